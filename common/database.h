@@ -1,0 +1,96 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+
+#include "common/errors.h"
+
+enum class Dialect { Sqlite, Postgres };
+
+struct DatabaseState;
+
+// One row stream of a select. Fields are read by column name; NULL reads as
+// empty text, 0 or false, so callers never test for NULL themselves.
+class Query {
+public:
+    Query() = default;
+    bool next();
+    QVariant value(const QString& column) const;
+    QVariant value(int index) const;
+    QString str(const QString& column) const;
+    qint64 i(const QString& column) const;
+    double d(const QString& column) const;
+    bool b(const QString& column) const;
+    QString str(int index) const;
+    qint64 i(int index) const;
+    double d(int index) const;
+    int columnCount() const;
+    QString columnName(int index) const;
+    qint64 numRowsAffected() const;
+
+private:
+    friend class Database;
+    int indexOf(const QString& column) const;
+    std::shared_ptr<DatabaseState> m_state; // keeps the connection alive while rows are read
+    std::shared_ptr<QSqlQuery> m_q;
+};
+
+// A handle to one open connection. Copies share the connection and its
+// transaction depth. Every value goes through a bound parameter ("?").
+class Database {
+public:
+    Database() = default;
+    Database(QSqlDatabase db, Dialect dialect, const QString& name);
+
+    bool isValid() const { return m_state != nullptr; }
+    Dialect dialect() const;
+    bool isPostgres() const { return dialect() == Dialect::Postgres; }
+    // The logical database name ("kvtsys", "kvt001", ...), not the file or server name.
+    QString name() const;
+    QSqlDatabase handle() const;
+
+    Query exec(const QString& sql, const QVariantList& params = {}) const;
+    // First column of the first row; an invalid QVariant when there is no row.
+    QVariant scalar(const QString& sql, const QVariantList& params = {}) const;
+    // Runs several statements separated by ";" (schema scripts; no values).
+    void execScript(const QString& script) const;
+
+    // Writer transactions. Nested calls join the outermost one.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // Serialises writers of one kind of row (new numbers taken as max+1) across
+    // every connection and program. Must be called inside a transaction.
+    void lockForWrite(const QString& what) const;
+
+    // round(expr, n) for a double expression, in this engine's spelling.
+    QString roundExpr(const QString& expr, int decimals) const;
+    // "Starts with" on a text column, for a bound prefix:
+    // use   column + likePrefixSql()   and bind likePrefix(prefix).
+    static QString likePrefix(const QString& prefix);
+    static QString likeContains(const QString& text);
+    static QString likeEscapeClause();
+
+    void close();
+
+private:
+    std::shared_ptr<DatabaseState> m_state;
+};
+
+// Rolls back unless committed; joins an outer transaction when one is open.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Database& m_db;
+    bool m_done = false;
+};

@@ -1,0 +1,240 @@
+#include "common/engine.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+
+#include "common/config.h"
+#include "common/errors.h"
+
+namespace {
+
+QString driverError(const QSqlDatabase& db)
+{
+    QString t = db.lastError().databaseText().trimmed();
+    if (t.isEmpty())
+        t = db.lastError().text().trimmed();
+    if (t.isEmpty())
+        t = QStringLiteral("无法连接数据库");
+    return t;
+}
+
+// ---- embedded: one SQLite file per database --------------------------------
+
+class SqliteEngine final : public Engine {
+public:
+    explicit SqliteEngine(const ConnectionSettings& s) : Engine(s) {}
+
+    QString folder() const
+    {
+        const QString f = m_settings.folder.isEmpty() ? VelmarHome::dataDir() : m_settings.folder;
+        QDir().mkpath(f);
+        return f;
+    }
+    QString fileOf(const QString& name) const { return folder() + '/' + name + QStringLiteral(".db"); }
+
+    QString describe() const override { return QStringLiteral("内嵌数据库 ") + folder(); }
+
+    void testConnection() override
+    {
+        const QString f = folder();
+        QFileInfo fi(f);
+        if (!fi.isDir() || !fi.isWritable())
+            throw DbError(QStringLiteral("数据目录不可写：") + f);
+    }
+
+    Database open(const QString& name) override
+    {
+        requireValidName(name);
+        const QString file = fileOf(name);
+        if (!QFile::exists(file))
+            throw DbError(QStringLiteral("数据库不存在：") + name);
+        return openFile(name, file);
+    }
+
+    Database openFile(const QString& name, const QString& file)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), newConnectionName(name));
+        db.setDatabaseName(file);
+        // Other programs' writers make us wait rather than fail.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        if (!db.open()) {
+            const QString err = driverError(db);
+            const QString cn = db.connectionName();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(cn);
+            throw DbError(err);
+        }
+        Database d(db, Dialect::Sqlite, name);
+        d.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        d.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        return d;
+    }
+
+    bool databaseExists(const QString& name) override
+    {
+        requireValidName(name);
+        return QFile::exists(fileOf(name));
+    }
+
+    void createDatabase(const QString& name) override
+    {
+        requireValidName(name);
+        const QString file = fileOf(name);
+        if (QFile::exists(file))
+            throw DbError(QStringLiteral("数据库已存在：") + name);
+        openFile(name, file); // creating the connection creates the file
+    }
+
+    void dropDatabase(const QString& name) override
+    {
+        requireValidName(name);
+        endSessions(name);
+        const QString file = fileOf(name);
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            if (QFile::exists(file + suffix) && !QFile::remove(file + suffix))
+                throw DbError(QStringLiteral("无法删除数据库文件：") + file + suffix);
+        }
+    }
+
+    void endSessions(const QString& name) override
+    {
+        requireValidName(name);
+        // Other processes cannot be ended on a file; our own connections are closed.
+        const QString prefix = QStringLiteral("velmar:") + name + ':';
+        for (const QString& cn : QSqlDatabase::connectionNames())
+            if (cn.startsWith(prefix))
+                QSqlDatabase::database(cn, false).close();
+    }
+};
+
+// ---- PostgreSQL server -----------------------------------------------------
+
+class PostgresEngine final : public Engine {
+public:
+    explicit PostgresEngine(const ConnectionSettings& s) : Engine(s) {}
+
+    QString serverName(const QString& name) const
+    {
+        if (name == QLatin1String("master"))
+            return QStringLiteral("postgres");
+        return m_settings.prefix + name;
+    }
+
+    QString describe() const override
+    {
+        return QStringLiteral("PostgreSQL ") + m_settings.host + ':' + QString::number(m_settings.port);
+    }
+
+    Database connect(const QString& logical, const QString& serverDb)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), newConnectionName(logical));
+        // The driver quotes these values itself; nothing is pasted into a connection string.
+        db.setHostName(m_settings.host);
+        db.setPort(m_settings.port);
+        if (!m_settings.user.isEmpty())
+            db.setUserName(m_settings.user);
+        db.setDatabaseName(serverDb);
+        QString opts = QStringLiteral("connect_timeout=10");
+        const QString pf = PasswordFile::path();
+        if (!m_settings.osAuth && QFile::exists(pf) && !pf.contains('\'') && !pf.contains('\\'))
+            opts += QStringLiteral(";passfile='") + pf + '\'';
+        db.setConnectOptions(opts);
+        if (!db.open(m_settings.user, m_oneTimePassword)) {
+            const QString err = driverError(db);
+            const QString cn = db.connectionName();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(cn);
+            throw DbError(err);
+        }
+        Database d(db, Dialect::Postgres, logical);
+        d.exec(QStringLiteral("set client_min_messages to warning"));
+        return d;
+    }
+
+    Database maintenance() { return connect(QStringLiteral("master"), QStringLiteral("postgres")); }
+
+    void testConnection() override { maintenance(); }
+
+    Database open(const QString& name) override
+    {
+        if (name != QLatin1String("master"))
+            requireValidName(name);
+        return connect(name, serverName(name));
+    }
+
+    bool databaseExists(const QString& name) override
+    {
+        requireValidName(name);
+        return maintenance().scalar(QStringLiteral("select count(*) from pg_database where datname=?"),
+                                    {serverName(name)}).toLongLong() > 0;
+    }
+
+    void createDatabase(const QString& name) override
+    {
+        requireValidName(name);
+        // An identifier cannot be bound; the name passed the fixed pattern above.
+        maintenance().exec(QStringLiteral("create database \"%1\" encoding 'UTF8' template template0").arg(serverName(name)));
+    }
+
+    void dropDatabase(const QString& name) override
+    {
+        requireValidName(name);
+        endSessions(name);
+        maintenance().exec(QStringLiteral("drop database if exists \"%1\"").arg(serverName(name)));
+    }
+
+    void endSessions(const QString& name) override
+    {
+        requireValidName(name);
+        const QString prefix = QStringLiteral("velmar:") + name + ':';
+        for (const QString& cn : QSqlDatabase::connectionNames())
+            if (cn.startsWith(prefix))
+                QSqlDatabase::database(cn, false).close();
+        maintenance().exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                                          "where datname=? and pid<>pg_backend_pid()"),
+                           {serverName(name)});
+    }
+
+    QString m_oneTimePassword; // only for a connection test with a typed password
+    friend std::unique_ptr<Engine> makePostgresWithPassword(const ConnectionSettings&, const QString&);
+};
+
+} // namespace
+
+std::unique_ptr<Engine> Engine::create(const ConnectionSettings& settings)
+{
+    if (settings.kind == ConnectionSettings::Kind::Postgres)
+        return std::make_unique<PostgresEngine>(settings);
+    return std::make_unique<SqliteEngine>(settings);
+}
+
+std::unique_ptr<Engine> Engine::fromString(const QString& connStr)
+{
+    return create(ConnectionSettings::parse(connStr));
+}
+
+std::unique_ptr<Engine> makePostgresWithPassword(const ConnectionSettings& s, const QString& password)
+{
+    auto e = std::make_unique<PostgresEngine>(s);
+    e->m_oneTimePassword = password;
+    return e;
+}
+
+Dialect Engine::dialect() const
+{
+    return m_settings.kind == ConnectionSettings::Kind::Postgres ? Dialect::Postgres : Dialect::Sqlite;
+}
+
+void Engine::requireValidName(const QString& name)
+{
+    if (!IsValidDatabaseName(name))
+        throw DbError(QStringLiteral("数据库名称无效：") + name);
+}
+
+QString Engine::newConnectionName(const QString& name)
+{
+    static QAtomicInt counter;
+    return QStringLiteral("velmar:") + name + ':' + QString::number(counter.fetchAndAddRelaxed(1));
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "common/connsettings.h"
+#include "common/database.h"
+
+// What the programs need of a database server: open a database by its logical
+// name, and create, drop and check databases. Every difference between the
+// engines that is not plain SQL lives behind this interface.
+class Engine {
+public:
+    virtual ~Engine() = default;
+    static std::unique_ptr<Engine> create(const ConnectionSettings& settings);
+    // From the stored text form; throws VelmarError when it cannot be read.
+    static std::unique_ptr<Engine> fromString(const QString& connStr);
+
+    const ConnectionSettings& settings() const { return m_settings; }
+    Dialect dialect() const;
+    // Human description for status bars: "内嵌数据库 /path" or "PostgreSQL host:port".
+    virtual QString describe() const = 0;
+
+    // Connects to the server (embedded: makes sure the data folder is usable).
+    // Throws DbError with the driver's text.
+    virtual void testConnection() = 0;
+    // Opens a database by logical name ("kvtsys", "kvtdemo", "kvt001").
+    virtual Database open(const QString& name) = 0;
+    virtual bool databaseExists(const QString& name) = 0;
+    // An empty database; the caller lays the schema.
+    virtual void createDatabase(const QString& name) = 0;
+    virtual void dropDatabase(const QString& name) = 0;
+    // Ends every other connection to the database (before a drop or a restore).
+    virtual void endSessions(const QString& name) = 0;
+
+protected:
+    explicit Engine(const ConnectionSettings& s) : m_settings(s) {}
+    static void requireValidName(const QString& name);
+    static QString newConnectionName(const QString& name);
+    ConnectionSettings m_settings;
+};
+
+// A PostgreSQL engine that uses a typed password for its connections without
+// storing it (the connection dialog's test).
+std::unique_ptr<Engine> makePostgresWithPassword(const ConnectionSettings& settings, const QString& password);

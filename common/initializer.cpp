@@ -1,0 +1,133 @@
+#include "common/initializer.h"
+
+#include <QDate>
+#include <QFile>
+
+#include "common/database.h"
+#include "common/engine.h"
+#include "common/errors.h"
+#include "common/passwords.h"
+#include "common/seedloader.h"
+
+namespace Initializer {
+
+namespace {
+QString g_password;
+bool g_passwordSet = false;
+DemoFinisher g_demoFinisher;
+
+int currentYear() { return QDate::currentDate().year(); }
+
+// Builds one database; on any failure the half-made database is dropped.
+template <typename Fill>
+void buildDatabase(Engine& engine, const QString& name, Fill fill)
+{
+    engine.createDatabase(name);
+    try {
+        Database db = engine.open(name);
+        Transaction t(db);
+        fill(db);
+        t.commit();
+    } catch (...) {
+        try {
+            engine.dropDatabase(name);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+} // namespace
+
+QString InitialPassword()
+{
+    if (g_passwordSet)
+        return g_password;
+    return qEnvironmentVariable("VELMAR_ADMIN_PASSWORD");
+}
+
+void SetInitialPassword(const QString& password)
+{
+    g_password = password;
+    g_passwordSet = true;
+}
+
+void SetDemoFinisher(DemoFinisher f) { g_demoFinisher = std::move(f); }
+
+QString SchemaScript(const QString& which)
+{
+    QFile f(QStringLiteral(":/schema/") + which + QStringLiteral(".sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw VelmarError(QStringLiteral("缺少数据库结构脚本 ") + which);
+    return QString::fromUtf8(f.readAll());
+}
+
+void WritePeriods(Database& db, int year)
+{
+    db.exec(QStringLiteral("delete from zz_kjq"));
+    for (int m = 1; m <= 12; ++m) {
+        const QDate s(year, m, 1);
+        db.exec(QStringLiteral("insert into zz_kjq(kjq,sdt,edt,ended) values(?,?,?,0)"),
+                {m, s.toString(Qt::ISODate), s.addMonths(1).addDays(-1).toString(Qt::ISODate)});
+    }
+}
+
+void LayAccountSetTemplate(Database& db, int year)
+{
+    db.execScript(SchemaScript(QStringLiteral("zt")));
+    SeedLoader::loadFolder(db, QStringLiteral("template"), year);
+    WritePeriods(db, year);
+}
+
+void CreateSystemDatabase(Engine& engine)
+{
+    const int year = currentYear();
+    const QString hash = HashPassword(InitialPassword());
+    buildDatabase(engine, QStringLiteral("kvtsys"), [&](Database& db) {
+        db.execScript(SchemaScript(QStringLiteral("sys")));
+        SeedLoader::loadFolder(db, QStringLiteral("sys"), year, [&](const QString& table, QMap<QString, QString>& row) {
+            // Seeded operators all start with the configured password, stored as a hash.
+            if (table == QLatin1String("operator"))
+                row.insert(QStringLiteral("pwd"), hash);
+        });
+    });
+}
+
+void CreateDemoDatabase(Engine& engine)
+{
+    const int year = currentYear();
+    buildDatabase(engine, QStringLiteral("kvtdemo"), [&](Database& db) {
+        db.execScript(SchemaScript(QStringLiteral("zt")));
+        SeedLoader::loadFolder(db, QStringLiteral("demo"), year);
+        if (db.scalar(QStringLiteral("select count(*) from zz_kjq")).toLongLong() == 0)
+            WritePeriods(db, year);
+    });
+    if (g_demoFinisher) {
+        try {
+            Database demo = engine.open(QStringLiteral("kvtdemo"));
+            Database sys = engine.open(QStringLiteral("kvtsys"));
+            g_demoFinisher(demo, sys);
+        } catch (...) {
+            try {
+                engine.dropDatabase(QStringLiteral("kvtdemo"));
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+}
+
+bool EnsureSystemDatabases(Engine& engine)
+{
+    bool created = false;
+    if (!engine.databaseExists(QStringLiteral("kvtsys"))) {
+        CreateSystemDatabase(engine);
+        created = true;
+    }
+    if (!engine.databaseExists(QStringLiteral("kvtdemo"))) {
+        CreateDemoDatabase(engine);
+        created = true;
+    }
+    return created;
+}
+
+} // namespace Initializer

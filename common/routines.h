@@ -1,0 +1,76 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "common/session.h"
+
+class Database;
+class Engine;
+
+// Small shared routines. Database routines take the account set's database
+// (or the engine) explicitly; none keeps state between calls.
+
+// ---- text and numbers ----
+int SplitList(const QString& text, QChar separator, QStringList& parts);
+int IndexOfContaining(const QStringList& list, const QString& text);
+QString ZeroPad(qint64 number, int width);
+double RoundDecimals(double value, int decimals);
+// Throws VelmarError for a text that is not an integer (blank gives 0).
+qint64 TextToInt(const QString& text);
+double TextToFloat(const QString& text);
+bool IsAllDigits(const QString& text);
+int BusinessMonth(const SessionContext& session);
+qint64 VariantToInt(const QVariant& value);
+// "[code]name" -> code: the text between the first "[" and the first "]".
+QString CodeOfListItem(const QString& item);
+QString NameOfListItem(const QString& item);
+QString ListItem(const QString& code, const QString& name);
+// Amounts below this in absolute value count as zero.
+constexpr double MoneyEpsilon = 0.00002;
+inline bool IsZeroAmount(double v) { return v < MoneyEpsilon && v > -MoneyEpsilon; }
+// "借", "贷" or "平" for a balance already signed by the account's direction.
+QString DirectionText(const QString& fx, double balance);
+
+// ---- parameters ----
+QString ReadParam(Database& db, int pid);
+void WriteParam(Database& db, int pid, const QString& value);
+
+// ---- accounts ----
+QString NextAccountCode(Database& db, const AccountCodeLayout& layout, const QString& prefix, bool child);
+// Empty list: the code may be used; otherwise the messages, in order.
+QStringList CheckAccountCode(Database& db, const AccountCodeLayout& layout, const QString& code);
+bool AccountExists(Database& db, const QString& code);
+bool AccountInUse(Database& db, const QString& code);
+QString AccountName(Database& db, const QString& code);
+QString AccountFullName(Database& db, const QString& code);
+bool HasSubAccounts(Database& db, const QString& code);
+bool AccountFlag(Database& db, const QString& code, int which);
+QString AccountHsTypes(Database& db, const QString& code);
+// Names of the comma-separated type codes, from (tpcode, tpname) pairs already read.
+QString HsTypeNames(const QString& codes, const QList<QPair<QString, QString>>& types);
+
+// ---- auxiliary items and currencies ----
+QString NextHsTypeCode(Database& db);
+QString NextHsItemCode(Database& db, const QString& type);
+bool HsTypeExists(Database& db, const QString& type);
+bool HsItemExists(Database& db, const QString& type, const QString& item);
+QString HsTypeName(Database& db, const QString& type);
+QString HsItemName(Database& db, const QString& type, const QString& item);
+QString NextCurrencyCode(Database& db);
+bool CurrencyExists(Database& db, const QString& code);
+QString CurrencyName(Database& db, const QString& code);
+
+// ---- vouchers and periods ----
+qint64 NextVoucherId(Database& db);
+qint64 VoucherIdByNumber(Database& db, const QString& type, const QString& number, int month);
+QString VoucherTypeCode(Database& db, const QString& name);
+bool DeleteVoucher(Database& db, qint64 pid);
+bool IsPeriodEnded(Database& db, int period);
+int CurrentOpenPeriod(Database& db, const SessionContext& session);
+bool OpeningBalancesUnbalanced(Database& db, const SessionContext& session);
+QString PairValue(const QString& list, const QString& key);
+
+// ---- administration ----
+void DeleteFilesInFolder(const QString& folder);
+void KillDatabaseSessions(Engine& engine, const QString& name);

@@ -1,0 +1,45 @@
+#pragma once
+#include <QString>
+#include <array>
+
+// How account codes are cut into levels for one account set.
+struct AccountCodeLayout {
+    int LevelCount = 0;                   // 1..6
+    int MaxLength = 0;                    // kmc0
+    std::array<int, 7> LevelLength{};     // [1..LevelCount]
+    std::array<int, 7> CumulativeLength{}; // [0] is 0
+
+    // Fills the cumulative lengths from LevelCount and LevelLength.
+    void compute();
+    static AccountCodeLayout fromLevels(const QList<int>& lengths, int maxLength = -1);
+
+    // The level whose cumulative length equals the code's length; 0 for none.
+    int AccountLevel(const QString& code) const;
+    // The code cut to the previous level; empty for level 1 or no level.
+    QString ParentCode(const QString& code) const;
+    // Every proper prefix of the code that is a complete code of a level, shortest first.
+    QStringList AncestorCodes(const QString& code) const;
+};
+
+// The logged-in state of the ledger program.
+struct SessionContext {
+    QString OperatorNo;
+    QString OperatorName;
+    QString BusinessDate; // yyyy-MM-dd
+    QString AccountSetCode;
+    QString AccountSetName;
+    int AccountYear = 0;
+    int StartMonth = 1;
+    QString SupervisorName;
+    AccountCodeLayout CodeLayout;
+};
+
+// The logged-in state of the administration program.
+struct AdminSession {
+    QString OperatorNo;
+    QString OperatorName;
+    QString LoginDate;
+};
+
+// The five book layouts, indexed by zz_kmzd.zbtype.
+extern const std::array<QString, 5> BookStyleNames;

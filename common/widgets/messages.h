@@ -1,0 +1,56 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+// Every message box and Yes/No question of both programs goes through here, so
+// that tests can see what was said and answer what was asked.
+namespace Messages {
+
+enum class Kind { Information, Refusal, Error, Question };
+
+struct Record {
+    Kind kind;
+    QString caption;
+    QString text;
+};
+
+// Caption "提示", information icon.
+void Info(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("提示"));
+// Caption "提示", error icon: the user's input or request is refused.
+void Refuse(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("提示"));
+// Caption "错误", error icon: something failed.
+void Error(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("错误"));
+// Caption "询问"; true for Yes.
+bool Ask(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("询问"));
+
+// The sink that shows the boxes; replaced by tests.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual bool show(QWidget* parent, const Record& r) = 0;
+};
+void SetSink(Sink* sink); // nullptr restores the real boxes
+
+// Keeps every message; answers questions from a script (Yes when it runs out,
+// unless told otherwise).
+class Recorder : public Sink {
+public:
+    Recorder();
+    ~Recorder() override;
+    bool show(QWidget* parent, const Record& r) override;
+    void answer(bool yes) { m_answers << yes; }
+    void setDefaultAnswer(bool yes) { m_default = yes; }
+    QList<Record> records;
+    QStringList texts() const;
+    bool said(const QString& text) const;
+    QString last() const { return records.isEmpty() ? QString() : records.last().text; }
+    void clear() { records.clear(); }
+
+private:
+    QList<bool> m_answers;
+    bool m_default = true;
+};
+
+} // namespace Messages

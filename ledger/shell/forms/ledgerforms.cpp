@@ -1,0 +1,1 @@
+// The ledger's windows live in the forms folders of each subsystem.

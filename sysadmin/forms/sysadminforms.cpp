@@ -1,0 +1,1 @@
+// The administration program's windows live beside this file.

@@ -1,0 +1,31 @@
+#include <QApplication>
+#include <QTextStream>
+
+#include "common/config.h"
+#include "common/errors.h"
+#include "sysadmin/sysadmincore.h"
+
+int main(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    VelmarHome::initFromArguments(args);
+    SysAdmin::TakePasswordArgument(args);
+
+    if (args.contains(QStringLiteral("--init"))) {
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout), err(stderr);
+        try {
+            out << SysAdmin::InitWithoutWindow() << Qt::endl;
+            return 0;
+        } catch (const VelmarError& e) {
+            err << QStringLiteral("系统库创建失败(") << e.message() << ')' << Qt::endl;
+            return 1;
+        }
+    }
+
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("系统管理"));
+    return 0;
+}

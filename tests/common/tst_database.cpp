@@ -1,0 +1,171 @@
+#include <QtTest>
+
+#include "tests/support/testsupport.h"
+
+// The database wrapper on every engine: bound values, NULL reads, transactions.
+class TstDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void hostileValuesAreData_data();
+    void hostileValuesAreData();
+    void nullReadsAsEmpty_data() { TestEnv::addEngineRows(); }
+    void nullReadsAsEmpty();
+    void transactionGuard_data() { TestEnv::addEngineRows(); }
+    void transactionGuard();
+    void likePrefixEscapes_data() { TestEnv::addEngineRows(); }
+    void likePrefixEscapes();
+    void roundExpr_data() { TestEnv::addEngineRows(); }
+    void roundExpr();
+    void statementErrorCarriesDriverText_data() { TestEnv::addEngineRows(); }
+    void statementErrorCarriesDriverText();
+    void databaseNamesAreValidated_data() { TestEnv::addEngineRows(); }
+    void databaseNamesAreValidated();
+    void dropRemovesDatabase_data() { TestEnv::addEngineRows(); }
+    void dropRemovesDatabase();
+};
+
+void TstDatabase::hostileValuesAreData_data()
+{
+    TestEnv::addEngineColumn();
+    QTest::addColumn<QString>("value");
+    const QStringList values = {QStringLiteral("O'Brien"), QStringLiteral("100%"), QStringLiteral("a_b"),
+                                QStringLiteral("x'; drop table params; --"), QStringLiteral("引号\"与；分号;"),
+                                QStringLiteral("?"), QStringLiteral("\\")};
+    for (const QString& e : TestEnv::engines())
+        for (const QString& v : values)
+            QTest::newRow(qPrintable(e + ": " + v)) << e << v;
+}
+
+void TstDatabase::hostileValuesAreData()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, value);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    db.exec(QStringLiteral("insert into zz_brief(xh,brief) values(?,?)"), {1, value});
+    QCOMPARE(db.scalar(QStringLiteral("select brief from zz_brief where brief=?"), {value}).toString(), value);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from params")).toInt(), 7);
+}
+
+void TstDatabase::nullReadsAsEmpty()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    db.exec(QStringLiteral("insert into zz_kmye(xyear,xmonth,kmcode) values(?,?,?)"), {2026, 0, QStringLiteral("1001")});
+    Query q = db.exec(QStringLiteral("select jje, jsl, kmcode from zz_kmye"));
+    QVERIFY(q.next());
+    QCOMPARE(q.d(QStringLiteral("jje")), 0.0);
+    QCOMPARE(q.i(QStringLiteral("jsl")), 0);
+    QCOMPARE(q.str(QStringLiteral("nosuchcolumn")), QString());
+    QCOMPARE(q.b(QStringLiteral("jje")), false);
+    QVERIFY(!db.scalar(QStringLiteral("select kmcode from zz_kmzd where kmcode=?"), {QStringLiteral("9")}).isValid());
+}
+
+void TstDatabase::transactionGuard()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    auto count = [&] { return db.scalar(QStringLiteral("select count(*) from zz_brief")).toInt(); };
+    {
+        Transaction t(db);
+        db.exec(QStringLiteral("insert into zz_brief(xh,brief) values(1,'a')"));
+    } // not committed
+    QCOMPARE(count(), 0);
+    try {
+        Transaction t(db);
+        db.exec(QStringLiteral("insert into zz_brief(xh,brief) values(1,'a')"));
+        db.exec(QStringLiteral("insert into zz_brief(xh,brief) values(1,'dup')")); // key violation
+        t.commit();
+        QFAIL("duplicate key accepted");
+    } catch (const DbError&) {
+    }
+    QCOMPARE(count(), 0);
+    QVERIFY(!db.inTransaction());
+    {
+        // An inner guard joins the outer transaction; the outer commit keeps both rows.
+        Transaction outer(db);
+        db.exec(QStringLiteral("insert into zz_brief(xh,brief) values(1,'a')"));
+        {
+            Transaction inner(db);
+            db.exec(QStringLiteral("insert into zz_brief(xh,brief) values(2,'b')"));
+            inner.commit();
+        }
+        outer.commit();
+    }
+    QCOMPARE(count(), 2);
+    // Another connection sees only committed rows.
+    Database other = f.engine().open(db.name());
+    QCOMPARE(other.scalar(QStringLiteral("select count(*) from zz_brief")).toInt(), 2);
+}
+
+void TstDatabase::likePrefixEscapes()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    int n = 1;
+    for (const char* b : {"10%off", "10xoff", "a_b", "axb", "a!b"})
+        db.exec(QStringLiteral("insert into zz_brief(xh,brief) values(?,?)"), {n++, QString::fromUtf8(b)});
+    auto starting = [&](const QString& p) {
+        return db.scalar(QStringLiteral("select count(*) from zz_brief where brief like ?") + Database::likeEscapeClause(),
+                         {Database::likePrefix(p)}).toInt();
+    };
+    QCOMPARE(starting(QStringLiteral("10%")), 1);
+    QCOMPARE(starting(QStringLiteral("a_")), 1);
+    QCOMPARE(starting(QStringLiteral("a!")), 1);
+    QCOMPARE(starting(QStringLiteral("a")), 3);
+}
+
+void TstDatabase::roundExpr()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    db.exec(QStringLiteral("insert into zz_kmye(xyear,xmonth,kmcode,jje) values(2026,0,'1001',?)"), {0.1});
+    db.exec(QStringLiteral("insert into zz_kmye(xyear,xmonth,kmcode,jje) values(2026,0,'1002',?)"), {0.2});
+    const double v = db.scalar(QStringLiteral("select ") + db.roundExpr(QStringLiteral("sum(jje)"), 2)
+                               + QStringLiteral(" from zz_kmye")).toDouble();
+    QCOMPARE(v, 0.3);
+}
+
+void TstDatabase::statementErrorCarriesDriverText()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    try {
+        db.exec(QStringLiteral("select nosuchcolumn from params"));
+        QFAIL("no error");
+    } catch (const DbError& e) {
+        QVERIFY(e.message().contains(QLatin1String("nosuchcolumn")));
+    }
+}
+
+void TstDatabase::databaseNamesAreValidated()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    for (const QString& bad : {QStringLiteral("kvt001; drop"), QStringLiteral("../etc"), QStringLiteral("kvtx"),
+                               QStringLiteral("KVTSYS"), QStringLiteral("")}) {
+        QVERIFY_THROWS_EXCEPTION(DbError, f.engine().createDatabase(bad));
+        QVERIFY_THROWS_EXCEPTION(DbError, f.engine().open(bad));
+    }
+    QVERIFY(IsValidDatabaseName(QStringLiteral("kvt123")));
+    QCOMPARE(AccountSetDatabaseName(QStringLiteral("000")), QStringLiteral("kvtdemo"));
+    QCOMPARE(AccountSetDatabaseName(QStringLiteral("007")), QStringLiteral("kvt007"));
+}
+
+void TstDatabase::dropRemovesDatabase()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet(QStringLiteral("kvt002"));
+    QVERIFY(f.engine().databaseExists(QStringLiteral("kvt002")));
+    f.engine().dropDatabase(QStringLiteral("kvt002"));
+    QVERIFY(!f.engine().databaseExists(QStringLiteral("kvt002")));
+}
+
+QTEST_GUILESS_MAIN(TstDatabase)
+#include "tst_database.moc"

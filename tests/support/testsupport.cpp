@@ -1,0 +1,95 @@
+#include "tests/support/testsupport.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QTest>
+
+#include "common/config.h"
+#include "common/initializer.h"
+
+QStringList TestEnv::engines()
+{
+    QStringList e{QStringLiteral("sqlite")};
+    if (!qEnvironmentVariable("VELMAR_TEST_PG").isEmpty())
+        e << QStringLiteral("postgres");
+    return e;
+}
+
+void TestEnv::addEngineColumn() { QTest::addColumn<QString>("engine"); }
+
+void TestEnv::addEngineRows()
+{
+    addEngineColumn();
+    for (const QString& e : engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+TestFixture::TestFixture(const QString& engineName)
+{
+    VelmarHome::set(m_home.path());
+    ConnectionSettings s;
+    if (engineName == QLatin1String("postgres")) {
+        s = ConnectionSettings::parse(qEnvironmentVariable("VELMAR_TEST_PG"));
+        // Each fixture works in databases of its own on the shared test server.
+        static QAtomicInt counter;
+        s.prefix = QStringLiteral("t%1_%2_").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddRelaxed(1));
+    } else {
+        s.kind = ConnectionSettings::Kind::Embedded;
+        s.folder = m_home.path() + QStringLiteral("/data");
+    }
+    m_engine = Engine::create(s);
+}
+
+TestFixture::~TestFixture()
+{
+    if (m_engine->dialect() == Dialect::Postgres) {
+        for (const QString& name : {QStringLiteral("kvtsys"), QStringLiteral("kvtdemo")})
+            m_created << name;
+        for (const QString& name : m_created) {
+            try {
+                if (m_engine->databaseExists(name))
+                    m_engine->dropDatabase(name);
+            } catch (...) {
+            }
+        }
+    }
+}
+
+Database TestFixture::createSystem(const QString& adminPassword)
+{
+    Initializer::SetInitialPassword(adminPassword);
+    Initializer::CreateSystemDatabase(*m_engine);
+    return m_engine->open(QStringLiteral("kvtsys"));
+}
+
+void TestFixture::createSystemAndDemo(const QString& adminPassword)
+{
+    Initializer::SetInitialPassword(adminPassword);
+    Initializer::EnsureSystemDatabases(*m_engine);
+}
+
+Database TestFixture::createAccountSet(const QString& dbName, int year)
+{
+    m_engine->createDatabase(dbName);
+    m_created << dbName;
+    Database db = m_engine->open(dbName);
+    Transaction t(db);
+    Initializer::LayAccountSetTemplate(db, year);
+    t.commit();
+    return db;
+}
+
+SessionContext TestFixture::session(const QList<int>& levels, int year, int startMonth)
+{
+    SessionContext s;
+    s.OperatorNo = QStringLiteral("001");
+    s.OperatorName = QStringLiteral("admin");
+    s.BusinessDate = QStringLiteral("%1-%2-15").arg(year).arg(startMonth, 2, 10, QLatin1Char('0'));
+    s.AccountSetCode = QStringLiteral("001");
+    s.AccountSetName = QStringLiteral("测试帐套");
+    s.AccountYear = year;
+    s.StartMonth = startMonth;
+    s.SupervisorName = QStringLiteral("admin");
+    s.CodeLayout = AccountCodeLayout::fromLevels(levels);
+    return s;
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "common/database.h"
+#include "common/engine.h"
+#include "common/session.h"
+
+// Engines the tests run on: "sqlite" always, "postgres" when the test run
+// names a server in VELMAR_TEST_PG (./run test starts a throw-away one).
+namespace TestEnv {
+QStringList engines();
+// Adds an "engine" column and one row per engine, named "<prefix> [engine]"
+// (call inside a _data() function after the other columns are added; use addRows instead
+// when there are no other columns).
+void addEngineColumn();
+void addEngineRows();
+}
+
+// A fresh Velmar home (config.ini, data/) for one test, removed afterwards, and
+// an engine of the given kind whose databases belong to this fixture alone.
+class TestFixture {
+public:
+    explicit TestFixture(const QString& engineName);
+    ~TestFixture();
+    TestFixture(const TestFixture&) = delete;
+
+    Engine& engine() { return *m_engine; }
+    QString home() const { return m_home.path(); }
+    QString connectionString() const { return m_engine->settings().toString(); }
+
+    // kvtsys with its seed rows (operators get the password given).
+    Database createSystem(const QString& adminPassword = QString());
+    // kvtsys and kvtdemo as the first run leaves them.
+    void createSystemAndDemo(const QString& adminPassword = QString());
+    // An empty account-set database from the template, for the year.
+    Database createAccountSet(const QString& dbName = QStringLiteral("kvt001"), int year = 2026);
+    // A session for an account set with the given level lengths.
+    static SessionContext session(const QList<int>& levels = {4, 2, 2}, int year = 2026, int startMonth = 1);
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<Engine> m_engine;
+    QStringList m_created;
+};
