@@ -115,8 +115,13 @@ Query Database::exec(const QString& sql, const QVariantList& params) const
     } else {
         ok = q.m_q->prepare(sql);
         if (ok) {
-            for (const QVariant& v : params)
-                q.m_q->addBindValue(v);
+            for (const QVariant& v : params) {
+                // A null QString is "no text", not SQL NULL: text columns hold ''.
+                if (v.typeId() == QMetaType::QString && v.toString().isNull())
+                    q.m_q->addBindValue(QString(QLatin1String("")));
+                else
+                    q.m_q->addBindValue(v);
+            }
             ok = q.m_q->exec();
         }
     }

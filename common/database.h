@@ -38,7 +38,8 @@ private:
 };
 
 // A handle to one open connection. Copies share the connection and its
-// transaction depth. Every value goes through a bound parameter ("?").
+// transaction depth. Every value goes through a bound parameter ("?"); a
+// null QString binds as empty text, only an invalid QVariant binds NULL.
 class Database {
 public:
     Database() = default;
@@ -67,6 +68,9 @@ public:
     // every connection and program. Must be called inside a transaction.
     void lockForWrite(const QString& what) const;
 
+    // " for update" where the engine locks selected rows (PostgreSQL); empty on
+    // SQLite, whose writer transaction already holds the whole file.
+    QString forUpdateClause() const { return isPostgres() ? QStringLiteral(" for update") : QString(); }
     // round(expr, n) for a double expression, in this engine's spelling.
     QString roundExpr(const QString& expr, int decimals) const;
     // "Starts with" on a text column, for a bound prefix:

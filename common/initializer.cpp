@@ -7,6 +7,7 @@
 #include "common/engine.h"
 #include "common/errors.h"
 #include "common/passwords.h"
+#include "common/posting.h"
 #include "common/seedloader.h"
 
 namespace Initializer {
@@ -100,6 +101,14 @@ void CreateDemoDatabase(Engine& engine)
         SeedLoader::loadFolder(db, QStringLiteral("demo"), year);
         if (db.scalar(QStringLiteral("select count(*) from zz_kjq")).toLongLong() == 0)
             WritePeriods(db, year);
+        // A new user should find books with content: the first two months are
+        // posted by the set's chief accountant, the third is left to try posting.
+        QString poster = QStringLiteral("admin");
+        for (const auto& row : SeedLoader::readTable(QStringLiteral(":/seed/sys/ztparam.tsv"), year))
+            if (row.value(QStringLiteral("ztcode")) == QLatin1String("000") && !row.value(QStringLiteral("master")).isEmpty())
+                poster = row.value(QStringLiteral("master"));
+        for (int month = 1; month <= 2; ++month)
+            Posting::PostPeriod(db, year, month, poster);
     });
     if (g_demoFinisher) {
         try {

@@ -26,7 +26,7 @@ void LayAccountSetTemplate(Database& db, int year);
 // Twelve periods of the year, none closed.
 void WritePeriods(Database& db, int year);
 
-// Runs after the demonstration rows are loaded (the ledger's posting hooks in here).
+// Runs after the demonstration set is built (tests use it to make creation fail late).
 using DemoFinisher = std::function<void(Database& demo, Database& sys)>;
 void SetDemoFinisher(DemoFinisher f);
 

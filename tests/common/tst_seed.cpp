@@ -96,6 +96,16 @@ void TstSeed::demoSet()
                  numbers.i("top"));
     }
 
+    // The first two months are posted, the third is left to post; posted months balance.
+    QCOMPARE(demo.scalar("select count(*) from zz_pzmaster where xmonth<=2 and regflag<>1").toInt(), 0);
+    QVERIFY(demo.scalar("select count(*) from zz_pzmaster where xmonth=3 and regflag=0").toInt() > 0);
+    for (int month : {1, 2}) {
+        Query t = demo.exec("select sum(jje) j, sum(dje) d from zz_kmye where xmonth=? and length(kmcode)=4", {month});
+        QVERIFY(t.next());
+        QVERIFY(t.d("j") > 0);
+        QVERIFY(IsZeroAmount(t.d("j") - t.d("d")));
+    }
+
     // Lines: a leaf account of the chart, exactly the items its account requires, one side only.
     Query lines = demo.exec("select d.pid, d.kmcode, d.hscode, d.jje, d.dje, k.hscode types from zz_pzdetail d "
                             "left join zz_kmzd k on k.kmcode=d.kmcode");
