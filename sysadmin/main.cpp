@@ -3,6 +3,9 @@
 
 #include "common/config.h"
 #include "common/errors.h"
+#include "sysadmin/dmmain.h"
+#include "sysadmin/forms/frmmain.h"
+#include "sysadmin/forms/startup.h"
 #include "sysadmin/sysadmincore.h"
 
 int main(int argc, char** argv)
@@ -27,5 +30,10 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("系统管理"));
-    return 0;
+    TdmMain dm;
+    if (!DataModuleCreate(dm))
+        return 0;
+    TfrmMain w(dm);
+    w.show();
+    return app.exec();
 }

@@ -1,0 +1,378 @@
+#include "sysadmin/accountsets.h"
+
+#include "common/connsettings.h"
+#include "common/database.h"
+#include "common/engine.h"
+#include "common/errors.h"
+#include "common/initializer.h"
+#include "common/routines.h"
+#include "sysadmin/dmmain.h"
+#include "sysadmin/permissions.h"
+
+namespace SysAdmin {
+
+namespace {
+
+int layoutTotal(int levels, const std::array<int, 6>& lengths)
+{
+    int total = 0;
+    for (int k = 0; k < levels && k < 6; ++k)
+        total += lengths[k];
+    return total;
+}
+
+void writeVoucherTypes(Database& zt, const QStringList& names)
+{
+    zt.exec(QStringLiteral("delete from zz_pztype"));
+    for (int i = 0; i < names.size(); ++i)
+        zt.exec(QStringLiteral("insert into zz_pztype(tpcode,tpname) values(?,?)"), {QString::number(i), names[i]});
+}
+
+void writeParams(Database& zt, const AccountSetInput& in)
+{
+    WriteParam(zt, 18, in.company);
+    WriteParam(zt, 24, in.selfReview ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void copyChart(Database& sys, Database& zt, int clsid)
+{
+    zt.exec(QStringLiteral("delete from zz_kmzd"));
+    zt.exec(QStringLiteral("delete from zz_kmtype"));
+    Query t = sys.exec(QStringLiteral("select tpcode,tpname from kmtype where clsid=? order by tpcode"), {clsid});
+    while (t.next())
+        zt.exec(QStringLiteral("insert into zz_kmtype(tpcode,tpname) values(?,?)"), {t.str(0), t.str(1)});
+    Query k = sys.exec(QStringLiteral("select kmcode,kmname,hlpcode,kmtype,fx from kmdata where clsid=? order by kmcode"),
+                       {clsid});
+    while (k.next())
+        zt.exec(QStringLiteral("insert into zz_kmzd(kmcode,kmname,hlpcode,kmtype,fx) values(?,?,?,?,?)"),
+                {k.str(0), k.str(1), k.str(2), k.str(3), k.str(4)});
+}
+
+QVariant levelValue(const AccountSetInput& in, int k)
+{
+    // Levels beyond the set's count stay NULL.
+    return k < in.levels ? QVariant(in.lengths[k]) : QVariant(QMetaType::fromType<int>());
+}
+
+AccountSetRecord recordOf(const Query& q)
+{
+    AccountSetRecord r;
+    r.code = q.str(QStringLiteral("ztcode"));
+    r.name = q.str(QStringLiteral("ztname"));
+    r.xyear = q.str(QStringLiteral("xyear"));
+    r.master = q.str(QStringLiteral("master"));
+    r.sdate = q.str(QStringLiteral("sdate"));
+    r.levels = int(q.i(QStringLiteral("kmjs")));
+    for (int k = 0; k < 6; ++k)
+        r.lengths[k] = int(q.i(QStringLiteral("kmc%1").arg(k + 1)));
+    r.pzType = int(q.i(QStringLiteral("pztype")));
+    return r;
+}
+
+} // namespace
+
+QStringList VoucherTypePresetCaptions()
+{
+    return {QStringLiteral("记帐凭证"), QStringLiteral("收款、付款、转帐"), QStringLiteral("现收、现付、银收、银付、转帐"),
+            QStringLiteral("自定义凭证类型")};
+}
+
+QStringList VoucherTypeNames(int pzType, const QStringList& customTypes)
+{
+    switch (pzType) {
+    case 0:
+        return {QStringLiteral("记帐")};
+    case 1:
+        return {QStringLiteral("收款"), QStringLiteral("付款"), QStringLiteral("转帐")};
+    case 2:
+        return {QStringLiteral("现收"), QStringLiteral("现付"), QStringLiteral("银收"), QStringLiteral("银付"),
+                QStringLiteral("转帐")};
+    default:
+        return customTypes;
+    }
+}
+
+// ---- validation ----------------------------------------------------------------
+
+QString CheckLayout(int levels, const std::array<int, 6>& lengths)
+{
+    for (int k = 0; k < levels && k < 6; ++k)
+        if (lengths[k] == 0)
+            return QStringLiteral("有效科目长度不能为零");
+    if (layoutTotal(levels, lengths) > MaxAccountCodeLength)
+        return QStringLiteral("科目代码的总长度不能大于12");
+    return {};
+}
+
+QString CheckCustomVoucherTypes(int pzType, const QStringList& customTypes)
+{
+    if (pzType != CustomVoucherTypePreset)
+        return {};
+    if (customTypes.isEmpty())
+        return QStringLiteral("未填写凭证类型");
+    if (customTypes.first() != QStringLiteral("记帐") && customTypes.first() != QStringLiteral("转帐"))
+        return QStringLiteral("第一个类型必须是记帐或转帐");
+    return {};
+}
+
+QString ValidateNewAccountSet(const AccountSetInput& in, const QStringList& existingCodes, int firstLevelLength)
+{
+    QString r = CheckLayout(in.levels, in.lengths);
+    if (!r.isEmpty())
+        return r;
+    if (in.code.isEmpty())
+        return QStringLiteral("请输入帐套编号");
+    // The dialog takes digits only; the code names a database, so nothing else gets through here either.
+    if (!IsAllDigits(in.code))
+        return QStringLiteral("帐套编号只能是数字");
+    if (in.code == QLatin1String("000"))
+        return QStringLiteral("帐套编号不能再使用000");
+    if (in.name.isEmpty())
+        return QStringLiteral("请输入帐套名称");
+    r = CheckCustomVoucherTypes(in.pzType, in.customTypes);
+    if (!r.isEmpty())
+        return r;
+    if (existingCodes.contains(in.code))
+        return QStringLiteral("帐套编号已存在");
+    if (in.lengths[0] != firstLevelLength)
+        return QStringLiteral("本会计制度第一级科目长度应为") + QString::number(firstLevelLength);
+    return {};
+}
+
+QString ValidateModifiedAccountSet(const AccountSetInput& in)
+{
+    QString r = CheckLayout(in.levels, in.lengths);
+    if (!r.isEmpty())
+        return r;
+    if (in.name.isEmpty())
+        return QStringLiteral("请输入帐套名称");
+    return CheckCustomVoucherTypes(in.pzType, in.customTypes);
+}
+
+QString CheckLayoutChange(Database& zt, const AccountSetRecord& old, int levels, const std::array<int, 6>& lengths)
+{
+    const int longest = int(zt.scalar(QStringLiteral("select coalesce(max(length(kmcode)),0) from zz_kmzd")).toLongLong());
+    // The deepest level of the old layout that some account code reaches.
+    int used = 0;
+    int cumulative = 0;
+    for (int k = 0; k < old.levels && k < 6; ++k) {
+        cumulative += old.lengths[k];
+        if (cumulative <= longest)
+            used = k + 1;
+    }
+    if (levels < used)
+        return QStringLiteral("已有%1级科目，科目分级不能少于%1").arg(used);
+    for (int k = 0; k < used; ++k)
+        if (lengths[k] != old.lengths[k])
+            return QStringLiteral("第%1级科目已在使用，长度不能修改").arg(k + 1);
+    return {};
+}
+
+QString VoucherTypeRowRefusal(const QString& name)
+{
+    return name.isEmpty() ? QStringLiteral("类型名称不能为空") : QString();
+}
+
+QString VoucherTypeAppendRefusal(int rowCount)
+{
+    return rowCount >= MaxVoucherTypes ? QStringLiteral("凭证类型不能超过10个") : QString();
+}
+
+// ---- lists ---------------------------------------------------------------------
+
+QStringList OperatorNames(Database& sys)
+{
+    QStringList names;
+    Query q = sys.exec(QStringLiteral("select opername from operator order by operno"));
+    while (q.next())
+        names << q.str(0);
+    return names;
+}
+
+QStringList AccountingSystemItems(Database& sys)
+{
+    QStringList items;
+    Query q = sys.exec(QStringLiteral("select clsid,clsname from kmclass order by clsid"));
+    while (q.next())
+        items << ListItem(q.str(0), q.str(1));
+    return items;
+}
+
+int FirstLevelLength(Database& sys, int clsid)
+{
+    return int(sys.scalar(QStringLiteral("select kmfj from kmclass where clsid=?"), {clsid}).toLongLong());
+}
+
+QList<AccountSetRecord> AccountSets(Database& sys)
+{
+    QList<AccountSetRecord> rows;
+    Query q = sys.exec(QStringLiteral("select * from ztparam order by ztcode"));
+    while (q.next())
+        rows << recordOf(q);
+    return rows;
+}
+
+AccountSetRecord LoadAccountSet(Database& sys, const QString& code)
+{
+    Query q = sys.exec(QStringLiteral("select * from ztparam where ztcode=?"), {code});
+    if (!q.next())
+        throw VelmarError(QStringLiteral("帐套[") + code + QStringLiteral("]不存在"));
+    return recordOf(q);
+}
+
+// ---- create --------------------------------------------------------------------
+
+QString CheckNewAccountSet(Database& sys, const AccountSetInput& in)
+{
+    QStringList codes;
+    for (const AccountSetRecord& r : AccountSets(sys))
+        codes << r.code;
+    return ValidateNewAccountSet(in, codes, FirstLevelLength(sys, in.clsid));
+}
+
+void CreateAccountSet(TdmMain& dm, const AccountSetInput& in)
+{
+    Database& sys = dm.conSys;
+    RequireRight(sys, dm.Session.OperatorName, PermissionCode::NewAccountSet);
+    if (in.code.isEmpty() || !IsAllDigits(in.code))
+        throw VelmarError(QStringLiteral("帐套编号只能是数字"));
+    Engine& engine = dm.engine();
+    const QString dbName = AccountSetDatabaseName(in.code);
+    const int year = in.start.year();
+
+    Transaction listed(sys);
+    // The row goes in first and is committed last: it claims the code, so a second
+    // administrator creating the same code stops on the key before touching the database.
+    QVariantList values{in.code, in.name, QString::number(year), in.master, in.start.toString(Qt::ISODate), in.levels,
+                        layoutTotal(in.levels, in.lengths)};
+    for (int k = 0; k < 6; ++k)
+        values << levelValue(in, k);
+    values << in.pzType;
+    sys.exec(QStringLiteral("insert into ztparam(ztcode,ztname,xyear,master,sdate,kmjs,kmc0,kmc1,kmc2,kmc3,kmc4,kmc5,kmc6,"
+                            "pztype) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+             values);
+
+    // No committed row names this database, so whatever is there was left by an
+    // interrupted creation: start it again from the template.
+    if (engine.databaseExists(dbName))
+        engine.dropDatabase(dbName);
+    engine.createDatabase(dbName);
+    try {
+        {
+            Database zt = engine.open(dbName);
+            Transaction built(zt);
+            // Schema, parameter rows and the twelve periods of the start year.
+            Initializer::LayAccountSetTemplate(zt, year);
+            writeVoucherTypes(zt, VoucherTypeNames(in.pzType, in.customTypes));
+            writeParams(zt, in);
+            copyChart(sys, zt, in.clsid);
+            built.commit();
+        }
+        dm.Log(QStringLiteral("创建帐套[") + in.code + ']' + in.name);
+        listed.commit();
+    } catch (...) {
+        try {
+            engine.dropDatabase(dbName);
+        } catch (...) {
+            // Left behind without a row; the next creation with this code rebuilds it.
+        }
+        throw;
+    }
+}
+
+// ---- modify --------------------------------------------------------------------
+
+AccountSetDetails LoadAccountSetDetails(TdmMain& dm, const QString& code)
+{
+    AccountSetDetails d;
+    d.record = LoadAccountSet(dm.conSys, code);
+    Database& zt = dm.OpenAccountSet(code);
+    d.company = ReadParam(zt, 18);
+    d.selfReview = ReadParam(zt, 24) == QLatin1String("1");
+    if (d.record.pzType == CustomVoucherTypePreset) {
+        Query q = zt.exec(QStringLiteral("select tpname from zz_pztype order by tpcode"));
+        while (q.next())
+            d.customTypes << q.str(0);
+    }
+    if (d.customTypes.isEmpty())
+        d.customTypes << QStringLiteral("记帐");
+    return d;
+}
+
+QString CheckModifiedAccountSet(Database& zt, const AccountSetRecord& old, const AccountSetInput& in)
+{
+    const QString r = ValidateModifiedAccountSet(in);
+    if (!r.isEmpty())
+        return r;
+    return CheckLayoutChange(zt, old, in.levels, in.lengths);
+}
+
+void ModifyAccountSet(TdmMain& dm, const AccountSetInput& in)
+{
+    Database& sys = dm.conSys;
+    RequireRight(sys, dm.Session.OperatorName, PermissionCode::ModifyAccountSet);
+    const AccountSetRecord old = LoadAccountSet(sys, in.code);
+    Database& zt = dm.OpenAccountSet(in.code);
+    const QString refusal = CheckModifiedAccountSet(zt, old, in);
+    if (!refusal.isEmpty())
+        throw VelmarError(refusal);
+
+    Transaction types(zt);
+    writeVoucherTypes(zt, VoucherTypeNames(in.pzType, in.customTypes));
+    writeParams(zt, in);
+    Transaction listed(sys);
+    QVariantList values{in.name, in.master, in.levels, layoutTotal(in.levels, in.lengths)};
+    for (int k = 0; k < 6; ++k)
+        values << in.lengths[k];
+    values << in.pzType << in.code;
+    sys.exec(QStringLiteral("update ztparam set ztname=?,master=?,kmjs=?,kmc0=?,kmc1=?,kmc2=?,kmc3=?,kmc4=?,kmc5=?,kmc6=?,"
+                            "pztype=? where ztcode=?"),
+             values);
+    dm.Log(QStringLiteral("修改帐套[") + in.code + ']' + in.name);
+    types.commit();
+    listed.commit();
+}
+
+// ---- delete --------------------------------------------------------------------
+
+QString DeleteRefusal(Database& sys)
+{
+    if (sys.scalar(QStringLiteral("select count(*) from ztparam")).toLongLong() < 2)
+        return QStringLiteral("至少要保留一个帐套");
+    return {};
+}
+
+void DeleteAccountSet(TdmMain& dm, const QString& code)
+{
+    Database& sys = dm.conSys;
+    RequireRight(sys, dm.Session.OperatorName, PermissionCode::DeleteAccountSet);
+    Engine& engine = dm.engine();
+    const QString dbName = AccountSetDatabaseName(code);
+
+    Transaction listed(sys);
+    // Two administrators deleting at once must not remove the last two sets.
+    sys.lockForWrite(QStringLiteral("ztparam"));
+    const QString refusal = DeleteRefusal(sys);
+    if (!refusal.isEmpty())
+        throw VelmarError(refusal);
+    // Row and log entry are written first and committed only once the database is
+    // gone: a failed drop leaves the set listed, a failed log write drops nothing.
+    sys.exec(QStringLiteral("delete from ztparam where ztcode=?"), {code});
+    dm.Log(QStringLiteral("删除帐套") + code);
+    if (dm.conZt.isValid() && dm.conZt.name() == dbName)
+        dm.conZt = Database();
+    KillDatabaseSessions(engine, dbName);
+    engine.dropDatabase(dbName);
+    try {
+        listed.commit();
+    } catch (const VelmarError&) {
+        // The database is gone; its row must not outlive it, log entry or not.
+        try {
+            sys.exec(QStringLiteral("rollback"));
+        } catch (const VelmarError&) {
+        }
+        sys.exec(QStringLiteral("delete from ztparam where ztcode=?"), {code});
+    }
+}
+
+}

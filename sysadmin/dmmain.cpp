@@ -1,0 +1,89 @@
+#include "sysadmin/dmmain.h"
+
+#include "common/activitylog.h"
+#include "common/connsettings.h"
+#include "common/errors.h"
+#include "common/initializer.h"
+#include "common/passwords.h"
+#include "common/routines.h"
+
+TdmMain::TdmMain() = default;
+TdmMain::~TdmMain() = default;
+
+QString OperatorNoOfItem(const QString& item) { return CodeOfListItem(item); }
+QString OperatorNameOfItem(const QString& item) { return NameOfListItem(item); }
+
+void TdmMain::ConnectMaster(const QString& connStr)
+{
+    std::unique_ptr<Engine> e = Engine::fromString(connStr);
+    e->testConnection();
+    ConnStr = connStr;
+    conMaster = std::move(e);
+}
+
+void TdmMain::UseEngine(std::unique_ptr<Engine> engine)
+{
+    ConnStr = engine->settings().toString();
+    conMaster = std::move(engine);
+}
+
+bool TdmMain::CreateSystemDatabasesIfMissing()
+{
+    Engine& e = engine();
+    if (e.databaseExists(QStringLiteral("kvtsys")))
+        return false;
+    Initializer::CreateSystemDatabase(e);
+    // A demonstration set left from an earlier system database is kept as it is.
+    if (!e.databaseExists(QStringLiteral("kvtdemo"))) {
+        try {
+            Initializer::CreateDemoDatabase(e);
+        } catch (...) {
+            // kvtsys lists set "000"; without its database the next start must build both again.
+            try {
+                e.dropDatabase(QStringLiteral("kvtsys"));
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+    return true;
+}
+
+void TdmMain::ConnectSystem() { conSys = engine().open(QStringLiteral("kvtsys")); }
+
+QStringList TdmMain::OperatorItems()
+{
+    QStringList items;
+    Query q = conSys.exec(QStringLiteral("select operno,opername from operator order by operno"));
+    while (q.next())
+        items << ListItem(q.str(QStringLiteral("operno")), q.str(QStringLiteral("opername")));
+    return items;
+}
+
+bool TdmMain::PasswordMatches(const QString& operNo, const QString& password)
+{
+    Query q = conSys.exec(QStringLiteral("select pwd from operator where operno=?"), {operNo});
+    if (!q.next())
+        return false;
+    const QString stored = q.str(QStringLiteral("pwd"));
+    if (stored.isEmpty())
+        return password.isEmpty();
+    return VerifyPassword(password, stored);
+}
+
+void TdmMain::Login(const QString& operatorItem, const QDate& loginDate)
+{
+    Session.OperatorNo = OperatorNoOfItem(operatorItem);
+    Session.OperatorName = OperatorNameOfItem(operatorItem);
+    Session.LoginDate = loginDate.toString(QStringLiteral("yyyy-MM-dd"));
+    Log(QStringLiteral("登陆系统管理"));
+}
+
+Database& TdmMain::OpenAccountSet(const QString& ztcode)
+{
+    conZt = Database();
+    conZt = engine().open(AccountSetDatabaseName(ztcode));
+    return conZt;
+}
+
+void TdmMain::Log(const QString& text) { WriteActivityLog(conSys, Session.OperatorName, SysAdminLogName(), text); }

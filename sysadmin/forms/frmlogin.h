@@ -1,0 +1,36 @@
+#pragma once
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TdmMain;
+
+// "系统登陆": the operator, his password and the business date.
+class TfrmLogin : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmLogin(TdmMain& dm, QWidget* parent = nullptr);
+
+    QGroupBox* GroupBox1;
+    QComboBox* cboName;
+    QLineEdit* edtPwd;
+    QDateEdit* edtDt;
+    QPushButton* btnYes;
+    QPushButton* btnCancel;
+    QLabel* Image1;
+
+public slots:
+    void btnYesClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void FormShow();
+    TdmMain& m_dm;
+};

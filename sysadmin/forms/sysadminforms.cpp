@@ -1,1 +1,0 @@
-// The administration program's windows live beside this file.
