@@ -1,0 +1,99 @@
+#include "ledger/vouchers/review.h"
+
+#include "common/database.h"
+#include "common/routines.h"
+
+namespace {
+
+struct StoredVoucher {
+    bool found = false;
+    QString djpsn, pztp, tpname, pzno;
+    bool checked = false, posted = false;
+};
+
+StoredVoucher readVoucher(Database& zt, qint64 pid)
+{
+    StoredVoucher v;
+    Query q = zt.exec(QStringLiteral("select m.djpsn, m.pztp, p.tpname, m.pzno, m.checkflag, m.regflag "
+                                     "from zz_pzmaster m left join zz_pztype p on m.pztp=p.tpcode where m.pid=?"),
+                      {pid});
+    if (!q.next())
+        return v;
+    v.found = true;
+    v.djpsn = q.str(QStringLiteral("djpsn"));
+    v.pztp = q.str(QStringLiteral("pztp"));
+    v.tpname = q.str(QStringLiteral("tpname"));
+    v.pzno = q.str(QStringLiteral("pzno"));
+    v.checked = q.i(QStringLiteral("checkflag")) == 1;
+    v.posted = q.i(QStringLiteral("regflag")) == 1;
+    return v;
+}
+
+bool selfReviewForbidden(Database& zt) { return ReadParam(zt, 24) == QLatin1String("0"); }
+
+// Why the command cannot run on the voucher as it is stored now; empty when it can.
+QString refusal(const StoredVoucher& v, const SessionContext& session, bool selfForbidden, bool review)
+{
+    if (!v.found)
+        return QStringLiteral("凭证不存在");
+    if (selfForbidden && v.djpsn == session.OperatorName)
+        return QStringLiteral("制证和审核不能是同一人");
+    if (!review && v.posted)
+        return QStringLiteral("凭证已过账，不能弃审");
+    if (review && v.posted)
+        return QStringLiteral("凭证已过账");
+    if (review && v.checked)
+        return QStringLiteral("凭证已审核");
+    if (!review && !v.checked)
+        return QStringLiteral("凭证未审核");
+    return {};
+}
+
+} // namespace
+
+QString ReviewRefusal(Database& zt, const SessionContext& session, qint64 pid, bool review)
+{
+    const StoredVoucher v = readVoucher(zt, pid);
+    if (!v.found)
+        return QStringLiteral("凭证不存在");
+    // Before the question only the two rules the user can do nothing about are
+    // applied; a state that changed under the window is caught by the update.
+    if (selfReviewForbidden(zt) && v.djpsn == session.OperatorName)
+        return QStringLiteral("制证和审核不能是同一人");
+    if (!review && v.posted)
+        return QStringLiteral("凭证已过账，不能弃审");
+    return {};
+}
+
+ReviewOutcome ReviewVoucher(Database& zt, const SessionContext& session, qint64 pid, bool review)
+{
+    ReviewOutcome out;
+    const bool selfForbidden = selfReviewForbidden(zt);
+    QString sql;
+    QVariantList params;
+    if (review) {
+        sql = QStringLiteral("update zz_pzmaster set checkflag=1,checkpsn=? where pid=? "
+                             "and coalesce(checkflag,0)<>1 and coalesce(regflag,0)<>1");
+        params = {session.OperatorName, pid};
+    } else {
+        sql = QStringLiteral("update zz_pzmaster set checkflag=0,checkpsn='' where pid=? "
+                             "and coalesce(checkflag,0)=1 and coalesce(regflag,0)<>1");
+        params = {pid};
+    }
+    if (selfForbidden) {
+        sql += QStringLiteral(" and djpsn<>?");
+        params << session.OperatorName;
+    }
+    const qint64 changed = zt.exec(sql, params).numRowsAffected();
+    const StoredVoucher v = readVoucher(zt, pid);
+    if (changed <= 0) {
+        out.message = refusal(v, session, selfForbidden, review);
+        if (out.message.isEmpty()) // changed back between the update and this read
+            out.message = review ? QStringLiteral("凭证已审核") : QStringLiteral("凭证未审核");
+        return out;
+    }
+    out.done = true;
+    out.logText = (review ? QStringLiteral("审核") : QStringLiteral("弃审")) + QStringLiteral("凭证")
+        + ListItem(v.pztp, v.tpname) + '-' + v.pzno;
+    return out;
+}

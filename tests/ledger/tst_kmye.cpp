@@ -1,0 +1,268 @@
+#include <QtTest>
+#include <QThread>
+
+#include "common/errors.h"
+#include "common/routines.h"
+#include "ledger/basicdata/openingbalances.h"
+#include "tests/support/testsupport.h"
+
+// Opening balances: leaf entry, the roll-up to every ancestor, item balances
+// per combination, the trial balance and its confirmation.
+class TstKmye : public QObject {
+    Q_OBJECT
+private slots:
+    void rollUp_data();
+    void rollUp();
+    void refusesParentsAndUnknownAccounts_data() { TestEnv::addEngineRows(); }
+    void refusesParentsAndUnknownAccounts();
+    void rowsOfAType_data() { TestEnv::addEngineRows(); }
+    void rowsOfAType();
+    void trialBalance_data();
+    void trialBalance();
+    void itemBalances_data() { TestEnv::addEngineRows(); }
+    void itemBalances();
+    void itemRowCheck_data();
+    void itemRowCheck();
+    void concurrentSiblings_data() { TestEnv::addEngineRows(); }
+    void concurrentSiblings();
+};
+
+namespace {
+// 4-2-2: 1001; 1002 > 100201 > 10020101, 10020102; 1002 > 100202, 100210; 1122 with two item types; 2001.
+void chart(Database& db)
+{
+    db.exec("insert into zz_kmtype(tpcode,tpname) values('1','资产'),('2','负债')");
+    const QList<QStringList> accounts{{"1001", "库存现金", "J", ""},     {"1002", "银行存款", "J", ""},
+                                      {"100201", "工行", "J", ""},       {"10020101", "基本户", "J", ""},
+                                      {"10020102", "一般户", "J", ""},   {"100202", "建行", "J", ""},
+                                      {"100210", "农行", "J", ""},       {"1122", "应收账款", "J", "02,01"},
+                                      {"2001", "短期借款", "D", ""}};
+    for (const QStringList& a : accounts)
+        db.exec("insert into zz_kmzd(kmcode,kmname,kmtype,fx,hscode) values(?,?,?,?,?)", {a[0], a[1], a[0].left(1), a[2], a[3]});
+    db.exec("insert into zz_hstype(tpcode,tpname) values('01','客户'),('02','部门')");
+    db.exec("insert into zz_hsxm(tpcode,hscode,hsname) values('01','001','甲公司'),('01','002','乙公司'),('01','1_0','丙公司'),"
+            "('02','01','销售部'),('02','02','财务部')");
+}
+double val(Database& db, const QString& code, const QString& col = "jje")
+{
+    return db.scalar("select " + col + " from zz_kmye where xyear=2026 and xmonth=0 and kmcode=?", {code}).toDouble();
+}
+int kmyeRows(Database& db) { return db.scalar("select count(*) from zz_kmye where xmonth=0").toInt(); }
+OpeningValues debit(double amount, double qty = 0) { return {amount, qty, 0, 0}; }
+} // namespace
+
+void TstKmye::rollUp_data()
+{
+    TestEnv::addEngineColumn();
+    // Entries "code=amount" in order; the expected debit amounts afterwards ("" = no row).
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("rows");
+    for (const QString& e : TestEnv::engines()) {
+        QTest::newRow(qPrintable(e + ": sibling adds up, change adds its difference"))
+            << e << QStringList{"100202=50", "10020101=100", "10020101=80"}
+            << QStringList{"1002=130", "100201=80", "100202=50", "10020101=80"} << 4;
+        QTest::newRow(qPrintable(e + ": first entry creates every ancestor"))
+            << e << QStringList{"10020102=12.34"} << QStringList{"10020102=12.34", "100201=12.34", "1002=12.34"} << 3;
+        QTest::newRow(qPrintable(e + ": parents only, not codes that begin alike"))
+            << e << QStringList{"100210=7", "10020101=1"}
+            << QStringList{"1002=8", "100201=1", "100210=7", "10020102=", "100202=", "1001=", "10020101=1"} << 4;
+        QTest::newRow(qPrintable(e + ": same value again writes nothing")) << e << QStringList{"1001=0", "1001=0.00001"}
+                                                                           << QStringList{"1001="} << 0;
+        QTest::newRow(qPrintable(e + ": back to zero keeps the rows")) << e << QStringList{"100202=5", "100202=0"}
+                                                                        << QStringList{"1002=0", "100202=0"} << 2;
+    }
+}
+
+void TstKmye::rollUp()
+{
+    QFETCH(QString, engine);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, expected);
+    QFETCH(int, rows);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    chart(db);
+    for (const QString& entry : entries) {
+        const QStringList kv = entry.split('=');
+        SaveOpeningBalance(db, 2026, kv[0], debit(kv[1].toDouble()));
+    }
+    for (const QString& exp : expected) {
+        const QStringList kv = exp.split('=');
+        const QVariant v = db.scalar("select jje from zz_kmye where xyear=2026 and xmonth=0 and kmcode=?", {kv[0]});
+        if (kv[1].isEmpty())
+            QVERIFY2(!v.isValid(), qPrintable(kv[0] + " has a row"));
+        else
+            QCOMPARE(v.toDouble(), kv[1].toDouble());
+    }
+    QCOMPARE(kmyeRows(db), rows);
+}
+
+void TstKmye::refusesParentsAndUnknownAccounts()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    chart(db);
+    QVERIFY_THROWS_EXCEPTION(VelmarError, SaveOpeningBalance(db, 2026, "100201", debit(5)));
+    QVERIFY_THROWS_EXCEPTION(VelmarError, SaveOpeningBalance(db, 2026, "1003", debit(5)));
+    QCOMPARE(kmyeRows(db), 0);
+
+    // A parent row that disagrees with its children is brought back to their sum.
+    db.exec("insert into zz_kmye(xyear,xmonth,kmcode,jje,dsl) values(2026,0,'1002',999,4),(2026,0,'100202',10,0)");
+    QVERIFY(SaveOpeningBalance(db, 2026, "100210", {1, 0, 2, 3}));
+    QCOMPARE(val(db, "1002"), 11.0);
+    QCOMPARE(val(db, "1002", "dje"), 2.0);
+    QCOMPARE(val(db, "1002", "dsl"), 3.0);
+}
+
+void TstKmye::rowsOfAType()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    chart(db);
+    SaveOpeningBalance(db, 2026, "10020101", {100, 2, 0, 0});
+    db.exec("insert into zz_kmye(xyear,xmonth,kmcode,jje) values(2025,0,'1001',77)"); // another year
+    const QList<OpeningRow> rows = LoadOpeningRows(db, 2026, "1", TestFixture::session().CodeLayout);
+    QStringList got;
+    for (const OpeningRow& r : rows)
+        got << QString("%1 %2 %3 %4 %5 %6").arg(r.kmcode, r.fx).arg(r.v.jje).arg(r.v.jsl).arg(r.havechild).arg(r.hscode2);
+    QCOMPARE(got, (QStringList{"1001 借 0 0 0 ", "1002 借 100 2 1 ", "100201 借 100 2 1 ", "10020101 借 100 2 0 ",
+                               "10020102 借 0 0 0 ", "100202 借 0 0 0 ", "100210 借 0 0 0 ", "1122 借 0 0 0 Y"}));
+    QCOMPARE(LoadOpeningRows(db, 2026, "2", TestFixture::session().CodeLayout).value(0).fx, QStringLiteral("贷"));
+    const auto types = LoadKmTypes(db);
+    QCOMPARE(types.size(), 2);
+    QCOMPARE(types[0], qMakePair(QStringLiteral("1"), QStringLiteral("资产")));
+}
+
+void TstKmye::trialBalance_data()
+{
+    TestEnv::addEngineColumn();
+    QTest::addColumn<double>("debit");
+    QTest::addColumn<double>("credit");
+    QTest::addColumn<double>("jsl");
+    QTest::addColumn<double>("dsl");
+    QTest::addColumn<bool>("balanced");
+    for (const QString& e : TestEnv::engines()) {
+        QTest::newRow(qPrintable(e + ": amounts and quantities agree")) << e << 1000.0 << 1000.0 << 5.0 << 5.0 << true;
+        QTest::newRow(qPrintable(e + ": quantities differ")) << e << 1000.0 << 1000.0 << 5.0 << 0.0 << false;
+        QTest::newRow(qPrintable(e + ": amounts differ by a cent")) << e << 1000.0 << 999.99 << 0.0 << 0.0 << false;
+        QTest::newRow(qPrintable(e + ": nothing entered")) << e << 0.0 << 0.0 << 0.0 << 0.0 << true;
+    }
+}
+
+void TstKmye::trialBalance()
+{
+    QFETCH(QString, engine);
+    QFETCH(double, debit);
+    QFETCH(double, credit);
+    QFETCH(double, jsl);
+    QFETCH(double, dsl);
+    QFETCH(bool, balanced);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    chart(db);
+    const SessionContext s = TestFixture::session();
+    SaveOpeningBalance(db, 2026, "10020101", {debit, jsl, 0, 0});
+    SaveOpeningBalance(db, 2026, "2001", {0, 0, credit, dsl});
+    QVERIFY(OpeningEntryOpen(db));
+    QCOMPARE(OpeningBalancesUnbalanced(db, s), !balanced);
+    QCOMPARE(ConfirmOpeningBalances(db, s), balanced);
+    QCOMPARE(ReadParam(db, 0), balanced ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(OpeningEntryOpen(db), !balanced);
+}
+
+void TstKmye::itemBalances()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    chart(db);
+    const QStringList types = SplitItemTypes("02,01");
+    QCOMPARE(types, (QStringList{"02", "01"}));
+    QList<ItemBalanceRow> rows{{{"[01]销售部", "[001]甲公司"}, {100, 1, 0, 0}},
+                               {{"[02]财务部", "[002]乙公司"}, {0, 0, 30, 2}},
+                               {{"[01]销售部", "[001]甲公司"}, {5, 0, 0, 0}}}; // same items twice: added together
+    const OpeningValues total = SaveItemBalances(db, 2026, "1122", types, rows);
+    QCOMPARE(total.jje, 105.0);
+    QCOMPARE(total.dsl, 2.0);
+    QCOMPARE(db.scalar("select jje from zz_hsye where xmonth=0 and kmcode='1122' and hscode='02:01,01:001'").toDouble(), 105.0);
+    QCOMPARE(db.scalar("select dje from zz_hsye where xmonth=0 and kmcode='1122' and hscode='02:02,01:002'").toDouble(), 30.0);
+    QCOMPARE(val(db, "1122"), 105.0);
+    QCOMPARE(val(db, "1122", "dje"), 30.0);
+
+    const QList<ItemBalanceRow> loaded = LoadItemBalances(db, 2026, "1122", types);
+    QCOMPARE(loaded.size(), 2);
+    QCOMPARE(loaded[0].cells, (QStringList{"[01]销售部", "[001]甲公司"}));
+    QCOMPARE(loaded[0].v.jje, 105.0);
+
+    // Rows removed in the dialog leave the database too, and the account follows.
+    SaveItemBalances(db, 2026, "1122", types, {loaded[1]});
+    QCOMPARE(db.scalar("select count(*) from zz_hsye where xmonth=0").toInt(), 1);
+    QCOMPARE(val(db, "1122"), 0.0);
+    QCOMPARE(val(db, "1122", "dje"), 30.0);
+    SaveItemBalances(db, 2026, "1122", types, {});
+    QCOMPARE(db.scalar("select count(*) from zz_hsye where xmonth=0").toInt(), 0);
+    QCOMPARE(val(db, "1122", "dje"), 0.0);
+}
+
+void TstKmye::itemRowCheck_data()
+{
+    TestEnv::addEngineColumn();
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QString>("message");
+    for (const QString& e : TestEnv::engines()) {
+        QTest::newRow(qPrintable(e + ": complete")) << e << QStringList{"[01]销售部", "[001]甲公司"} << "";
+        QTest::newRow(qPrintable(e + ": empty second cell")) << e << QStringList{"[01]销售部", ""} << "请输入客户";
+        QTest::newRow(qPrintable(e + ": no brackets")) << e << QStringList{"01", "[001]甲公司"} << "输入错误";
+        QTest::newRow(qPrintable(e + ": nothing between brackets")) << e << QStringList{"[]x", "[001]甲公司"} << "输入错误";
+        QTest::newRow(qPrintable(e + ": code of the other type")) << e << QStringList{"[001]甲公司", "[001]甲公司"} << "代码不存在";
+    }
+}
+
+void TstKmye::itemRowCheck()
+{
+    QFETCH(QString, engine);
+    QFETCH(QStringList, cells);
+    QFETCH(QString, message);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    chart(db);
+    QCOMPARE(CheckItemBalanceRow(db, {"02", "01"}, {"部门", "客户"}, cells), message);
+    // Typed prefixes: the first item in code order; wildcards are plain characters.
+    QCOMPARE(FindItemByPrefix(db, "01", "00"), QStringLiteral("[001]甲公司"));
+    QCOMPARE(FindItemByPrefix(db, "01", "1_"), QStringLiteral("[1_0]丙公司"));
+    QCOMPARE(FindItemByPrefix(db, "01", "%"), QString());
+    QCOMPARE(FindItemByPrefix(db, "02", "001"), QString());
+}
+
+void TstKmye::concurrentSiblings()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    chart(db);
+    const QString name = db.name();
+    QString errors[2];
+    auto worker = [&](int k) {
+        try {
+            Database own = f.engine().open(name);
+            const QString code = k ? "10020101" : "100202";
+            for (int i = 1; i <= 15; ++i)
+                SaveOpeningBalance(own, 2026, code, debit(i * (k + 1)));
+        } catch (const VelmarError& e) {
+            errors[k] = e.message();
+        }
+    };
+    std::unique_ptr<QThread> a(QThread::create(worker, 0)), b(QThread::create(worker, 1));
+    a->start();
+    b->start();
+    QVERIFY(a->wait(120000) && b->wait(120000));
+    QVERIFY2(errors[0].isEmpty() && errors[1].isEmpty(), qPrintable(errors[0] + errors[1]));
+    QCOMPARE(val(db, "1002"), 45.0);
+    QCOMPARE(val(db, "100201"), 30.0);
+}
+
+QTEST_MAIN(TstKmye)
+#include "tst_kmye.moc"
