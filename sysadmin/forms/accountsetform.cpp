@@ -130,21 +130,21 @@ bool VoucherTypeGrid::PostName(int row, const QString& name, bool edited)
         it->setText(name);
         return true;
     }
+    // The row may be gone by the time the event loop comes back here.
+    const QPersistentModelIndex at(indexFromItem(it));
     if (!edited && it->text().isEmpty()) {
         // Added and left without a word: not a row at all.
-        QTimer::singleShot(0, this, [this, it] {
-            const int r = this->row(it);
-            if (r >= 0 && it->text().isEmpty())
-                removeRow(r);
+        QTimer::singleShot(0, this, [this, at] {
+            if (at.isValid() && at.data().toString().isEmpty())
+                removeRow(at.row());
         });
         return false;
     }
-    QTimer::singleShot(0, this, [this, it, refusal] {
+    QTimer::singleShot(0, this, [this, at, refusal] {
         Messages::Error(this, refusal);
-        const int r = this->row(it);
-        if (r >= 0) {
-            setCurrentCell(r, 0);
-            editItem(it);
+        if (at.isValid()) {
+            setCurrentIndex(at);
+            edit(at);
         }
     });
     return false;

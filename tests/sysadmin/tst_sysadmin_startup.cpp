@@ -1,0 +1,200 @@
+#include <QtTest>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "common/activitylog.h"
+#include "common/config.h"
+#include "common/passwords.h"
+#include "common/widgets/frmconn.h"
+#include "common/widgets/messages.h"
+#include "sysadmin/forms/frmlogin.h"
+#include "sysadmin/forms/startup.h"
+#include "tests/sysadmin/adminfixture.h"
+#include "tests/sysadmin/modaldriver.h"
+
+// Start-up: the connection, the first run, the login.
+class TstStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void firstRunThenLogin_data() { TestEnv::addEngineRows(); }
+    void firstRunThenLogin();
+    void cancelledLoginEnds();
+    void failedConnection_data();
+    void failedConnection();
+    void existingSystemIsKept();
+    void failedDemoLeavesNoSystem();
+    void passwordCheck_data();
+    void passwordCheck();
+    void nameWithBracket();
+};
+
+void TstStartup::firstRunThenLogin()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    WriteIniString("System", "ConnStr", f.connectionString());
+    Initializer::SetInitialPassword("s3cret");
+    Messages::Recorder rec;
+    TdmMain dm;
+    QStringList listed;
+    bool stayedOpen = false;
+    ModalDriver login([&](QWidget* w) {
+        auto* d = qobject_cast<TfrmLogin*>(w);
+        QVERIFY(d);
+        QCOMPARE(d->windowTitle(), QStringLiteral("系统登陆"));
+        for (int i = 0; i < d->cboName->count(); ++i)
+            listed << d->cboName->itemText(i);
+        QCOMPARE(d->cboName->currentIndex(), 0);
+        QTest::keyClicks(d->edtPwd, "S3cret");
+        QTest::mouseClick(d->btnYes, Qt::LeftButton);
+        stayedOpen = d->isVisible() && rec.last() == QStringLiteral("密码不正确");
+        d->edtPwd->setText("s3cret");
+        QTest::mouseClick(d->btnYes, Qt::LeftButton);
+    });
+    QVERIFY(DataModuleCreate(dm));
+    QCOMPARE(login.seen(), QStringLiteral("TfrmLogin"));
+    QVERIFY(stayedOpen);
+    QCOMPARE(rec.records.size(), 1);
+    QCOMPARE(rec.records[0].caption, QStringLiteral("提示"));
+    QVERIFY(f.engine().databaseExists("kvtsys"));
+    QVERIFY(f.engine().databaseExists("kvtdemo"));
+    QCOMPARE(listed.mid(0, 3), (QStringList{"[001]admin", "[002]张会计", "[003]李主管"}));
+    QCOMPARE(dm.Session.OperatorNo, QStringLiteral("001"));
+    QCOMPARE(dm.Session.OperatorName, QStringLiteral("admin"));
+    QCOMPARE(dm.Session.LoginDate, QDate::currentDate().toString("yyyy-MM-dd"));
+    Query q = dm.conSys.exec("select opername,ztname,mm from xlog order by xh desc");
+    QVERIFY(q.next());
+    QCOMPARE(q.str("mm"), QStringLiteral("登陆系统管理"));
+    QCOMPARE(q.str("opername"), QStringLiteral("admin"));
+    QCOMPARE(q.str("ztname"), QStringLiteral("系统帐套"));
+    Initializer::SetInitialPassword(QString());
+}
+
+void TstStartup::cancelledLoginEnds()
+{
+    TestFixture f("sqlite");
+    f.createSystemAndDemo();
+    WriteIniString("System", "ConnStr", f.connectionString());
+    TdmMain dm;
+    ModalDriver login([](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>("btnCancel"), Qt::LeftButton); });
+    QVERIFY(!DataModuleCreate(dm));
+    QCOMPARE(login.seen(), QStringLiteral("TfrmLogin"));
+    QCOMPARE(f.engine().open("kvtsys").scalar("select count(*) from xlog").toInt(), 0);
+}
+
+void TstStartup::failedConnection_data()
+{
+    QTest::addColumn<bool>("newSetting");
+    QTest::newRow("connection dialog cancelled") << false;
+    QTest::newRow("new setting saved") << true;
+}
+
+void TstStartup::failedConnection()
+{
+    QFETCH(bool, newSetting);
+    QTemporaryDir home;
+    VelmarHome::set(home.path());
+    const QString broken = "Engine=embedded;Folder=/proc/velmar-nowhere;Database=master";
+    WriteIniString("System", "ConnStr", broken);
+    Messages::Recorder rec;
+    TdmMain dm;
+    ModalDriver conn([&](QWidget* w) {
+        auto* d = qobject_cast<TfrmConn*>(w);
+        QVERIFY(d);
+        if (!newSetting) {
+            d->reject();
+            return;
+        }
+        d->edtServer->setText(".");
+        QTest::mouseClick(d->rb1, Qt::LeftButton);
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    });
+    QVERIFY(!DataModuleCreate(dm));
+    QCOMPARE(conn.seen(), QStringLiteral("TfrmConn"));
+    QVERIFY(rec.records.size() >= 1);
+    QVERIFY(rec.records[0].text.startsWith(QStringLiteral("数据连接失败(")));
+    QVERIFY(rec.records[0].kind == Messages::Kind::Refusal);
+    if (newSetting) {
+        QCOMPARE(rec.last(), QStringLiteral("配置成功，请重新进入系统"));
+        QVERIFY(StoredConnectionString() != broken);
+    } else {
+        QCOMPARE(rec.records.size(), 1);
+        QCOMPARE(StoredConnectionString(), broken);
+    }
+}
+
+void TstStartup::existingSystemIsKept()
+{
+    TestFixture f("sqlite");
+    f.createSystem();
+    TdmMain dm;
+    dm.UseEngine(Engine::create(f.engine().settings()));
+    // kvtsys is there: nothing is created, not even a missing demonstration set.
+    QVERIFY(!dm.CreateSystemDatabasesIfMissing());
+    QVERIFY(!f.engine().databaseExists("kvtdemo"));
+}
+
+void TstStartup::failedDemoLeavesNoSystem()
+{
+    TestFixture f("sqlite");
+    TdmMain dm;
+    dm.UseEngine(Engine::create(f.engine().settings()));
+    Initializer::SetDemoFinisher([](Database&, Database&) { throw DbError("disk full"); });
+    QVERIFY_THROWS_EXCEPTION(DbError, dm.CreateSystemDatabasesIfMissing());
+    Initializer::SetDemoFinisher({});
+    // No system database that lists set "000" without its database.
+    QVERIFY(!f.engine().databaseExists("kvtsys"));
+    QVERIFY(!f.engine().databaseExists("kvtdemo"));
+    QVERIFY(dm.CreateSystemDatabasesIfMissing());
+    QVERIFY(f.engine().databaseExists("kvtdemo"));
+}
+
+void TstStartup::passwordCheck_data()
+{
+    QTest::addColumn<QString>("operNo");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    // 001 has the password "s3cret", 009 none at all.
+    QTest::newRow("right") << "001" << "s3cret" << true;
+    QTest::newRow("case matters") << "001" << "S3cret" << false;
+    QTest::newRow("nothing is trimmed") << "001" << "s3cret " << false;
+    QTest::newRow("empty") << "001" << "" << false;
+    QTest::newRow("no password, empty typed") << "009" << "" << true;
+    QTest::newRow("no password, something typed") << "009" << "x" << false;
+    QTest::newRow("operator gone") << "099" << "" << false;
+}
+
+void TstStartup::passwordCheck()
+{
+    QFETCH(QString, operNo);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    TestFixture f("sqlite");
+    Database sys = f.createSystem("s3cret");
+    sys.exec("insert into operator(operno,opername,pwd) values('009','新人','')");
+    TdmMain dm;
+    dm.UseEngine(Engine::create(f.engine().settings()));
+    dm.ConnectSystem();
+    QCOMPARE(dm.PasswordMatches(operNo, typed), accepted);
+}
+
+void TstStartup::nameWithBracket()
+{
+    TestFixture f("sqlite");
+    Database sys = f.createSystem();
+    sys.exec("insert into operator(operno,opername,pwd) values('009','张]三',?)", {HashPassword("")});
+    TdmMain dm;
+    dm.UseEngine(Engine::create(f.engine().settings()));
+    dm.ConnectSystem();
+    QVERIFY(dm.OperatorItems().contains("[009]张]三"));
+    dm.Login("[009]张]三", QDate(2026, 4, 1));
+    QCOMPARE(dm.Session.OperatorNo, QStringLiteral("009"));
+    QCOMPARE(dm.Session.OperatorName, QStringLiteral("张]三"));
+    QCOMPARE(dm.Session.LoginDate, QStringLiteral("2026-04-01"));
+    QCOMPARE(sys.scalar("select opername from xlog where mm='登陆系统管理'").toString(), QStringLiteral("张]三"));
+}
+
+QTEST_MAIN(TstStartup)
+#include "tst_sysadmin_startup.moc"
