@@ -1,0 +1,91 @@
+#include "ledger/basicdata/forms/frmselhsxm.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "common/routines.h"
+#include "ledger/basicdata/hsitems.h"
+
+TfrmSelHsxm::TfrmSelHsxm(Database zt, QWidget* parent) : QDialog(parent), m_zt(std::move(zt))
+{
+    setObjectName(QStringLiteral("TfrmSelHsxm"));
+    setWindowTitle(QStringLiteral("请选择核算项目"));
+    auto* lay = new QVBoxLayout(this);
+    GroupBox1 = new QGroupBox(QStringLiteral("项目列表"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto* gl = new QVBoxLayout(GroupBox1);
+    tv = new QTreeWidget(GroupBox1);
+    tv->setObjectName(QStringLiteral("tv"));
+    tv->setHeaderHidden(true);
+    tv->setRootIsDecorated(false);
+    tv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gl->addWidget(tv);
+    lay->addWidget(GroupBox1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btnOk = new QPushButton(QStringLiteral("选中"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    lay->addLayout(buttons);
+
+    connect(btnOk, &QPushButton::clicked, this, &TfrmSelHsxm::btnOkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(tv, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        if (item)
+            btnOkClick();
+    });
+    resize(320, 420);
+}
+
+void TfrmSelHsxm::showEvent(QShowEvent* e)
+{
+    if (!m_filled) {
+        m_filled = true;
+        FormShow();
+    }
+    QDialog::showEvent(e);
+}
+
+void TfrmSelHsxm::FormShow()
+{
+    tv->clear();
+    const QString preselect = ItemCode;
+    for (const HsItemRecord& it : ReadHsItems(m_zt, TypeCode)) {
+        auto* node = new QTreeWidgetItem(tv, QStringList{ListItem(it.hscode, it.hsname)});
+        node->setData(0, Qt::UserRole, it.hscode);
+        node->setData(0, Qt::UserRole + 1, it.hsname);
+        if (!preselect.isEmpty() && it.hscode == preselect)
+            tv->setCurrentItem(node);
+    }
+}
+
+void TfrmSelHsxm::btnOkClick()
+{
+    QTreeWidgetItem* node = tv->currentItem();
+    if (!node || !node->isSelected())
+        return;
+    ItemCode = node->data(0, Qt::UserRole).toString();
+    ItemName = node->data(0, Qt::UserRole + 1).toString();
+    accept();
+}
+
+bool TfrmSelHsxm::Choose(Database zt, const QString& typeCode, QWidget* parent, QString& code, QString& name)
+{
+    TfrmSelHsxm dlg(std::move(zt), parent);
+    dlg.TypeCode = typeCode;
+    dlg.ItemCode = code;
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    code = dlg.ItemCode;
+    name = dlg.ItemName;
+    return true;
+}
