@@ -63,7 +63,6 @@ VoucherTypeGrid::VoucherTypeGrid(QWidget* parent) : QTableWidget(0, 1, parent)
     setColumnWidth(0, 90);
     horizontalHeader()->setStretchLastSection(true);
     verticalHeader()->setDefaultSectionSize(22);
-    verticalHeader()->setFixedWidth(18);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setItemDelegate(new VoucherTypeDelegate(this));
 }

@@ -103,7 +103,6 @@ TfrmMain::TfrmMain(TdmMain& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridEh1->verticalHeader()->setDefaultSectionSize(24);
-    DBGridEh1->verticalHeader()->setFixedWidth(18);
     DBGridEh1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     const int listWidths[] = {80, 165, 100, 100, 100};
     for (int c = 0; c < 5; ++c)

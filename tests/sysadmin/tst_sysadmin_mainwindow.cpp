@@ -248,6 +248,10 @@ void TstMainWindow::createDialogRefusesAndStaysOpen()
     Messages::Recorder rec;
     TfrmNew d(a.dm);
     d.show();
+    // The code has the focus; Enter moves on to the next field.
+    QCOMPARE(d.focusWidget(), d.edtCode);
+    QTest::keyClick(d.edtCode, Qt::Key_Return);
+    QCOMPARE(d.focusWidget(), d.edtName);
     QTest::mouseClick(d.btnOk, Qt::LeftButton);
     QCOMPARE(rec.last(), QStringLiteral("请输入帐套编号"));
     QCOMPARE(rec.records.last().caption, QStringLiteral("错误"));

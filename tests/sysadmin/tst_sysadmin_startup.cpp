@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -47,6 +48,12 @@ void TstStartup::firstRunThenLogin()
         for (int i = 0; i < d->cboName->count(); ++i)
             listed << d->cboName->itemText(i);
         QCOMPARE(d->cboName->currentIndex(), 0);
+        QCOMPARE(d->edtDt->date(), QDate::currentDate());
+        // Enter moves on to the next field rather than logging in.
+        d->edtPwd->setFocus();
+        QTest::keyClick(d->edtPwd, Qt::Key_Return);
+        QCOMPARE(d->focusWidget(), d->edtDt);
+        QVERIFY(d->isVisible());
         QTest::keyClicks(d->edtPwd, "S3cret");
         QTest::mouseClick(d->btnYes, Qt::LeftButton);
         stayedOpen = d->isVisible() && rec.last() == QStringLiteral("密码不正确");
