@@ -1,0 +1,23 @@
+#pragma once
+#include <QPageLayout>
+#include <QString>
+
+class QPrinter;
+class QWidget;
+class VGrid;
+
+struct GridPrintOptions {
+    // The centre of every page's header: the window's title (bold).
+    QString PageTitle;
+    // The line above the grid on the first page, such as the window's title line.
+    QString TitleLine;
+    QPageLayout::Orientation Orientation = QPageLayout::Portrait;
+};
+
+// Draws the grid on the printer's pages, narrowed to the page width when it
+// is wider: page header, title line, column titles on every page, rows, the
+// footer row at the end and the page number. Returns the number of pages.
+int RenderGrid(const VGrid* grid, const GridPrintOptions& options, QPrinter* printer);
+
+// The "打印" command: a print preview of the grid, portrait or landscape as asked.
+void PrintGrid(VGrid* grid, const GridPrintOptions& options, QWidget* parent = nullptr);

@@ -1,0 +1,618 @@
+#include "common/widgets/vgrid.h"
+
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QPainter>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "common/widgets/gridfind.h"
+
+// ---- number formats ---------------------------------------------------------------
+
+namespace {
+
+struct NumberSection {
+    int decimals = 0;    // places after "."
+    int minDecimals = 0; // of which always shown ("0")
+    bool grouping = false;
+    bool integerDigit = false; // a "0" before the point: 0.5 shows "0.5", not ".5"
+    bool hasDigits = false;
+    QString prefix, suffix; // literal text around the digits
+};
+
+NumberSection parseSection(const QString& s)
+{
+    NumberSection n;
+    int first = -1, last = -1;
+    for (int i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == '0' || c == '#' || c == ',' || c == '.') {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0) {
+        n.prefix = s;
+        return n;
+    }
+    n.prefix = s.left(first);
+    n.suffix = s.mid(last + 1);
+    const QString body = s.mid(first, last - first + 1);
+    const int dot = body.indexOf('.');
+    const QString intPart = dot < 0 ? body : body.left(dot);
+    const QString fracPart = dot < 0 ? QString() : body.mid(dot + 1);
+    n.grouping = intPart.contains(',');
+    n.integerDigit = intPart.contains('0');
+    for (QChar c : fracPart) {
+        if (c == '0') {
+            ++n.decimals;
+            n.minDecimals = n.decimals;
+        } else if (c == '#') {
+            ++n.decimals;
+        }
+    }
+    n.hasDigits = true;
+    return n;
+}
+
+QString formatWith(const NumberSection& n, double magnitude)
+{
+    if (!n.hasDigits)
+        return n.prefix;
+    QString digits = QString::number(magnitude, 'f', n.decimals);
+    QString intPart = digits, frac;
+    const int dot = digits.indexOf('.');
+    if (dot >= 0) {
+        intPart = digits.left(dot);
+        frac = digits.mid(dot + 1);
+    }
+    while (frac.size() > n.minDecimals && frac.endsWith('0'))
+        frac.chop(1);
+    if (intPart == QLatin1String("0") && !n.integerDigit)
+        intPart.clear();
+    if (n.grouping) {
+        for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
+            intPart.insert(i, ',');
+    }
+    QString r = intPart;
+    if (!frac.isEmpty())
+        r += '.' + frac;
+    return n.prefix + r + n.suffix;
+}
+
+} // namespace
+
+QString FormatFloat(const QString& format, double value)
+{
+    if (format.isEmpty())
+        return QString::number(value, 'g', 15);
+    const QStringList sections = format.split(';');
+    const NumberSection positive = parseSection(sections.value(0));
+    // Zero is what shows as zero at the positive section's decimals.
+    const double scale = std::pow(10.0, positive.decimals);
+    const bool zero = std::llround(std::fabs(value) * scale) == 0;
+    if (zero && sections.size() > 2) {
+        const QString z = sections[2];
+        if (z.count('#') == z.size())
+            return {};
+        return formatWith(parseSection(z), 0.0);
+    }
+    if (value < 0 && !zero) {
+        const QString neg = sections.value(1);
+        if (!neg.isEmpty())
+            return formatWith(parseSection(neg), -value);
+        return '-' + formatWith(positive, -value);
+    }
+    return formatWith(positive, std::fabs(value));
+}
+
+// ---- columns ---------------------------------------------------------------------
+
+GridColumn GridColumn::Text(const QString& title, int width)
+{
+    GridColumn c;
+    c.Title = title;
+    c.Width = width;
+    return c;
+}
+
+GridColumn GridColumn::Money(const QString& title, int width, bool sum)
+{
+    GridColumn c;
+    c.Title = title;
+    c.Width = width;
+    c.Numeric = true;
+    c.Format = QStringLiteral("0.00;;#");
+    c.Sum = sum;
+    return c;
+}
+
+GridColumn GridColumn::Number(const QString& title, int width, const QString& format, bool sum)
+{
+    GridColumn c;
+    c.Title = title;
+    c.Width = width;
+    c.Numeric = true;
+    c.Format = format;
+    c.Sum = sum;
+    return c;
+}
+
+// ---- model -----------------------------------------------------------------------
+
+GridModel::GridModel(int columns, QObject* parent) : QAbstractTableModel(parent), m_columns(columns) {}
+
+void GridModel::setColumnCount(int columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    endResetModel();
+}
+
+void GridModel::setRows(QList<QVariantList> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void GridModel::appendRow(const QVariantList& row)
+{
+    beginInsertRows({}, int(m_rows.size()), int(m_rows.size()));
+    m_rows.append(row);
+    endInsertRows();
+}
+
+void GridModel::clear() { setRows({}); }
+
+QVariant GridModel::value(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    return m_rows[row].value(column);
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_columns; }
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    return value(index.row(), index.column());
+}
+
+// ---- cells -----------------------------------------------------------------------
+
+namespace {
+
+bool numberOf(const QVariant& v, double& out)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+        return false;
+    bool ok = false;
+    out = v.toDouble(&ok);
+    return ok;
+}
+
+Qt::Alignment alignmentOf(const GridColumn& c)
+{
+    if (c.Align)
+        return c.Align | Qt::AlignVCenter;
+    return (c.Numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
+QString cellText(const GridColumn* c, const QVariant& v)
+{
+    double d = 0;
+    if (c && c->Numeric && numberOf(v, d))
+        return FormatFloat(c->Format, d);
+    return v.isNull() ? QString() : v.toString();
+}
+
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(VGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() >= m_grid->columnCount())
+            return;
+        const GridColumn& c = m_grid->column(index.column());
+        option->text = cellText(&c, index.data(Qt::DisplayRole));
+        option->features |= QStyleOptionViewItem::HasDisplay;
+        option->displayAlignment = alignmentOf(c);
+    }
+
+private:
+    VGrid* m_grid;
+};
+
+} // namespace
+
+// ---- header ----------------------------------------------------------------------
+
+GridHeader::GridHeader(VGrid* grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid)
+{
+    setSectionsClickable(false);
+    setHighlightSections(false);
+    setDefaultAlignment(Qt::AlignCenter);
+    // A merged group title spans sections; repaint it whole when one of them changes.
+    connect(this, &QHeaderView::sectionResized, this, [this] { viewport()->update(); });
+}
+
+QSize GridHeader::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    const int row = fontMetrics().height() + 8;
+    s.setHeight(m_grid->hasTwoLevelTitles() ? 2 * row : row);
+    return s;
+}
+
+void GridHeader::drawCell(QPainter* painter, const QRect& rect, const QString& text, int logicalIndex) const
+{
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = rect;
+    opt.section = logicalIndex;
+    opt.text = text;
+    opt.textAlignment = Qt::AlignCenter;
+    opt.position = QStyleOptionHeader::Middle;
+    style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+}
+
+void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical) const
+{
+    if (!rect.isValid())
+        return;
+    const QString group = m_grid->groupTitle(logical);
+    const QString title = logical < m_grid->columnCount() ? m_grid->leafTitle(logical) : QString();
+    if (!m_grid->hasTwoLevelTitles() || group.isEmpty()) {
+        drawCell(painter, rect, title, logical);
+        return;
+    }
+    // The group's band runs over the visible neighbours with the same group.
+    int firstLogical = logical, lastLogical = logical;
+    for (int v = visualIndex(logical) - 1; v >= 0; --v) {
+        const int l = this->logicalIndex(v);
+        if (isSectionHidden(l))
+            continue;
+        if (m_grid->groupTitle(l) != group)
+            break;
+        firstLogical = l;
+    }
+    for (int v = visualIndex(logical) + 1; v < count(); ++v) {
+        const int l = this->logicalIndex(v);
+        if (isSectionHidden(l))
+            continue;
+        if (m_grid->groupTitle(l) != group)
+            break;
+        lastLogical = l;
+    }
+    const int half = rect.height() / 2;
+    const int left = sectionViewportPosition(firstLogical);
+    const int right = sectionViewportPosition(lastLogical) + sectionSize(lastLogical);
+    painter->save();
+    painter->setClipRect(rect);
+    drawCell(painter, QRect(left, rect.top(), right - left, half), group, logical);
+    painter->restore();
+    drawCell(painter, QRect(rect.left(), rect.top() + half, rect.width(), rect.height() - half), title, logical);
+}
+
+// ---- footer ----------------------------------------------------------------------
+
+class GridFooter : public QWidget {
+public:
+    explicit GridFooter(VGrid* grid) : QWidget(grid), m_grid(grid)
+    {
+        setObjectName(QStringLiteral("footer"));
+        setFixedHeight(fontMetrics().height() + 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        QHeaderView* h = m_grid->view()->horizontalHeader();
+        QWidget* vp = m_grid->view()->viewport();
+        const int offset = vp->mapTo(m_grid, QPoint(0, 0)).x() - x();
+        p.setClipRect(QRect(offset, 0, vp->width(), height()));
+        p.setPen(palette().color(QPalette::Mid));
+        for (int c = 0; c < h->count(); ++c) {
+            if (h->isSectionHidden(c))
+                continue;
+            const QRect cell(offset + h->sectionViewportPosition(c), 0, h->sectionSize(c), height() - 1);
+            if (cell.right() < 0 || cell.left() > width())
+                continue;
+            p.drawRect(cell.adjusted(0, 0, -1, 0));
+            const QString t = c < m_grid->columnCount() ? m_grid->footerText(c) : QString();
+            if (t.isEmpty())
+                continue;
+            p.save();
+            p.setPen(palette().color(QPalette::WindowText));
+            QFont f = font();
+            f.setBold(true);
+            p.setFont(f);
+            p.drawText(cell.adjusted(4, 0, -4, 0), int(alignmentOf(m_grid->column(c))), t);
+            p.restore();
+        }
+    }
+
+private:
+    VGrid* m_grid;
+};
+
+// ---- grid ------------------------------------------------------------------------
+
+VGrid::VGrid(QWidget* parent) : QWidget(parent)
+{
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("view"));
+    m_header = new GridHeader(this);
+    m_header->setObjectName(QStringLiteral("header"));
+    m_view->setHorizontalHeader(m_header);
+    m_view->setItemDelegate(new GridDelegate(this));
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setWordWrap(false);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Fixed row heights: the view then never measures rows, however many there are.
+    QHeaderView* vh = m_view->verticalHeader();
+    vh->setSectionResizeMode(QHeaderView::Fixed);
+    vh->setDefaultSectionSize(fontMetrics().height() + 8);
+    vh->hide();
+
+    m_footer = new GridFooter(this);
+    m_footer->hide();
+    // With a footer the table's own horizontal scroll bar is replaced by this
+    // one below the footer, so the sums stay next to the rows they sum.
+    m_hbar = new QScrollBar(Qt::Horizontal, this);
+    m_hbar->setObjectName(QStringLiteral("hbar"));
+    m_hbar->hide();
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(m_view, 1);
+    lay->addWidget(m_footer);
+    lay->addWidget(m_hbar);
+
+    QScrollBar* inner = m_view->horizontalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, this, [this] { syncScrollBars(); });
+    connect(inner, &QScrollBar::valueChanged, m_hbar, &QScrollBar::setValue);
+    connect(inner, &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_hbar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+    for (auto signal : {&QHeaderView::sectionResized, &QHeaderView::sectionMoved})
+        connect(m_header, signal, m_footer, qOverload<>(&QWidget::update));
+    connect(m_header, &QHeaderView::geometriesChanged, m_footer, qOverload<>(&QWidget::update));
+
+    auto* find = new QShortcut(QKeySequence::Find, this, this, [this] { ShowFindDialog(); });
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+}
+
+VGrid::~VGrid() = default;
+
+void VGrid::setColumns(const QList<GridColumn>& columns)
+{
+    m_columns = columns;
+    if (m_ownModel)
+        m_ownModel->setColumnCount(int(columns.size()));
+    m_footerTexts.clear();
+    m_sumsDirty = true;
+    applyColumnWidths();
+    m_header->updateGeometry();
+    m_header->viewport()->update();
+    // The header's height depends on whether any title has two levels.
+    QMetaObject::invokeMethod(m_view, "updateGeometries");
+}
+
+QString VGrid::groupTitle(int c) const
+{
+    if (c < 0 || c >= m_columns.size())
+        return {};
+    const QString& t = m_columns[c].Title;
+    const int bar = t.indexOf('|');
+    return bar < 0 ? QString() : t.left(bar);
+}
+
+QString VGrid::leafTitle(int c) const
+{
+    if (c < 0 || c >= m_columns.size())
+        return {};
+    const QString& t = m_columns[c].Title;
+    const int bar = t.indexOf('|');
+    return bar < 0 ? t : t.mid(bar + 1);
+}
+
+bool VGrid::hasTwoLevelTitles() const
+{
+    for (const GridColumn& c : m_columns)
+        if (c.Title.contains('|'))
+            return true;
+    return false;
+}
+
+void VGrid::applyColumnWidths()
+{
+    for (int c = 0; c < m_columns.size(); ++c)
+        m_header->resizeSection(c, m_columns[c].Width);
+}
+
+void VGrid::setModel(QAbstractItemModel* model)
+{
+    for (const QMetaObject::Connection& c : std::as_const(m_modelConnections))
+        disconnect(c);
+    m_modelConnections.clear();
+    m_model = model;
+    m_view->setModel(model);
+    if (model) {
+        auto dirty = [this] { modelChanged(); };
+        m_modelConnections << connect(model, &QAbstractItemModel::modelReset, this, dirty)
+                           << connect(model, &QAbstractItemModel::dataChanged, this, dirty)
+                           << connect(model, &QAbstractItemModel::rowsInserted, this, dirty)
+                           << connect(model, &QAbstractItemModel::rowsRemoved, this, dirty)
+                           << connect(model, &QAbstractItemModel::layoutChanged, this, dirty);
+    }
+    applyColumnWidths();
+    modelChanged();
+}
+
+QAbstractItemModel* VGrid::model() const { return m_model; }
+
+GridModel* VGrid::rowsModel()
+{
+    if (!m_ownModel) {
+        m_ownModel = new GridModel(int(m_columns.size()), this);
+        setModel(m_ownModel);
+    }
+    return m_ownModel;
+}
+
+int VGrid::rowCount() const { return m_model ? m_model->rowCount() : 0; }
+
+void VGrid::modelChanged()
+{
+    m_sumsDirty = true;
+    m_footer->update();
+}
+
+void VGrid::setColumnVisible(int c, bool visible)
+{
+    m_view->setColumnHidden(c, !visible);
+    m_header->viewport()->update();
+    m_footer->update();
+}
+
+bool VGrid::isColumnVisible(int c) const { return !m_view->isColumnHidden(c); }
+
+QList<int> VGrid::visibleColumns() const
+{
+    QList<int> r;
+    for (int v = 0; v < m_header->count(); ++v) {
+        const int l = m_header->logicalIndex(v);
+        if (!m_header->isSectionHidden(l) && l < m_columns.size())
+            r << l;
+    }
+    if (m_header->count() == 0)
+        for (int c = 0; c < m_columns.size(); ++c)
+            if (!m_view->isColumnHidden(c))
+                r << c;
+    return r;
+}
+
+void VGrid::setFooterVisible(bool visible)
+{
+    m_footerVisible = visible;
+    m_footer->setVisible(visible);
+    m_view->setHorizontalScrollBarPolicy(visible ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    syncScrollBars();
+}
+
+void VGrid::syncScrollBars()
+{
+    QScrollBar* inner = m_view->horizontalScrollBar();
+    m_hbar->setRange(inner->minimum(), inner->maximum());
+    m_hbar->setPageStep(inner->pageStep());
+    m_hbar->setSingleStep(inner->singleStep());
+    m_hbar->setValue(inner->value());
+    m_hbar->setVisible(m_footerVisible && inner->maximum() > inner->minimum());
+    m_footer->update();
+}
+
+void VGrid::setFooterText(int c, const QString& text)
+{
+    m_footerTexts[c] = text;
+    m_footer->update();
+}
+
+double VGrid::footerSum(int c) const
+{
+    if (m_sumsDirty) {
+        m_sums.clear();
+        const int rows = rowCount();
+        for (int col = 0; col < m_columns.size(); ++col) {
+            if (!m_columns[col].Sum || !m_model)
+                continue;
+            double total = 0;
+            for (int r = 0; r < rows; ++r) {
+                double d = 0;
+                if (numberOf(m_model->data(m_model->index(r, col), Qt::EditRole), d))
+                    total += d;
+            }
+            m_sums[col] = total;
+        }
+        m_sumsDirty = false;
+    }
+    return m_sums.value(c);
+}
+
+QString VGrid::footerText(int c) const
+{
+    if (m_footerTexts.contains(c))
+        return m_footerTexts.value(c);
+    if (c < 0 || c >= m_columns.size() || !m_columns[c].Sum)
+        return {};
+    return FormatFloat(m_columns[c].Format, footerSum(c));
+}
+
+QVariant VGrid::value(int row, int c) const
+{
+    if (!m_model)
+        return {};
+    return m_model->data(m_model->index(row, c), Qt::DisplayRole);
+}
+
+QString VGrid::displayText(int row, int c) const
+{
+    return cellText(c >= 0 && c < m_columns.size() ? &m_columns[c] : nullptr, value(row, c));
+}
+
+QModelIndex VGrid::FindNext(const QString& what, const QModelIndex& from, bool currentColumnOnly, bool matchCase) const
+{
+    const int rows = rowCount();
+    if (!m_model || what.isEmpty() || rows == 0)
+        return {};
+    QList<int> cols = visibleColumns();
+    if (currentColumnOnly && from.isValid())
+        cols = {from.column()};
+    if (cols.isEmpty())
+        return {};
+    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    // Cells in reading order; start just after from, or at the first cell.
+    const qint64 total = qint64(rows) * cols.size();
+    qint64 start = 0;
+    if (from.isValid()) {
+        const int at = int(cols.indexOf(from.column()));
+        start = qint64(from.row()) * cols.size() + qMax(at, 0) + 1;
+    }
+    for (qint64 k = 0; k < total; ++k) {
+        const qint64 cell = (start + k) % total;
+        const int r = int(cell / cols.size());
+        const int c = cols[int(cell % cols.size())];
+        if (displayText(r, c).contains(what, cs))
+            return m_model->index(r, c);
+    }
+    return {};
+}
+
+TfrmFind* VGrid::ShowFindDialog()
+{
+    if (!m_find)
+        m_find = new TfrmFind(this);
+    m_find->show();
+    m_find->raise();
+    m_find->activateWindow();
+    return m_find;
+}

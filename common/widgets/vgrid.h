@@ -1,0 +1,154 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QList>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+class QScrollBar;
+class QTableView;
+class GridFooter;
+class TfrmFind;
+
+// One column of a grid, in design order.
+struct GridColumn {
+    // "组|列" puts the group title over the column; columns next to each other
+    // with the same group share one merged title cell.
+    QString Title;
+    int Width = 80;
+    // Numbers are right-aligned and drawn with Format.
+    bool Numeric = false;
+    // "0.00;;#": two decimals, blank for zero. Sections as for FormatFloat.
+    QString Format;
+    // Summed into the footer row.
+    bool Sum = false;
+    // Leave empty for the default: right for numbers, left for text.
+    Qt::Alignment Align = {};
+
+    static GridColumn Text(const QString& title, int width = 80);
+    // Two decimals, blank for zero, summed in the footer unless told not to.
+    static GridColumn Money(const QString& title, int width = 100, bool sum = true);
+    static GridColumn Number(const QString& title, int width, const QString& format, bool sum = false);
+};
+
+// A number as a display format draws it. Sections "positive;negative;zero":
+// the negative section, when empty, is the positive one with a minus sign;
+// the zero section applies when the value rounds to zero ("#" alone: blank).
+// Digits: "0" always shown, "#" only when needed, "," groups thousands,
+// the count of places after "." gives the decimals.
+QString FormatFloat(const QString& format, double value);
+
+// Rows of values held in memory, one value per column. Enough for most lists;
+// a window may set any other table model on the grid instead.
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit GridModel(int columns = 0, QObject* parent = nullptr);
+    void setColumnCount(int columns);
+    void setRows(QList<QVariantList> rows);
+    void appendRow(const QVariantList& row);
+    void clear();
+    const QList<QVariantList>& rows() const { return m_rows; }
+    QVariant value(int row, int column) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    int m_columns;
+    QList<QVariantList> m_rows;
+};
+
+class VGrid;
+
+// The grid's title band: one or two rows, group titles merged over their columns.
+class GridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit GridHeader(VGrid* grid);
+    QSize sizeHint() const override;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+private:
+    void drawCell(QPainter* painter, const QRect& rect, const QString& text, int logicalIndex) const;
+    VGrid* m_grid;
+};
+
+// The list, book and report grid shared by every window: a table view over a
+// model, two-level titles, an optional footer row of sums, number formats,
+// column visibility, find (Ctrl+F), and the texts that printing and export use.
+class VGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit VGrid(QWidget* parent = nullptr);
+    ~VGrid() override;
+
+    void setColumns(const QList<GridColumn>& columns);
+    const QList<GridColumn>& columns() const { return m_columns; }
+    int columnCount() const { return int(m_columns.size()); }
+    const GridColumn& column(int c) const { return m_columns.at(c); }
+    // The parts of a title "组|列"; the group is empty for a one-level title.
+    QString groupTitle(int c) const;
+    QString leafTitle(int c) const;
+    bool hasTwoLevelTitles() const;
+
+    // The grid does not take the model; give it a parent.
+    void setModel(QAbstractItemModel* model);
+    QAbstractItemModel* model() const;
+    // A GridModel owned by the grid, set as its model on first use.
+    GridModel* rowsModel();
+    QTableView* view() const { return m_view; }
+    int rowCount() const;
+
+    void setColumnVisible(int c, bool visible);
+    bool isColumnVisible(int c) const;
+    // Visible columns in the order they are shown.
+    QList<int> visibleColumns() const;
+
+    void setFooterVisible(bool visible);
+    bool isFooterVisible() const { return m_footerVisible; }
+    // A fixed footer text ("合计") instead of a sum.
+    void setFooterText(int c, const QString& text);
+    // What the footer shows: the fixed text, or the formatted sum of a Sum column.
+    QString footerText(int c) const;
+    double footerSum(int c) const;
+
+    QVariant value(int row, int c) const;
+    // A cell as it is drawn (number formats applied).
+    QString displayText(int row, int c) const;
+
+    // The next cell after from (row by row, visible columns, wrapping round)
+    // whose text contains what; invalid when none does.
+    QModelIndex FindNext(const QString& what, const QModelIndex& from, bool currentColumnOnly = false,
+                         bool matchCase = false) const;
+    // Opens the find dialog ("查找"), kept for the grid's life.
+    TfrmFind* ShowFindDialog();
+
+    // The config.ini section of the column setup ("Kmzd", "PzQuery", ...).
+    QString SetupKey;
+
+private:
+    void modelChanged();
+    void syncScrollBars();
+    void applyColumnWidths();
+
+    QList<GridColumn> m_columns;
+    QTableView* m_view;
+    GridHeader* m_header;
+    GridFooter* m_footer;
+    QScrollBar* m_hbar;
+    QPointer<QAbstractItemModel> m_model;
+    GridModel* m_ownModel = nullptr;
+    QList<QMetaObject::Connection> m_modelConnections;
+    bool m_footerVisible = false;
+    QHash<int, QString> m_footerTexts;
+    mutable QHash<int, double> m_sums;
+    mutable bool m_sumsDirty = true;
+    QPointer<TfrmFind> m_find;
+
+    friend class GridFooter;
+};
