@@ -1,0 +1,201 @@
+#include "ledger/basicdata/forms/frmselkm.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "common/errors.h"
+#include "common/routines.h"
+#include "common/widgets/messages.h"
+#include "common/widgets/vgrid.h"
+#include "ledger/basicdata/accountpicker.h"
+
+namespace {
+enum Role { KeyRole = Qt::UserRole, NameRole, TypeRole };
+}
+
+TfrmSelKm::TfrmSelKm(Database zt, const AccountCodeLayout& layout, QWidget* parent)
+    : QDialog(parent), m_zt(std::move(zt)), m_layout(layout)
+{
+    setObjectName(QStringLiteral("TfrmSelKm"));
+    setWindowTitle(QStringLiteral("请选择会计科目"));
+    GroupBox1 = new QGroupBox(QStringLiteral("科目列表"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    tv = new QTreeWidget(GroupBox1);
+    tv->setObjectName(QStringLiteral("tv"));
+    tv->setHeaderHidden(true);
+    tv->setColumnCount(1);
+    auto* inner = new QVBoxLayout(GroupBox1);
+    inner->addWidget(tv);
+
+    btnOk = new QPushButton(QStringLiteral("选中"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnRefresh = new QPushButton(QStringLiteral("刷新"), this);
+    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
+    // Enter belongs to the tree (open a node or choose it), not to a default button.
+    for (QPushButton* b : {btnOk, btnCancel, btnRefresh})
+        b->setAutoDefault(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnRefresh);
+    buttons->addStretch();
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(GroupBox1, 1);
+    lay->addLayout(buttons);
+    resize(380, 480);
+
+    connect(btnOk, &QPushButton::clicked, this, &TfrmSelKm::btnOkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnRefresh, &QPushButton::clicked, this, &TfrmSelKm::btnRefreshClick);
+    connect(tv, &QTreeWidget::itemDoubleClicked, this, &TfrmSelKm::tvDblClick);
+    tv->installEventFilter(this);
+
+    // FormCreate: the tree is read from the chart each time; a chart of a few
+    // thousand accounts takes a few milliseconds, so no cache can go stale.
+    BuildAccountTree();
+}
+
+void TfrmSelKm::BuildAccountTree()
+{
+    tv->clear();
+    QList<PickerNode> nodes;
+    try {
+        nodes = ReadPickerTree(m_zt, m_layout);
+    } catch (const VelmarError& e) {
+        Messages::Error(this, e.message());
+        return;
+    }
+    const QIcon folder = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon leaf = style()->standardIcon(QStyle::SP_FileIcon);
+    QList<QTreeWidgetItem*> items;
+    items.reserve(nodes.size());
+    for (const PickerNode& n : std::as_const(nodes)) {
+        QTreeWidgetItem* item = n.parent < 0 ? new QTreeWidgetItem(tv) : new QTreeWidgetItem(items[n.parent]);
+        item->setText(0, n.label());
+        item->setData(0, KeyRole, n.key);
+        item->setData(0, NameRole, n.name);
+        item->setData(0, TypeRole, n.isType);
+        item->setIcon(0, n.hasChildren || n.isType ? folder : leaf);
+        items << item;
+    }
+    if (tv->topLevelItemCount() > 0)
+        tv->setCurrentItem(tv->topLevelItem(0));
+}
+
+void TfrmSelKm::btnRefreshClick() { BuildAccountTree(); }
+
+void TfrmSelKm::btnOkClick()
+{
+    QTreeWidgetItem* node = tv->currentItem();
+    if (!node || node->data(0, TypeRole).toBool())
+        return;
+    if (LeafOnly && node->childCount() > 0)
+        return;
+    ChosenCode = node->data(0, KeyRole).toString();
+    ChosenName = node->data(0, NameRole).toString();
+    accept();
+}
+
+void TfrmSelKm::tvDblClick(QTreeWidgetItem* item)
+{
+    if (item && item->childCount() == 0) {
+        tv->setCurrentItem(item);
+        btnOkClick();
+    }
+}
+
+bool TfrmSelKm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == tv && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            QTreeWidgetItem* node = tv->currentItem();
+            if (node && node->childCount() > 0) {
+                node->setExpanded(true);
+                tv->setCurrentItem(node->child(0));
+            } else if (node) {
+                btnOkClick();
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+// ---- help-code picker -----------------------------------------------------------------
+
+TfrmSelKm2::TfrmSelKm2(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmSelKm2"));
+    setWindowTitle(QStringLiteral("请选择拼音简码重复的会计科目"));
+    GroupBox1 = new QGroupBox(QStringLiteral("科目列表"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    DBGridEh1 = new VGrid(GroupBox1);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setColumns({GridColumn::Text(QStringLiteral("拼音简码"), 80),
+                           GridColumn::Text(QStringLiteral("科目代码"), 114),
+                           GridColumn::Text(QStringLiteral("科目名称"), 222)});
+    DBGridEh1->rowsModel();
+    auto* inner = new QVBoxLayout(GroupBox1);
+    inner->addWidget(DBGridEh1);
+
+    btnOk = new QPushButton(QStringLiteral("选中"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(GroupBox1, 1);
+    lay->addLayout(buttons);
+    resize(480, 320);
+
+    connect(btnOk, &QPushButton::clicked, this, &TfrmSelKm2::btnOkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBGridEh1->view(), &QTableView::doubleClicked, this, &TfrmSelKm2::btnOkClick);
+}
+
+int TfrmSelKm2::Open(Database zt, const QString& typed)
+{
+    m_zt = std::move(zt);
+    QList<QVariantList> rows;
+    for (const HelpCodeAccount& a : AccountsByHelpCode(m_zt, typed))
+        rows.append({a.hlpcode, a.kmcode, a.kmname});
+    DBGridEh1->rowsModel()->setRows(rows);
+    if (!rows.isEmpty())
+        DBGridEh1->view()->setCurrentIndex(DBGridEh1->model()->index(0, 0));
+    return int(rows.size());
+}
+
+void TfrmSelKm2::btnOkClick()
+{
+    // With nothing listed there is nothing to hand back.
+    const QModelIndex current = DBGridEh1->view()->currentIndex();
+    if (DBGridEh1->rowCount() == 0 || !current.isValid())
+        return;
+    const QString code = DBGridEh1->value(current.row(), 1).toString();
+    try {
+        if (HasSubAccounts(m_zt, code)) {
+            Messages::Refuse(this, QStringLiteral("请选择末级科目"));
+            return;
+        }
+    } catch (const VelmarError& e) {
+        Messages::Error(this, e.message());
+        return;
+    }
+    ChosenCode = code;
+    ChosenName = DBGridEh1->value(current.row(), 2).toString();
+    accept();
+}

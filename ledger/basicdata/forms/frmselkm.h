@@ -1,0 +1,74 @@
+#pragma once
+#include <QDialog>
+
+#include "common/database.h"
+#include "common/session.h"
+
+class QGroupBox;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class VGrid;
+
+// "请选择会计科目": a tree of account types and accounts. With LeafOnly only
+// an account without sub-accounts may be chosen. The caller puts the result
+// into its field as "[" + ChosenCode + "]" + ChosenName.
+//
+//   TfrmSelKm dlg(dm.conZt, dm.session.CodeLayout, this);
+//   dlg.LeafOnly = true;
+//   if (dlg.exec() == QDialog::Accepted) edt->setText(ListItem(dlg.ChosenCode, dlg.ChosenName));
+class TfrmSelKm : public QDialog {
+    Q_OBJECT
+public:
+    TfrmSelKm(Database zt, const AccountCodeLayout& layout, QWidget* parent = nullptr);
+
+    bool LeafOnly = false;
+    QString ChosenCode;
+    QString ChosenName;
+
+    QGroupBox* GroupBox1;
+    QTreeWidget* tv;
+    QPushButton* btnOk;
+    QPushButton* btnCancel;
+    QPushButton* btnRefresh;
+
+    // Fills the tree from the chart of accounts as it stands now.
+    void BuildAccountTree();
+
+public slots:
+    void btnOkClick();
+    void btnRefreshClick();
+    void tvDblClick(QTreeWidgetItem* item);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    Database m_zt;
+    AccountCodeLayout m_layout;
+};
+
+// "请选择拼音简码重复的会计科目": the accounts whose help code begins with
+// what was typed in voucher entry, when more than one does.
+class TfrmSelKm2 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmSelKm2(QWidget* parent = nullptr);
+
+    // Lists the accounts whose help code begins with typed; returns how many.
+    int Open(Database zt, const QString& typed);
+
+    QString ChosenCode;
+    QString ChosenName;
+
+    QGroupBox* GroupBox1;
+    VGrid* DBGridEh1;
+    QPushButton* btnOk;
+    QPushButton* btnCancel;
+
+public slots:
+    void btnOkClick();
+
+private:
+    Database m_zt;
+};

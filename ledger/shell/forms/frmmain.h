@@ -1,0 +1,142 @@
+#pragma once
+#include <QHash>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+#include "ledger/shell/dmmain.h"
+
+class QAction;
+class QDialog;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+class MdiChildForm;
+
+// Hides a menu's needless separators and the menu itself when none of its
+// commands is visible; a menu whose "Tag" is 1 is left as it is.
+void TidyMenu(QMenu* menu);
+// The permission code of a menu item, tool button or menu (its "Tag"); 0 when none.
+int TagOf(const QObject* item);
+
+// The ledger's MDI frame: menus, tool bar, status bar, permissions,
+// re-login and exit. Commands open their windows through LedgerWindows.
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmMain(TdmMain& dm, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    TdmMain& dm() { return m_dm; }
+
+    // The re-login's dialog; replaced by tests.
+    using LoginRunner = std::function<std::optional<LoginResult>(TdmMain&, QWidget* parent)>;
+    void setLoginRunner(LoginRunner runner) { m_loginRunner = std::move(runner); }
+
+    // ---- opening patterns ----
+    // The open window of that class brought to the front (shown normally for
+    // show mode 1, maximised otherwise), or a new one.
+    QWidget* ShowMdiChild(const QString& formClass, int showMode);
+    // A new MDI child; its caption goes to the activity log.
+    QMdiSubWindow* AddMdiChild(QWidget* window, int showMode = 1);
+    // The kept selection dialog of that class, when it has been created.
+    QDialog* SelectionDialog(const QString& dialogClass) const;
+    // Closes every MDI child; false when one of them refused.
+    bool CloseAllChildren();
+
+    // ---- permissions ----
+    void DisableCommands();
+    void EnableCommands();
+    void ApplyPermissions();
+    void HideUnofferedCommands();
+    // Whether the operator may run the command now; says so when not.
+    bool MayRun(int code);
+
+    void FormCreate();
+    void FormResize();
+
+    // Menus.
+    QMenu *m1, *m2, *m3, *m4, *m5, *m6, *m7, *m8;
+    // 【凭证管理】
+    QAction *mnuPzNew, *mnuPzCheck, *mnuPzReg, *mnuPzQuery, *mnuPjtype;
+    // 【帐簿管理】
+    QAction *mnuBookTotal, *mnuBookDetail, *N3;
+    // 【报表管理】
+    QAction *mnuHsDetail, *mnuXsDj, *N44, *N32;
+    // 【期末处理】
+    QAction *mnuSaleDayRep, *mnuSfcDayRep, *N38, *N49, *N51, *N27;
+    // 【初始设置】
+    QAction *mnuKmzd, *mnuKcCbAdjust, *N29, *N4, *N7, *N48, *N33;
+    // 【系统帮助】
+    QAction *N8, *N10;
+    // Tool bar.
+    QToolBar* ToolBar1;
+    QAction *btnPzNew, *btnPzCheck, *btnPzReg, *btnPzQuery, *btnBookTotal, *btnBookDetail, *btnHsDetail,
+        *btnKmzd, *btnLogin, *btnClose;
+    QMdiArea* MDIClient;
+    QLabel* StatusPanels[3];
+    QPixmap bkImage;
+
+public slots:
+    void mnuPzNewClick();
+    void mnuPzCheckClick();
+    void mnuPzRegClick();
+    void mnuPzQueryClick();
+    void mnuPjtypeClick();
+    void mnuBookTotalClick();
+    void mnuBookDetailClick();
+    void N3Click();
+    void mnuHsDetailClick();
+    void mnuXsDjClick();
+    void N44Click();
+    void N32Click();
+    void mnuSfcDayRepClick();
+    void N38Click();
+    void N51Click();
+    void N27Click();
+    void mnuKmzdClick();
+    void mnuKcCbAdjustClick();
+    void N29Click();
+    void N4Click();
+    void N7Click();
+    void N33Click();
+    void btnLoginClick();
+    void btnCloseClick();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void buildMenus();
+    void buildToolBar();
+    QAction* item(QMenu* menu, QAction*& member, const char* name, const QString& caption, int tag,
+                  void (TfrmMain::*handler)() = nullptr);
+    QAction* separator(QMenu* menu, QAction*& member, const char* name);
+    QAction* button(QAction*& member, const char* name, const QString& caption, int tag,
+                    void (TfrmMain::*handler)(), int icon);
+    QList<QAction*> commandItems() const;
+    QList<QAction*> commandButtons() const;
+
+    void OpenModal(const QString& command, const QString& formClass, int mode);
+    void OpenMdi(const QString& command, const QString& formClass, int showMode);
+    void OpenWithSelection(const QString& command, const QString& dialogClass);
+    QWidget* OpenPlaceholder(const QString& key, const QString& command);
+    QMdiSubWindow* findChildWindow(const QString& name) const;
+    void DropSelectionDialogs();
+    void subWindowActivated(QMdiSubWindow* sub);
+    void fillWindowList();
+
+    TdmMain& m_dm;
+    LoginRunner m_loginRunner;
+    QHash<QString, QPointer<QDialog>> m_selection;
+    QPointer<MdiChildForm> m_activeChild;
+    QList<QAction*> m_windowListItems;
+    QPixmap m_bkSource;
+    QString m_bkPath;
+    qint64 m_bkStamp = -1;
+};

@@ -1,0 +1,57 @@
+#include "ledger/shell/forms/mdichildform.h"
+
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+MdiChildForm::MdiChildForm(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_DeleteOnClose); }
+
+MdiChildForm::~MdiChildForm()
+{
+    // The main window took the tool bar into its tool area; it goes with this window.
+    delete m_toolBar.data();
+}
+
+QToolBar* MdiChildForm::toolBar()
+{
+    if (!m_toolBar) {
+        m_toolBar = new QToolBar;
+        m_toolBar->setObjectName(objectName() + QStringLiteral("_ToolBar"));
+        m_toolBar->setMovable(false);
+        m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        m_toolBar->hide();
+    }
+    return m_toolBar;
+}
+
+void MdiChildForm::FormActivate()
+{
+    if (!MaximiseWhenActive)
+        return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && !sub->isMaximized())
+        sub->showMaximized();
+}
+
+void MdiChildForm::FormDeactivate() {}
+
+void SetTitleLine(QWidget* window, const QString& text)
+{
+    if (auto* l = window ? window->findChild<QLabel*>(QStringLiteral("lblTitle")) : nullptr)
+        l->setText(text);
+}
+
+TfrmPlaceholder::TfrmPlaceholder(const QString& caption, const QString& formClass, QWidget* parent)
+    : MdiChildForm(parent)
+{
+    setObjectName(formClass);
+    setWindowTitle(caption);
+    MaximiseWhenActive = false;
+    auto* lay = new QVBoxLayout(this);
+    lblInfo = new QLabel(QStringLiteral("“%1”的窗口尚未提供，将在后续版本中完成。").arg(caption), this);
+    lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    lblInfo->setAlignment(Qt::AlignCenter);
+    lblInfo->setWordWrap(true);
+    lay->addWidget(lblInfo);
+    resize(420, 160);
+}

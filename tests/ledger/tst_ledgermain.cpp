@@ -1,0 +1,583 @@
+#include <QtTest>
+#include <QComboBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "common/config.h"
+#include "common/widgets/messages.h"
+#include "ledger/shell/dmmain.h"
+#include "ledger/shell/forms/frmlogin.h"
+#include "ledger/shell/forms/frmmain.h"
+#include "ledger/shell/forms/ledgerwindows.h"
+#include "ledger/shell/forms/mdichildform.h"
+#include "ledger/shell/login.h"
+#include "ledger/shell/permissions.h"
+#include "tests/support/testsupport.h"
+
+// Stands in for a window of a later subsystem.
+class FakeWindow : public MdiChildForm {
+    Q_OBJECT
+public:
+    FakeWindow(const QString& formClass, const QString& caption, bool maximise = true)
+    {
+        setObjectName(formClass);
+        setWindowTitle(caption);
+        MaximiseWhenActive = maximise;
+        toolBar()->addAction(QStringLiteral("打印"));
+        resize(300, 200);
+    }
+    bool refuseClose = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (refuseClose)
+            e->ignore();
+        else
+            MdiChildForm::closeEvent(e);
+    }
+};
+
+// A dialog that answers at once instead of waiting for the user.
+class FakeDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit FakeDialog(QWidget* parent) : QDialog(parent) {}
+    int exec() override
+    {
+        ++shown;
+        return answer ? Accepted : Rejected;
+    }
+    int mode = 0;
+    int shown = 0;
+    bool answer = true;
+};
+
+class TstLedgerMain : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void tidyMenu_data();
+    void tidyMenu();
+    void tidyLeavesReservedMenus();
+    void commandsAsDesigned_data() { TestEnv::addEngineRows(); }
+    void commandsAsDesigned();
+    void permissions_data();
+    void permissions();
+    void hiddenCommandsTidyTheMenus_data() { TestEnv::addEngineRows(); }
+    void hiddenCommandsTidyTheMenus();
+    void rightsCheckedWhenRun_data() { TestEnv::addEngineRows(); }
+    void rightsCheckedWhenRun();
+    void openingPatterns_data() { TestEnv::addEngineRows(); }
+    void openingPatterns();
+    void childToolBars_data() { TestEnv::addEngineRows(); }
+    void childToolBars();
+    void relogin_data() { TestEnv::addEngineRows(); }
+    void relogin();
+    void exitAsks_data() { TestEnv::addEngineRows(); }
+    void exitAsks();
+    void backgroundPicture_data() { TestEnv::addEngineRows(); }
+    void backgroundPicture();
+};
+
+namespace {
+
+const int Year = 2026;
+
+// A logged-in data module on kvtsys (seeded operators, password "") and the
+// account sets "000" and "001".
+struct Logged {
+    TestFixture f;
+    TdmMain dm;
+    explicit Logged(const QString& engine, const QString& operNo = QStringLiteral("001")) : f(engine)
+    {
+        Database sys = f.createSystem();
+        sys.exec("delete from ztparam");
+        for (const QString& code : {QStringLiteral("000"), QStringLiteral("001")})
+            sys.exec("insert into ztparam(ztcode, ztname, xyear, master, sdate, kmjs, kmc0, kmc1, kmc2, kmc3) "
+                     "values(?, ?, ?, '李主管', ?, 3, 8, 4, 2, 2)",
+                     {code, code == "000" ? QStringLiteral("演示帐套") : QStringLiteral("第二帐套"), QString::number(Year),
+                      QStringLiteral("%1-01-01").arg(Year)});
+        Database demo = f.createAccountSet("kvtdemo", Year);
+        demo.exec("update params set pvalue=? where pid=18", {QStringLiteral("杭州明远商贸有限公司")});
+        f.createAccountSet("kvt001", Year);
+        WriteIniString("System", "ConnStr", f.connectionString());
+        ShellUi ui;
+        ui.askConnectionString = [] { return QString(); };
+        ui.report = [](const Notice& n) { qWarning() << n.text; };
+        if (!dm.ConnectSystemDatabase(ui))
+            qFatal("no system database");
+        login(operNo, "000");
+    }
+    std::optional<LoginResult> check(const QString& operNo, const QString& zt, const QDate& date = QDate(Year, 3, 9))
+    {
+        LoginModel m(*dm.engine, dm.conSys);
+        m.OpenAccountSet(zt);
+        LoginResult r;
+        if (!m.Check(operNo, QString(), zt, date, r).isEmpty())
+            return std::nullopt;
+        return r;
+    }
+    void login(const QString& operNo, const QString& zt) { dm.AdoptLogin(*check(operNo, zt)); }
+    int logCount(const QString& text)
+    {
+        return dm.conSys.scalar("select count(*) from xlog where mm=?", {text}).toInt();
+    }
+};
+
+// A menu from a shape: "A" a visible command, "a" a hidden one, "D" a
+// disabled one, "-" a separator. Reads back the visible entries the same way.
+QString shapeOf(QMenu& m)
+{
+    QString s;
+    for (QAction* a : m.actions()) {
+        if (!a->isVisible())
+            continue;
+        s += a->isSeparator() ? QStringLiteral("-") : a->text();
+    }
+    return s;
+}
+
+// Codes of the commands on offer that are enabled (a hidden action never is).
+QSet<int> enabledCodes(TfrmMain& w)
+{
+    QSet<int> codes;
+    for (QAction* a : w.findChildren<QAction*>())
+        if (TagOf(a) > 0 && a->isVisible() && a->isEnabled())
+            codes.insert(TagOf(a));
+    return codes;
+}
+
+QList<QMdiSubWindow*> subWindows(TfrmMain& w) { return w.MDIClient->subWindowList(); }
+
+} // namespace
+
+void TstLedgerMain::init()
+{
+    LedgerWindows::Clear();
+}
+
+void TstLedgerMain::cleanup()
+{
+    LedgerWindows::Clear();
+}
+
+void TstLedgerMain::tidyMenu_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("menuVisible");
+    QTest::newRow("nothing to tidy") << "AB-C" << "AB-C" << true;
+    QTest::newRow("separator at the top") << "-AB" << "AB" << true;
+    QTest::newRow("doubled separators") << "A--B" << "A-B" << true;
+    QTest::newRow("closing separator") << "AB-" << "AB" << true;
+    QTest::newRow("commands after a separator hidden") << "AB-cd" << "AB" << true;
+    QTest::newRow("commands between separators hidden") << "A-b-C" << "A-C" << true;
+    QTest::newRow("commands before a separator hidden") << "ab-C" << "C" << true;
+    QTest::newRow("every command hidden") << "a-b" << "" << false;
+    QTest::newRow("only separators") << "--" << "" << false;
+    QTest::newRow("empty menu") << "" << "" << false;
+    QTest::newRow("disabled commands count") << "D-D" << "D-D" << true;
+}
+
+void TstLedgerMain::tidyMenu()
+{
+    QFETCH(QString, shape);
+    QFETCH(QString, shown);
+    QFETCH(bool, menuVisible);
+    QMenu m;
+    for (QChar c : shape) {
+        if (c == '-') {
+            m.addSeparator();
+            continue;
+        }
+        QAction* a = m.addAction(QString(c.toUpper()));
+        a->setVisible(c.isUpper());
+        a->setEnabled(c != 'D');
+    }
+    TidyMenu(&m);
+    QCOMPARE(shapeOf(m), shown);
+    QCOMPARE(m.menuAction()->isVisible(), menuVisible);
+}
+
+void TstLedgerMain::tidyLeavesReservedMenus()
+{
+    QMenu m;
+    m.setProperty("Tag", 1);
+    m.addSeparator();
+    m.addAction("A");
+    m.menuAction()->setVisible(false);
+    TidyMenu(&m);
+    QVERIFY(!m.menuAction()->isVisible());
+    QCOMPARE(shapeOf(m), QStringLiteral("-A"));
+}
+
+void TstLedgerMain::commandsAsDesigned()
+{
+    QFETCH(QString, engine);
+    Logged l(engine);
+    TfrmMain w(l.dm);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Velmar财务管理系统【V2010】(build100723)"));
+    auto items = [](QMenu* m) {
+        QStringList r;
+        for (QAction* a : m->actions())
+            r << (a->isSeparator() ? QStringLiteral("-") : a->text() + ':' + QString::number(TagOf(a)));
+        return r;
+    };
+    QCOMPARE(items(w.m1), (QStringList{"填制凭证:1001", "凭证审核:1003", "凭证过账:1005", "凭证查询:1007", "凭证汇总:1009"}));
+    QCOMPARE(items(w.m2), (QStringList{"总分类帐:1301", "明细帐:1303", "帐龄分析:1305"}));
+    QCOMPARE(items(w.m3), (QStringList{"核算项目明细表:1501", "核算项目汇总表:1503", "科目余额表:1505", "会计报表:1507"}));
+    QCOMPARE(items(w.m4), (QStringList{"期末调汇:1701", "自动转帐:1703", "期末结帐:1705", "-", "反过账处理:1709",
+                                      "反结帐处理:1707"}));
+    QCOMPARE(items(w.m7), (QStringList{"会计科目:2301", "核算项目:2303", "结算方式:2305", "币别设置:2307", "摘要设置:2308",
+                                      "-", "期初余额:2309"}));
+    QCOMPARE(items(w.m8).mid(0, 2), (QStringList{"帮助主题:0", "关于...:0"}));
+    QStringList bar;
+    for (QAction* a : w.ToolBar1->actions())
+        bar << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + ':' + a->text());
+    QCOMPARE(bar, (QStringList{"btnPzNew:填制凭证", "btnPzCheck:凭证审核", "btnPzReg:凭证过账", "btnPzQuery:凭证查询", "-",
+                               "btnBookTotal:总分类帐", "btnBookDetail:明细帐", "btnHsDetail:核算项目", "-",
+                               "btnKmzd:会计科目", "btnLogin:重新登陆", "btnClose:退出系统"}));
+    QCOMPARE(w.menuBar()->actions().size(), 8);
+    // "期末调汇" and the two reserved menus never show.
+    QVERIFY(!w.mnuSaleDayRep->isVisible());
+    QVERIFY(!w.m5->menuAction()->isVisible());
+    QVERIFY(!w.m6->menuAction()->isVisible());
+    QVERIFY(w.m1->menuAction()->isVisible());
+    // The status bar.
+    QCOMPARE(w.StatusPanels[0]->text(), QStringLiteral("操作员：admin"));
+    QCOMPARE(w.StatusPanels[1]->text(), QStringLiteral("业务日期：%1-03-09").arg(Year));
+    QCOMPARE(w.StatusPanels[2]->text(), QStringLiteral("使用单位：杭州明远商贸有限公司"));
+}
+
+void TstLedgerMain::permissions_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<int>>("granted");
+    QTest::addColumn<bool>("everything");
+    for (const QString& e : TestEnv::engines()) {
+        auto row = [&](const char* n) { return &QTest::newRow(qPrintable(QString("%1 [%2]").arg(n, e))); };
+        *row("admin may do everything") << e << "admin" << QList<int>{} << true;
+        *row("admin in any letter case") << e << "Admin" << QList<int>{} << true;
+        *row("no rights") << e << "王五" << QList<int>{} << false;
+        *row("two rights") << e << "王五" << QList<int>{1001, 2303} << false;
+        *row("a right without a command") << e << "王五" << QList<int>{1305, 9999} << false;
+    }
+}
+
+void TstLedgerMain::permissions()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, name);
+    QFETCH(QList<int>, granted);
+    QFETCH(bool, everything);
+    Logged l(engine);
+    l.dm.conSys.exec("insert into operator(operno, opername, pwd) values('009', '王五', '')");
+    for (int code : granted)
+        l.dm.conSys.exec("insert into rolelist(opername, roleid) values(?, ?)", {name, code});
+    l.dm.session.OperatorName = name;
+    TfrmMain w(l.dm);
+    QSet<int> all;
+    for (QAction* a : w.findChildren<QAction*>())
+        if (TagOf(a) > 0 && a->isVisible())
+            all.insert(TagOf(a));
+    QSet<int> expected = everything ? all : QSet<int>(granted.begin(), granted.end()) & all;
+    QCOMPARE(enabledCodes(w), expected);
+    // A granted command is enabled in the menu and on the tool bar alike.
+    if (granted.contains(1001))
+        QVERIFY(w.btnPzNew->isEnabled() && w.mnuPzNew->isEnabled());
+    // Help, re-login and exit are nobody's to withhold.
+    for (QAction* a : {w.btnLogin, w.btnClose, w.N8, w.N10})
+        QVERIFY(a->isEnabled());
+    // Hidden commands stay hidden, for admin too; disabled ones stay in the menus.
+    QVERIFY(!w.mnuSaleDayRep->isVisible());
+    QVERIFY(w.m2->menuAction()->isVisible());
+    QVERIFY(w.mnuPzCheck->isVisible());
+}
+
+void TstLedgerMain::hiddenCommandsTidyTheMenus()
+{
+    QFETCH(QString, engine);
+    Logged l(engine);
+    l.dm.conSys.exec("update roles set flag=1 where roleid in (1301, 1303, 1305, 1707, 1709)");
+    TfrmMain w(l.dm);
+    QVERIFY(!w.m2->menuAction()->isVisible());
+    QVERIFY(!w.btnBookTotal->isVisible());
+    QVERIFY(!w.btnBookDetail->isVisible());
+    QVERIFY(w.m4->menuAction()->isVisible());
+    QVERIFY(!w.N49->isVisible());
+    QCOMPARE(shapeOf(*w.m4), QStringLiteral("自动转帐期末结帐"));
+    // A re-login re-applies rights but shows nothing hidden again.
+    w.FormCreate();
+    QVERIFY(!w.m2->menuAction()->isVisible());
+}
+
+void TstLedgerMain::rightsCheckedWhenRun()
+{
+    QFETCH(QString, engine);
+    Logged l(engine, "002"); // 张会计: no review
+    Messages::Recorder rec;
+    TfrmMain w(l.dm);
+    QVERIFY(!w.mnuPzCheck->isEnabled());
+    w.mnuPzCheckClick();
+    QCOMPARE(rec.last(), Permissions::NoRightText());
+    QCOMPARE(rec.records.last().kind, Messages::Kind::Refusal);
+    QVERIFY(subWindows(w).isEmpty());
+
+    // A right withdrawn while the window is open is withdrawn at once.
+    l.dm.conSys.exec("delete from rolelist where opername=? and roleid=1001", {QStringLiteral("张会计")});
+    QVERIFY(w.mnuPzNew->isEnabled());
+    rec.clear();
+    w.mnuPzNew->trigger();
+    QCOMPARE(rec.last(), Permissions::NoRightText());
+    QVERIFY(subWindows(w).isEmpty());
+
+    // And one granted meanwhile works before the menus catch up.
+    l.dm.conSys.exec("insert into rolelist(opername, roleid) values(?, 1003)", {QStringLiteral("张会计")});
+    rec.clear();
+    w.mnuPzCheckClick();
+    QVERIFY(rec.records.isEmpty());
+    QCOMPARE(subWindows(w).size(), 1);
+}
+
+void TstLedgerMain::openingPatterns()
+{
+    QFETCH(QString, engine);
+    Logged l(engine);
+    Messages::Recorder rec;
+    TfrmMain w(l.dm);
+    w.show();
+
+    // A command whose window is not built yet opens one placeholder that says so.
+    w.mnuPzNewClick();
+    w.mnuPzNewClick();
+    QCOMPARE(subWindows(w).size(), 1);
+    auto* placeholder = qobject_cast<TfrmPlaceholder*>(subWindows(w)[0]->widget());
+    QVERIFY(placeholder);
+    QCOMPARE(placeholder->windowTitle(), QStringLiteral("填制凭证"));
+    QVERIFY(placeholder->lblInfo->text().contains(QStringLiteral("尚未提供")));
+    QCOMPARE(l.logCount("填制凭证"), 1);
+    subWindows(w)[0]->close();
+    QTRY_VERIFY(subWindows(w).isEmpty());
+
+    // A basic-data window: one instance, brought to the front, in the show mode asked for.
+    int made = 0;
+    LedgerWindows::RegisterMdiChild("TfrmHsxm", [&](TdmMain&, QWidget*) {
+        ++made;
+        return new FakeWindow("TfrmHsxm", "核算项目", false);
+    });
+    w.mnuKcCbAdjustClick();
+    subWindows(w)[0]->showNormal();
+    w.mnuKcCbAdjustClick();
+    QCOMPARE(made, 1);
+    QCOMPARE(subWindows(w).size(), 1);
+    QVERIFY(subWindows(w)[0]->isMaximized());
+    QCOMPARE(l.logCount("核算项目"), 1);
+
+    // A selection dialog kept for the run, a new result window for each OK.
+    int dialogs = 0;
+    QPointer<FakeDialog> kept;
+    LedgerWindows::RegisterSelectionDialog("TfrmBookSel", [&](TdmMain&, QWidget* p) {
+        ++dialogs;
+        kept = new FakeDialog(p);
+        return kept.data();
+    });
+    QString prepared;
+    LedgerWindows::RegisterResultWindow(
+        "mnuBookDetail", [](TdmMain&, QDialog&, QWidget*) { return new FakeWindow("TfrmBookDetail", "明细帐"); },
+        [&](QDialog&) { prepared = "明细帐"; });
+    LedgerWindows::RegisterResultWindow(
+        "mnuBookTotal", [](TdmMain&, QDialog&, QWidget*) { return new FakeWindow("TfrmBookTotal", "总分类帐"); },
+        [&](QDialog&) { prepared = "总分类帐"; });
+    w.mnuBookDetailClick();
+    w.mnuBookDetailClick();
+    QCOMPARE(subWindows(w).size(), 3);
+    QCOMPARE(prepared, QStringLiteral("明细帐"));
+    w.mnuBookTotalClick();
+    QCOMPARE(prepared, QStringLiteral("总分类帐"));
+    QCOMPARE(subWindows(w).size(), 4);
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(kept->shown, 3);
+    QCOMPARE(w.SelectionDialog("TfrmBookSel"), kept.data());
+    kept->answer = false;
+    w.mnuBookDetailClick();
+    QCOMPARE(subWindows(w).size(), 4);
+    QCOMPARE(l.logCount("明细帐"), 2);
+
+    // A modal form: created with its mode, shown, freed.
+    QList<int> modes;
+    QList<QPointer<FakeDialog>> modals;
+    LedgerWindows::RegisterModal("TfrmPzReg", [&](TdmMain&, int mode, QWidget* p) {
+        auto* d = new FakeDialog(p);
+        d->mode = mode;
+        modes << mode;
+        modals << d;
+        return d;
+    });
+    w.mnuPzRegClick();
+    w.N51Click();
+    QCOMPARE(modes, (QList<int>{1, 2}));
+    QVERIFY(modals[0].isNull() && modals[1].isNull());
+    QCOMPARE(subWindows(w).size(), 4);
+    QVERIFY(rec.records.isEmpty());
+}
+
+void TstLedgerMain::childToolBars()
+{
+    QFETCH(QString, engine);
+    Logged l(engine);
+    TfrmMain w(l.dm);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* a = new FakeWindow("TfrmPzQuery", "凭证查询");
+    auto* b = new FakeWindow("TfrmBookDetail", "明细帐");
+    QPointer<QToolBar> barA = a->toolBar(), barB = b->toolBar();
+    w.AddMdiChild(a);
+    QCOMPARE(barA->parentWidget(), &w);
+    QVERIFY(barA->isVisible());
+    QVERIFY(a->parentWidget()->isMaximized()); // list windows fill the area when active
+    w.AddMdiChild(b);
+    QVERIFY(barB->isVisible());
+    QVERIFY(!barA->isVisible());
+    w.MDIClient->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(a->parentWidget()));
+    QVERIFY(barA->isVisible());
+    QVERIFY(!barB->isVisible());
+    // A closed window takes its tool bar with it.
+    b->parentWidget()->close();
+    QTRY_VERIFY(barB.isNull());
+    a->parentWidget()->close();
+    QTRY_VERIFY(barA.isNull());
+    QCOMPARE(l.logCount("凭证查询"), 1);
+}
+
+void TstLedgerMain::relogin()
+{
+    QFETCH(QString, engine);
+    Logged l(engine);
+    Messages::Recorder rec;
+    TfrmMain w(l.dm);
+    w.show();
+    LedgerWindows::RegisterSelectionDialog("TfrmBookSel", [](TdmMain&, QWidget* p) { return new FakeDialog(p); });
+    LedgerWindows::RegisterResultWindow("mnuBookDetail",
+                                        [](TdmMain&, QDialog&, QWidget*) { return new FakeWindow("TfrmBookDetail", "明细帐"); });
+    w.mnuBookDetailClick();
+    QCOMPARE(subWindows(w).size(), 1);
+    const QString connection = l.dm.conZt.handle().connectionName();
+    const int logged = l.dm.conSys.scalar("select count(*) from xlog").toInt();
+
+    // Cancelled: nothing changes, not even the account set's connection.
+    bool asked = false;
+    w.setLoginRunner([&](TdmMain& dm, QWidget*) -> std::optional<LoginResult> {
+        asked = true;
+        // The dialog switches its own connection as the user picks account sets.
+        TfrmLogin dlg(dm);
+        dlg.FormShow();
+        dlg.cboZt->setCurrentIndex(dlg.cboZt->findData("001"));
+        return std::nullopt;
+    });
+    w.btnLogin->trigger();
+    QVERIFY(asked);
+    QCOMPARE(l.dm.conZt.handle().connectionName(), connection);
+    QVERIFY(l.dm.conZt.handle().isOpen());
+    QCOMPARE(l.dm.session.AccountSetCode, QStringLiteral("000"));
+    QCOMPARE(l.dm.session.OperatorName, QStringLiteral("admin"));
+    QCOMPARE(subWindows(w).size(), 1);
+
+    // Same operator and set on another date: the windows stay, the status bar follows.
+    w.setLoginRunner([&](TdmMain&, QWidget*) { return l.check("001", "000", QDate(Year, 7, 1)); });
+    w.btnLoginClick();
+    QCOMPARE(subWindows(w).size(), 1);
+    QCOMPARE(w.StatusPanels[1]->text(), QStringLiteral("业务日期：%1-07-01").arg(Year));
+
+    // A window that will not close keeps the old login.
+    qobject_cast<FakeWindow*>(subWindows(w)[0]->widget())->refuseClose = true;
+    w.setLoginRunner([&](TdmMain&, QWidget*) { return l.check("002", "000"); });
+    w.btnLoginClick();
+    QCOMPARE(l.dm.session.OperatorName, QStringLiteral("admin"));
+    qobject_cast<FakeWindow*>(subWindows(w)[0]->widget())->refuseClose = false;
+
+    // Another operator: the windows opened under the old rights close first.
+    w.btnLoginClick();
+    QTRY_VERIFY(subWindows(w).isEmpty());
+    QCOMPARE(l.dm.session.OperatorName, QStringLiteral("张会计"));
+    QCOMPARE(w.StatusPanels[0]->text(), QStringLiteral("操作员：张会计"));
+    QVERIFY(w.mnuPzNew->isEnabled());
+    QVERIFY(!w.mnuPzCheck->isEnabled());
+    QVERIFY(w.SelectionDialog("TfrmBookSel")); // same set: the choices are still good
+
+    // Another account set: its selection dialogs are made anew.
+    w.setLoginRunner([&](TdmMain&, QWidget*) { return l.check("002", "001"); });
+    w.btnLoginClick();
+    QCOMPARE(l.dm.conZt.name(), QStringLiteral("kvt001"));
+    QCOMPARE(l.dm.session.AccountSetName, QStringLiteral("第二帐套"));
+    QCOMPARE(w.StatusPanels[2]->text(), QStringLiteral("使用单位："));
+    QVERIFY(!w.SelectionDialog("TfrmBookSel"));
+    // The re-login itself writes no entry.
+    QCOMPARE(l.dm.conSys.scalar("select count(*) from xlog").toInt(), logged);
+    QVERIFY(rec.records.isEmpty());
+}
+
+void TstLedgerMain::exitAsks()
+{
+    QFETCH(QString, engine);
+    Logged l(engine);
+    Messages::Recorder rec;
+    TfrmMain w(l.dm);
+    w.show();
+    rec.answer(false);
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    QCOMPARE(rec.records.size(), 1);
+    QCOMPARE(rec.records[0].kind, Messages::Kind::Question);
+    QCOMPARE(rec.records[0].caption, QStringLiteral("询问"));
+    QCOMPARE(rec.records[0].text, QStringLiteral("确认要退出吗？"));
+    QCOMPARE(l.logCount("退出财务系统"), 0);
+
+    rec.answer(true);
+    w.btnClose->trigger();
+    QVERIFY(!w.isVisible());
+    QCOMPARE(rec.records.size(), 2);
+    QCOMPARE(l.logCount("退出财务系统"), 1);
+}
+
+void TstLedgerMain::backgroundPicture()
+{
+    QFETCH(QString, engine);
+    Logged l(engine);
+    TfrmMain w(l.dm);
+    w.resize(800, 600);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QColor builtIn = w.bkImage.toImage().pixelColor(10, 10);
+    QCOMPARE(w.bkImage.size(), w.MDIClient->viewport()->size());
+
+    const QString file = QDir(l.f.home()).filePath("bk.png");
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(file));
+    WriteIniString("System", "Picture", file);
+    w.FormResize();
+    QCOMPARE(w.bkImage.toImage().pixelColor(10, 10), QColor(Qt::red));
+    QCOMPARE(w.bkImage.size(), w.MDIClient->viewport()->size()); // stretched
+
+    // A missing or unreadable file leaves the built-in picture.
+    WriteIniString("System", "Picture", file + ".missing");
+    w.FormResize();
+    QCOMPARE(w.bkImage.toImage().pixelColor(10, 10), builtIn);
+    QFile junk(file);
+    QVERIFY(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    junk.write("not a picture");
+    junk.close();
+    WriteIniString("System", "Picture", file);
+    w.FormResize();
+    QCOMPARE(w.bkImage.toImage().pixelColor(10, 10), builtIn);
+}
+
+QTEST_MAIN(TstLedgerMain)
+#include "tst_ledgermain.moc"
