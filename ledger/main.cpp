@@ -12,6 +12,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Velmar财务"));
+    app.setWindowIcon(LedgerIcon());
     QStringList args = app.arguments();
     VelmarHome::initFromArguments(args);
 

@@ -28,7 +28,10 @@ class TdmMain;
 // written to the activity log when they are created. A selection dialog is
 // created at its first use and kept until the program ends (or the account
 // set changes), so it shows the previous choices again. The result window's
-// factory is called with the dialog after an OK result, once per OK.
+// factory is called with the dialog after an OK result, once per OK; what a
+// command does to its window before loading (its Mode, the caption of its
+// title panel, which buttons it shows, the title line through SetTitleLine)
+// is done there.
 namespace LedgerWindows {
 
 using ModalFactory = std::function<QDialog*(TdmMain& dm, int mode, QWidget* parent)>;

@@ -53,5 +53,5 @@ TfrmPlaceholder::TfrmPlaceholder(const QString& caption, const QString& formClas
     lblInfo->setAlignment(Qt::AlignCenter);
     lblInfo->setWordWrap(true);
     lay->addWidget(lblInfo);
-    resize(420, 160);
+    setMinimumSize(420, 140);
 }
