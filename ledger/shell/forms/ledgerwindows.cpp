@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include "ledger/basicdata/forms/basicdatawindows.h"
+
 namespace LedgerWindows {
 
 namespace {
@@ -51,4 +53,5 @@ void Clear() { registry() = Registry(); }
 void RegisterLedgerWindows()
 {
     // Each subsystem adds its registration function here as its windows land.
+    RegisterBasicDataWindows();
 }

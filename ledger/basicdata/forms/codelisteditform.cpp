@@ -1,0 +1,366 @@
+#include "ledger/basicdata/forms/codelisteditform.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/errors.h"
+#include "common/widgets/messages.h"
+#include "common/widgets/vgrid.h"
+#include "ledger/basicdata/codelists.h"
+#include "ledger/basicdata/forms/smallwindow.h"
+
+// ---- RowEditModel ----
+
+RowEditModel::RowEditModel(int columns, QObject* parent) : QAbstractTableModel(parent), m_columns(columns) {}
+
+void RowEditModel::setRows(QList<Row> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_state = State::Browse;
+    m_editRow = -1;
+    endResetModel();
+    emit stateChanged();
+}
+
+void RowEditModel::setState(State s, int row)
+{
+    m_state = s;
+    m_editRow = row;
+    emit stateChanged();
+}
+
+bool RowEditModel::beginEdit(int r)
+{
+    if (r < 0 || r >= m_rows.size())
+        return false;
+    if (m_state != State::Browse)
+        return m_editRow == r;
+    m_original = m_rows[r];
+    setState(State::Edit, r);
+    return true;
+}
+
+int RowEditModel::append()
+{
+    const int r = int(m_rows.size());
+    beginInsertRows({}, r, r);
+    m_rows << Row{QVariant(), QStringList(QList<QString>(m_columns))};
+    endInsertRows();
+    m_original = m_rows[r];
+    setState(State::Insert, r);
+    return r;
+}
+
+void RowEditModel::cancel()
+{
+    if (m_state == State::Insert) {
+        beginRemoveRows({}, m_editRow, m_editRow);
+        m_rows.removeAt(m_editRow);
+        endRemoveRows();
+    } else if (m_state == State::Edit) {
+        m_rows[m_editRow] = m_original;
+        emit dataChanged(index(m_editRow, 0), index(m_editRow, m_columns - 1));
+    }
+    setState(State::Browse, -1);
+}
+
+void RowEditModel::posted(const QVariant& key)
+{
+    if (m_editRow >= 0)
+        m_rows[m_editRow].key = key;
+    setState(State::Browse, -1);
+}
+
+int RowEditModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+int RowEditModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_columns; }
+
+QVariant RowEditModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return m_rows[index.row()].values.value(index.column());
+}
+
+bool RowEditModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole)
+        return false;
+    if (!beginEdit(index.row()))
+        return false;
+    m_rows[index.row()].values[index.column()] = value.toString();
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags RowEditModel::flags(const QModelIndex& index) const
+{
+    return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
+}
+
+// ---- CodeListEditForm ----
+
+namespace {
+// Typing into a cell starts editing its row, as the buttons must follow at once.
+class RowEditDelegate : public QStyledItemDelegate {
+public:
+    RowEditDelegate(RowEditModel* model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!m_model->beginEdit(index.row()))
+            return nullptr;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+private:
+    RowEditModel* m_model;
+};
+} // namespace
+
+CodeListEditForm::CodeListEditForm(TdmMain& dm, const QString& formClass, const QString& caption,
+                                   const QString& groupTitle, QWidget* parent)
+    : MdiChildForm(parent), m_dm(dm)
+{
+    setObjectName(formClass);
+    setWindowTitle(caption);
+    MaximiseWhenActive = false;
+
+    GroupBox1 = new QGroupBox(groupTitle, this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    DBGridEh1 = new VGrid(GroupBox1);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    auto* gl = new QVBoxLayout(GroupBox1);
+    gl->addWidget(DBGridEh1);
+
+    auto* buttons = new QVBoxLayout;
+    auto button = [&](QPushButton*& b, const char* name, const QString& text) {
+        b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    };
+    button(btnAppend, "btnAppend", QStringLiteral("添加"));
+    button(btnMdy, "btnMdy", QStringLiteral("修改"));
+    button(btnDel, "btnDel", QStringLiteral("删除"));
+    button(btnSave, "btnSave", QStringLiteral("保存"));
+    button(btnCancel, "btnCancel", QStringLiteral("取消"));
+    button(btnClose, "btnClose", QStringLiteral("退出"));
+    buttons->addStretch();
+
+    auto* lay = new QHBoxLayout(this);
+    lay->addWidget(GroupBox1, 1);
+    lay->addLayout(buttons);
+
+    connect(btnAppend, &QPushButton::clicked, this, &CodeListEditForm::btnAppendClick);
+    connect(btnMdy, &QPushButton::clicked, this, &CodeListEditForm::btnMdyClick);
+    connect(btnDel, &QPushButton::clicked, this, &CodeListEditForm::btnDelClick);
+    connect(btnSave, &QPushButton::clicked, this, &CodeListEditForm::btnSaveClick);
+    connect(btnCancel, &QPushButton::clicked, this, &CodeListEditForm::btnCancelClick);
+    connect(btnClose, &QPushButton::clicked, this, [this] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+}
+
+void CodeListEditForm::setColumns(const QList<QPair<QString, int>>& columns)
+{
+    QList<GridColumn> cols;
+    for (const auto& c : columns)
+        cols << GridColumn::Text(c.first, c.second);
+    DBGridEh1->setColumns(cols);
+    m_model = new RowEditModel(int(columns.size()), this);
+    DBGridEh1->setModel(m_model);
+    QTableView* v = DBGridEh1->view();
+    v->setSelectionBehavior(QAbstractItemView::SelectItems);
+    v->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                       | QAbstractItemView::AnyKeyPressed);
+    v->setItemDelegate(new RowEditDelegate(m_model, v));
+    connect(m_model, &RowEditModel::stateChanged, this, &CodeListEditForm::DataSource1StateChange);
+    connect(v->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& cur, const QModelIndex& prev) { currentRowChanged(cur.row(), prev.row()); });
+    DataSource1StateChange();
+}
+
+void CodeListEditForm::Reload(const QVariant& currentKey)
+{
+    QList<RowEditModel::Row> rows;
+    try {
+        rows = ReadRows();
+    } catch (const VelmarError& e) {
+        Messages::Error(this, e.message());
+    }
+    m_moving = true;
+    m_model->setRows(rows);
+    int current = rows.isEmpty() ? -1 : 0;
+    for (int r = 0; currentKey.isValid() && r < rows.size(); ++r)
+        if (rows[r].key == currentKey)
+            current = r;
+    if (current >= 0)
+        DBGridEh1->view()->setCurrentIndex(m_model->index(current, 0));
+    m_moving = false;
+}
+
+void CodeListEditForm::DataSource1StateChange()
+{
+    const bool browsing = m_model && m_model->state() == RowEditModel::State::Browse;
+    btnAppend->setEnabled(browsing);
+    btnMdy->setEnabled(browsing);
+    btnSave->setEnabled(!browsing);
+    btnCancel->setEnabled(!browsing);
+}
+
+void CodeListEditForm::PostPendingEdit()
+{
+    QTableView* v = DBGridEh1->view();
+    if (QWidget* editor = v->indexWidget(v->currentIndex())) {
+        emit v->itemDelegate()->commitData(editor);
+        emit v->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+bool CodeListEditForm::Post()
+{
+    PostPendingEdit();
+    if (m_model->state() == RowEditModel::State::Browse)
+        return true;
+    const bool isNew = m_model->state() == RowEditModel::State::Insert;
+    const RowEditModel::Row row = m_model->row(m_model->editRow());
+    QVariant key;
+    try {
+        const QString refusal = BeforePost(row, isNew, m_model->original());
+        if (!refusal.isEmpty()) {
+            Messages::Refuse(this, refusal);
+            return false;
+        }
+        key = WriteRow(row, isNew, m_model->original());
+    } catch (const VelmarError& e) {
+        Messages::Error(this, e.message());
+        return false;
+    }
+    m_model->posted(key);
+    Reload(key);
+    return true;
+}
+
+void CodeListEditForm::currentRowChanged(int current, int previous)
+{
+    // Leaving a pending row saves it, as a book-keeper moving on expects; a
+    // refused row keeps the cursor.
+    if (m_moving || m_model->state() == RowEditModel::State::Browse || previous != m_model->editRow()
+        || current == previous)
+        return;
+    QTimer::singleShot(0, this, [this, previous] {
+        if (m_model->state() == RowEditModel::State::Browse || m_model->editRow() != previous)
+            return;
+        m_moving = true;
+        const bool ok = Post();
+        if (!ok && m_model->editRow() >= 0)
+            DBGridEh1->view()->setCurrentIndex(m_model->index(m_model->editRow(), 0));
+        m_moving = false;
+    });
+}
+
+void CodeListEditForm::btnAppendClick()
+{
+    if (m_model->state() != RowEditModel::State::Browse)
+        return;
+    m_moving = true;
+    const int r = m_model->append();
+    QTableView* v = DBGridEh1->view();
+    v->setFocus();
+    v->setCurrentIndex(m_model->index(r, 0));
+    m_moving = false;
+    v->edit(m_model->index(r, 0));
+}
+
+void CodeListEditForm::btnMdyClick()
+{
+    QTableView* v = DBGridEh1->view();
+    const QModelIndex cur = v->currentIndex();
+    if (!cur.isValid() || !m_model->beginEdit(cur.row()))
+        return;
+    v->setFocus();
+    v->edit(cur);
+}
+
+void CodeListEditForm::btnSaveClick() { Post(); }
+
+void CodeListEditForm::btnCancelClick()
+{
+    QTableView* v = DBGridEh1->view();
+    if (QWidget* editor = v->indexWidget(v->currentIndex()))
+        emit v->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    m_moving = true;
+    m_model->cancel();
+    m_moving = false;
+}
+
+void CodeListEditForm::btnDelClick()
+{
+    QTableView* v = DBGridEh1->view();
+    const QModelIndex cur = v->currentIndex();
+    if (m_model->rowCount() == 0 || !cur.isValid())
+        return;
+    if (!Messages::Ask(this, QStringLiteral("确定要删除吗？")))
+        return;
+    // A row not yet written only needs to be dropped.
+    if (m_model->state() != RowEditModel::State::Browse) {
+        const bool wasNew = m_model->state() == RowEditModel::State::Insert && m_model->editRow() == cur.row();
+        btnCancelClick();
+        if (wasNew)
+            return;
+    }
+    const RowEditModel::Row row = m_model->row(v->currentIndex().row());
+    try {
+        const QString refusal = DeleteRefusal(row);
+        if (!refusal.isEmpty()) {
+            Messages::Refuse(this, refusal);
+            return;
+        }
+        DeleteRow(row);
+    } catch (const VelmarError&) {
+        Messages::Refuse(this, InUseDeleteText());
+        return;
+    }
+    const int at = v->currentIndex().row();
+    Reload();
+    if (m_model->rowCount() > 0)
+        v->setCurrentIndex(m_model->index(qMin(at, m_model->rowCount() - 1), 0));
+}
+
+void CodeListEditForm::closeEvent(QCloseEvent* e)
+{
+    PostPendingEdit();
+    if (m_model && m_model->state() != RowEditModel::State::Browse) {
+        if (Messages::Ask(this, QStringLiteral("数据已修改，是否保存？"))) {
+            if (!Post()) {
+                e->ignore();
+                return;
+            }
+        } else {
+            btnCancelClick();
+        }
+    }
+    MdiChildForm::closeEvent(e);
+}
+
+void CodeListEditForm::showEvent(QShowEvent* e)
+{
+    if (!m_placed) {
+        m_placed = true;
+        PlaceAtTopLeft(this);
+    }
+    MdiChildForm::showEvent(e);
+}
+
+void CodeListEditForm::FormActivate() { ShowNormalSize(this); }

@@ -1,0 +1,110 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QVariant>
+
+#include "ledger/shell/forms/mdichildform.h"
+
+class QGroupBox;
+class QPushButton;
+class TdmMain;
+class VGrid;
+
+// Rows edited in place, one at a time: browsing, editing a row or inserting a
+// new one. What a row means and how it is checked and written is the form's.
+class RowEditModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum class State { Browse, Edit, Insert };
+    struct Row {
+        QVariant key; // what identifies the stored row (code, order number); invalid for a new row
+        QStringList values;
+    };
+
+    RowEditModel(int columns, QObject* parent);
+    void setRows(QList<Row> rows);
+    const Row& row(int r) const { return m_rows.at(r); }
+    State state() const { return m_state; }
+    int editRow() const { return m_editRow; }
+    // The stored values of the row being edited (before the change).
+    const Row& original() const { return m_original; }
+
+    // Puts a row into edit mode (nothing while another row is pending).
+    bool beginEdit(int r);
+    // Appends an empty row in insert mode; its index.
+    int append();
+    // Discards the pending change.
+    void cancel();
+    // The pending row was written: browsing again.
+    void posted(const QVariant& key);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    void stateChanged();
+
+private:
+    void setState(State s, int row);
+    int m_columns;
+    QList<Row> m_rows;
+    State m_state = State::Browse;
+    int m_editRow = -1;
+    Row m_original;
+};
+
+// The layout and the editing of the settlement-method and abstract windows:
+// a grid edited in place and the buttons 添加, 修改, 删除, 保存, 取消, 退出,
+// enabled by whether a row is pending.
+class CodeListEditForm : public MdiChildForm {
+    Q_OBJECT
+public:
+    CodeListEditForm(TdmMain& dm, const QString& formClass, const QString& caption, const QString& groupTitle,
+                     QWidget* parent);
+
+    QGroupBox* GroupBox1;
+    VGrid* DBGridEh1;
+    QPushButton *btnAppend, *btnMdy, *btnDel, *btnSave, *btnCancel, *btnClose;
+    RowEditModel* model() const { return m_model; }
+
+    // Re-reads the rows; the current row goes to the one with that key when given.
+    void Reload(const QVariant& currentKey = {});
+    // Saves the pending row; false (and said why) when it was refused or failed.
+    bool Post();
+
+    void FormActivate() override;
+
+public slots:
+    void btnAppendClick();
+    void btnMdyClick();
+    void btnDelClick();
+    void btnSaveClick();
+    void btnCancelClick();
+    void DataSource1StateChange();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    // The stored rows, in list order.
+    virtual QList<RowEditModel::Row> ReadRows() = 0;
+    // The refusal before a row is written; empty when it may be.
+    virtual QString BeforePost(const RowEditModel::Row& row, bool isNew, const RowEditModel::Row& original) = 0;
+    // Writes the row; returns its key. Database errors go to the caller.
+    virtual QVariant WriteRow(const RowEditModel::Row& row, bool isNew, const RowEditModel::Row& original) = 0;
+    // Why the stored row may not go; empty when it may.
+    virtual QString DeleteRefusal(const RowEditModel::Row& row) = 0;
+    virtual void DeleteRow(const RowEditModel::Row& row) = 0;
+
+    void closeEvent(QCloseEvent* e) override;
+    void setColumns(const QList<QPair<QString, int>>& columns);
+    TdmMain& m_dm;
+
+private:
+    void PostPendingEdit();
+    void currentRowChanged(int current, int previous);
+    RowEditModel* m_model = nullptr;
+    bool m_moving = false;
+    bool m_placed = false;
+};

@@ -1,0 +1,155 @@
+#include "ledger/basicdata/forms/frmbbtype.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "common/errors.h"
+#include "common/routines.h"
+#include "common/widgets/messages.h"
+#include "common/widgets/vgrid.h"
+#include "ledger/basicdata/forms/frmbbtypemdy.h"
+#include "ledger/basicdata/forms/radiogroup.h"
+#include "ledger/basicdata/forms/smallwindow.h"
+#include "ledger/shell/dmmain.h"
+
+TfrmBbType::TfrmBbType(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("TfrmBbType"));
+    setWindowTitle(QStringLiteral("币别设置"));
+    MaximiseWhenActive = false;
+
+    GroupBox1 = new QGroupBox(QStringLiteral("币别列表"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    DBGridEh1 = new VGrid(GroupBox1);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setColumns({GridColumn::Text(QStringLiteral("代码"), 78), GridColumn::Text(QStringLiteral("名称"), 128),
+                           GridColumn::Text(QStringLiteral("汇率"), 59), GridColumn::Text(QStringLiteral("汇率方式"), 115),
+                           GridColumn::Text(QStringLiteral("折算方式"), 130)});
+    DBGridEh1->rowsModel();
+    auto* gl = new QVBoxLayout(GroupBox1);
+    gl->addWidget(DBGridEh1);
+
+    auto* buttons = new QVBoxLayout;
+    auto button = [&](QPushButton*& b, const char* name, const QString& text) {
+        b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    };
+    button(btnAppend, "btnAppend", QStringLiteral("添加"));
+    button(btnMdy, "btnMdy", QStringLiteral("修改"));
+    button(btnDel, "btnDel", QStringLiteral("删除"));
+    button(btnClose, "btnClose", QStringLiteral("退出"));
+    buttons->addStretch();
+
+    auto* lay = new QHBoxLayout(this);
+    lay->addWidget(GroupBox1, 1);
+    lay->addLayout(buttons);
+
+    connect(btnAppend, &QPushButton::clicked, this, &TfrmBbType::btnAppendClick);
+    connect(btnMdy, &QPushButton::clicked, this, &TfrmBbType::btnMdyClick);
+    connect(btnDel, &QPushButton::clicked, this, &TfrmBbType::btnDelClick);
+    connect(btnClose, &QPushButton::clicked, this, [this] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+    connect(DBGridEh1->view(), &QAbstractItemView::doubleClicked, this, &TfrmBbType::btnMdyClick);
+    resize(680, 340);
+    OpenList();
+}
+
+void TfrmBbType::OpenList(int row)
+{
+    try {
+        m_rows = ReadCurrencies(m_dm.conZt);
+    } catch (const VelmarError& e) {
+        m_rows.clear();
+        Messages::Error(this, e.message());
+    }
+    QList<QVariantList> values;
+    for (const CurrencyRow& c : m_rows)
+        values << QVariantList{c.bbcode, c.bbname, QString::number(c.hl, 'g', 12), c.hlfs2, c.zsfs2};
+    DBGridEh1->rowsModel()->setRows(values);
+    if (!m_rows.isEmpty())
+        DBGridEh1->view()->setCurrentIndex(DBGridEh1->model()->index(qBound(0, row, int(m_rows.size()) - 1), 0));
+}
+
+QString TfrmBbType::CurrentCode() const
+{
+    const int r = DBGridEh1->view()->currentIndex().row();
+    return r >= 0 && r < m_rows.size() ? m_rows[r].bbcode : QString();
+}
+
+void TfrmBbType::btnAppendClick()
+{
+    TfrmBbTypeMdy dlg(m_dm, this);
+    dlg.Mode = 1;
+    dlg.setWindowTitle(QStringLiteral("增加币别"));
+    try {
+        dlg.edtCode->setText(NextCurrencyCode(m_dm.conZt));
+    } catch (const VelmarError& e) {
+        Messages::Error(this, e.message());
+    }
+    dlg.exec();
+    OpenList(DBGridEh1->view()->currentIndex().row());
+}
+
+void TfrmBbType::btnMdyClick()
+{
+    const int r = DBGridEh1->view()->currentIndex().row();
+    if (r < 0 || r >= m_rows.size())
+        return;
+    const CurrencyRow c = m_rows[r];
+    TfrmBbTypeMdy dlg(m_dm, this);
+    dlg.Mode = 2;
+    dlg.setWindowTitle(QStringLiteral("修改币别"));
+    dlg.OrigCode = c.bbcode;
+    dlg.edtCode->setText(c.bbcode);
+    dlg.edtCode->setEnabled(false);
+    dlg.edtName->setText(c.bbname);
+    dlg.edtHl->setText(QString::number(c.hl, 'g', 12));
+    dlg.rgHlfs->setItemIndex(c.hlfs);
+    dlg.rgZsfs->setItemIndex(c.zsfs);
+    if (dlg.exec() == QDialog::Accepted)
+        OpenList(r);
+}
+
+void TfrmBbType::btnDelClick()
+{
+    const QString code = CurrentCode();
+    if (code.isEmpty())
+        return;
+    if (!Messages::Ask(this, QStringLiteral("确定要删除吗？")))
+        return;
+    const int r = DBGridEh1->view()->currentIndex().row();
+    try {
+        const QString refusal = CurrencyDeleteRefusal(m_dm.conZt, code);
+        if (!refusal.isEmpty()) {
+            Messages::Refuse(this, refusal);
+            return;
+        }
+        DeleteCurrency(m_dm.conZt, code);
+    } catch (const VelmarError&) {
+        Messages::Refuse(this, InUseDeleteText());
+        return;
+    }
+    OpenList(r);
+}
+
+void TfrmBbType::showEvent(QShowEvent* e)
+{
+    if (!m_placed) {
+        m_placed = true;
+        PlaceAtTopLeft(this);
+    }
+    MdiChildForm::showEvent(e);
+}
+
+void TfrmBbType::FormActivate() { ShowNormalSize(this); }

@@ -1,0 +1,93 @@
+#include "ledger/basicdata/forms/frmbbtypemdy.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "common/errors.h"
+#include "common/widgets/messages.h"
+#include "ledger/basicdata/accounts.h"
+#include "ledger/basicdata/codelists.h"
+#include "ledger/basicdata/forms/enterastab.h"
+#include "ledger/basicdata/forms/radiogroup.h"
+#include "ledger/shell/dmmain.h"
+
+TfrmBbTypeMdy::TfrmBbTypeMdy(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("TfrmBbTypeMdy"));
+    setWindowTitle(QStringLiteral("币别"));
+    auto* grid = new QGridLayout;
+    auto field = [&](int r, QLabel*& lbl, const char* lblName, const QString& text, QLineEdit*& edit, const char* name) {
+        lbl = new QLabel(text, this);
+        lbl->setObjectName(QLatin1String(lblName));
+        edit = new QLineEdit(this);
+        edit->setObjectName(QLatin1String(name));
+        lbl->setBuddy(edit);
+        grid->addWidget(lbl, r, 0);
+        grid->addWidget(edit, r, 1);
+    };
+    field(0, lblCode, "lblCode", QStringLiteral("代码"), edtCode, "edtCode");
+    field(1, lblName, "lblName", QStringLiteral("名称"), edtName, "edtName");
+    field(2, lblHl, "lblHl", QStringLiteral("汇率"), edtHl, "edtHl");
+    edtCode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtCode));
+
+    rgHlfs = new TRadioGroup(QStringLiteral("汇率方式"), {QStringLiteral("固定汇率"), QStringLiteral("浮动汇率")}, this);
+    rgHlfs->setObjectName(QStringLiteral("rgHlfs"));
+    rgHlfs->setItemIndex(1);
+    rgZsfs = new TRadioGroup(QStringLiteral("折算方式"),
+                             {QStringLiteral("原币*汇率=本位币"), QStringLiteral("原币/汇率=本位币")}, this);
+    rgZsfs->setObjectName(QStringLiteral("rgZsfs"));
+    rgZsfs->setItemIndex(0);
+    auto* modes = new QHBoxLayout;
+    modes->addWidget(rgHlfs);
+    modes->addWidget(rgZsfs);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btnYes = new QPushButton(QStringLiteral("保存"), this);
+    btnYes->setObjectName(QStringLiteral("btnYes"));
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnYes->setAutoDefault(false);
+    btnCancel->setAutoDefault(false);
+    buttons->addWidget(btnYes);
+    buttons->addWidget(btnCancel);
+
+    auto* lay = new QVBoxLayout(this);
+    lay->addLayout(grid);
+    lay->addLayout(modes);
+    lay->addLayout(buttons);
+    connect(btnYes, &QPushButton::clicked, this, &TfrmBbTypeMdy::btnYesClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    EnterAsTab(this);
+}
+
+void TfrmBbTypeMdy::btnYesClick()
+{
+    const bool adding = Mode == 1;
+    const CurrencyRecord rec{edtCode->text(), edtName->text(), edtHl->text(), qMax(0, rgHlfs->ItemIndex()),
+                             qMax(0, rgZsfs->ItemIndex())};
+    try {
+        const QString refusal = CheckCurrencySave(m_dm.conZt, adding, rec);
+        if (!refusal.isEmpty()) {
+            Messages::Refuse(this, refusal);
+            return;
+        }
+        SaveCurrency(m_dm.conZt, adding, OrigCode, rec);
+    } catch (const VelmarError& e) {
+        Messages::Error(this, QStringLiteral("保存失败(") + e.message() + ')');
+        return;
+    }
+    Messages::Info(this, QStringLiteral("保存成功"));
+    if (!adding) {
+        accept();
+        return;
+    }
+    edtCode->setText(IncrementCode(rec.bbcode));
+    edtName->clear();
+    edtCode->setFocus();
+}

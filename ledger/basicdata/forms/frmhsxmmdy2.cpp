@@ -1,0 +1,104 @@
+#include "ledger/basicdata/forms/frmhsxmmdy2.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "common/errors.h"
+#include "common/widgets/messages.h"
+#include "ledger/basicdata/accounts.h"
+#include "ledger/basicdata/forms/enterastab.h"
+#include "ledger/basicdata/hsitems.h"
+#include "ledger/shell/dmmain.h"
+
+TfrmHsxmMdy2::TfrmHsxmMdy2(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("TfrmHsxmMdy2"));
+    setWindowTitle(QStringLiteral("项目类别"));
+    auto* grid = new QGridLayout;
+    auto field = [&](int r, QLabel*& lbl, const char* lblName, const QString& text, QLineEdit*& edit, const char* name) {
+        lbl = new QLabel(text, this);
+        lbl->setObjectName(QLatin1String(lblName));
+        edit = new QLineEdit(this);
+        edit->setObjectName(QLatin1String(name));
+        lbl->setBuddy(edit);
+        grid->addWidget(lbl, r, 0);
+        grid->addWidget(edit, r, 1);
+    };
+    field(0, lblCode, "lblCode", QStringLiteral("类别代码"), edtCode, "edtCode");
+    field(1, lblName, "lblName", QStringLiteral("类别名称"), edtName, "edtName");
+    field(2, lblMm, "lblMm", QStringLiteral("备    注"), edtMm, "edtMm");
+    edtCode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtCode));
+
+    grpFields = new QGroupBox(QStringLiteral("自定义数据项（每个数据项占一行）"), this);
+    grpFields->setObjectName(QStringLiteral("grpFields"));
+    auto* gl = new QVBoxLayout(grpFields);
+    Memo1 = new QPlainTextEdit(grpFields);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setTabChangesFocus(true);
+    gl->addWidget(Memo1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btnYes = new QPushButton(QStringLiteral("保存"), this);
+    btnYes->setObjectName(QStringLiteral("btnYes"));
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnYes->setAutoDefault(false);
+    btnCancel->setAutoDefault(false);
+    buttons->addWidget(btnYes);
+    buttons->addWidget(btnCancel);
+
+    auto* lay = new QVBoxLayout(this);
+    lay->addLayout(grid);
+    lay->addWidget(grpFields, 1);
+    lay->addLayout(buttons);
+    connect(btnYes, &QPushButton::clicked, this, &TfrmHsxmMdy2::btnYesClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    EnterAsTab(this);
+    resize(360, 380);
+}
+
+void TfrmHsxmMdy2::LoadType(const QString& type)
+{
+    const HsTypeRecord r = ReadHsType(m_dm.conZt, type);
+    edtName->setText(r.tpname);
+    edtMm->setText(r.mm);
+    Memo1->setPlainText(r.fieldLines.join('\n'));
+    Memo1->setEnabled(!HsTypeHasItems(m_dm.conZt, type));
+}
+
+void TfrmHsxmMdy2::btnYesClick()
+{
+    const bool adding = Mode == 1;
+    const HsTypeRecord rec{edtCode->text(), edtName->text(), edtMm->text(),
+                           Memo1->toPlainText().split('\n')};
+    try {
+        const QString refusal = CheckHsTypeSave(m_dm.conZt, adding, rec);
+        if (!refusal.isEmpty()) {
+            Messages::Refuse(this, refusal);
+            return;
+        }
+        SaveHsType(m_dm.conZt, adding, OrigTypeCode, rec);
+    } catch (const VelmarError& e) {
+        Messages::Error(this, QStringLiteral("保存失败(") + e.message() + ')');
+        return;
+    }
+    Messages::Info(this, QStringLiteral("保存成功"));
+    if (!adding) {
+        accept();
+        return;
+    }
+    edtCode->setText(IncrementCode(rec.tpcode));
+    edtName->clear();
+    edtMm->clear();
+    Memo1->clear();
+    edtCode->setFocus();
+}
