@@ -459,14 +459,27 @@ void VGrid::setModel(QAbstractItemModel* model)
     m_view->setModel(model);
     if (model) {
         auto dirty = [this] { modelChanged(); };
-        m_modelConnections << connect(model, &QAbstractItemModel::modelReset, this, dirty)
+        auto reset = [this] {
+            applyHiddenColumns();
+            modelChanged();
+        };
+        m_modelConnections << connect(model, &QAbstractItemModel::modelReset, this, reset)
+                           << connect(model, &QAbstractItemModel::columnsInserted, this, reset)
                            << connect(model, &QAbstractItemModel::dataChanged, this, dirty)
                            << connect(model, &QAbstractItemModel::rowsInserted, this, dirty)
                            << connect(model, &QAbstractItemModel::rowsRemoved, this, dirty)
                            << connect(model, &QAbstractItemModel::layoutChanged, this, dirty);
     }
     applyColumnWidths();
+    applyHiddenColumns();
     modelChanged();
+}
+
+void VGrid::applyHiddenColumns()
+{
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (m_view->isColumnHidden(c) != m_hidden.contains(c))
+            m_view->setColumnHidden(c, m_hidden.contains(c));
 }
 
 QAbstractItemModel* VGrid::model() const { return m_model; }
@@ -490,24 +503,28 @@ void VGrid::modelChanged()
 
 void VGrid::setColumnVisible(int c, bool visible)
 {
+    if (visible)
+        m_hidden.remove(c);
+    else
+        m_hidden.insert(c);
     m_view->setColumnHidden(c, !visible);
     m_header->viewport()->update();
     m_footer->update();
 }
 
-bool VGrid::isColumnVisible(int c) const { return !m_view->isColumnHidden(c); }
+bool VGrid::isColumnVisible(int c) const { return !m_hidden.contains(c); }
 
 QList<int> VGrid::visibleColumns() const
 {
     QList<int> r;
     for (int v = 0; v < m_header->count(); ++v) {
         const int l = m_header->logicalIndex(v);
-        if (!m_header->isSectionHidden(l) && l < m_columns.size())
+        if (l < m_columns.size() && !m_hidden.contains(l))
             r << l;
     }
     if (m_header->count() == 0)
         for (int c = 0; c < m_columns.size(); ++c)
-            if (!m_view->isColumnHidden(c))
+            if (!m_hidden.contains(c))
                 r << c;
     return r;
 }

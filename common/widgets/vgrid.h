@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 #include <QWidget>
 
@@ -135,6 +136,7 @@ private:
     void modelChanged();
     void syncScrollBars();
     void applyColumnWidths();
+    void applyHiddenColumns();
 
     QList<GridColumn> m_columns;
     QTableView* m_view;
@@ -144,6 +146,9 @@ private:
     QPointer<QAbstractItemModel> m_model;
     GridModel* m_ownModel = nullptr;
     QList<QMetaObject::Connection> m_modelConnections;
+    // Kept here as well as in the view: the view forgets hidden columns when
+    // its model is replaced or reset, and the setup is applied before the rows come.
+    QSet<int> m_hidden;
     bool m_footerVisible = false;
     QHash<int, QString> m_footerTexts;
     mutable QHash<int, double> m_sums;

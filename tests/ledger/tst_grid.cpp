@@ -1,6 +1,8 @@
 #include <QtTest>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QPrinter>
 #include <QProcess>
 #include <QSettings>
@@ -8,6 +10,7 @@
 
 #include "common/config.h"
 #include "common/widgets/frmsetup.h"
+#include "common/widgets/gridfind.h"
 #include "common/widgets/gridexport.h"
 #include "common/widgets/gridprint.h"
 #include "common/widgets/messages.h"
@@ -24,12 +27,14 @@ private slots:
     void twoLevelTitles();
     void columnSetupPersists();
     void missingSetupShowsAll();
+    void setupSurvivesReload();
     void xlsxName_data();
     void xlsxName();
     void exportReadBack();
     void exportLargeGrid();
     void findNext_data();
     void findNext();
+    void findDialog();
     void printPages();
 
 private:
@@ -162,6 +167,29 @@ void TstGrid::missingSetupShowsAll()
     QCOMPARE(g.visibleColumns(), (QList<int>{0, 1, 2, 3}));
 }
 
+void TstGrid::setupSurvivesReload()
+{
+    // Windows apply the setup when they open, before their rows are loaded.
+    WriteIniString(QStringLiteral("Kmzd"), QStringLiteral("col1"), QStringLiteral("0"));
+    VGrid g;
+    fill(g, 0);
+    VGrid bare;
+    bare.setColumns(g.columns());
+    for (VGrid* grid : {&g, &bare})
+        ApplyColumnSetup(QStringLiteral("Kmzd"), grid);
+    g.rowsModel()->setRows({{QStringLiteral("1001"), QStringLiteral("库存现金"), 1.0, 2.0}});
+    auto* other = new GridModel(4, &bare);
+    bare.setModel(other);
+    for (VGrid* grid : {&g, &bare}) {
+        QCOMPARE(grid->visibleColumns(), (QList<int>{0, 2, 3}));
+        QVERIFY(grid->view()->isColumnHidden(1));
+        QCOMPARE(grid->view()->columnWidth(0), 90);
+    }
+    g.setColumnVisible(1, true);
+    g.rowsModel()->clear();
+    QVERIFY(!g.view()->isColumnHidden(1));
+}
+
 void TstGrid::xlsxName_data()
 {
     QTest::addColumn<QString>("chosen");
@@ -271,6 +299,29 @@ void TstGrid::findNext()
     const QModelIndex found = g.FindNext(what, from, columnOnly, matchCase);
     QCOMPARE(found.isValid() ? found.row() : -1, row);
     QCOMPARE(found.isValid() ? found.column() : -1, column);
+}
+
+void TstGrid::findDialog()
+{
+    Messages::Recorder rec;
+    VGrid g;
+    fill(g, 5);
+    g.show();
+    g.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&g));
+    g.view()->setFocus();
+    QTest::keyClick(g.view(), Qt::Key_F, Qt::ControlModifier);
+    auto* find = g.findChild<TfrmFind*>();
+    QVERIFY(find && find->isVisible());
+    QCOMPARE(find->windowTitle(), QStringLiteral("查找"));
+    find->edtText->setText(QStringLiteral("科目3"));
+    QTest::mouseClick(find->btnFind, Qt::LeftButton);
+    QCOMPARE(g.view()->currentIndex(), g.model()->index(3, 1));
+    find->edtText->setText(QStringLiteral("不存在"));
+    QTest::mouseClick(find->btnFind, Qt::LeftButton);
+    QCOMPARE(rec.last(), QStringLiteral("找不到“不存在”"));
+    QCOMPARE(g.view()->currentIndex(), g.model()->index(3, 1));
+    QCOMPARE(g.ShowFindDialog(), find); // one per grid, kept with its entries
 }
 
 void TstGrid::printPages()
