@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -189,7 +190,10 @@ bool TlvxCustomCurrencyEdit::event(QEvent* e)
     // Tab stays with the focus chain; every other key reaches keyPressEvent.
     if (e->type() == QEvent::ShortcutOverride) {
         auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab && k->modifiers() != Qt::AltModifier) {
+        // Keys with Ctrl or Alt stay free for the window's commands (Ctrl+Delete excepted).
+        const bool command = (k->modifiers() & (Qt::AltModifier | Qt::ControlModifier))
+                             && !(k->key() == Qt::Key_Delete || k->key() == Qt::Key_Left || k->key() == Qt::Key_Right);
+        if (k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab && !command) {
             e->accept();
             return true;
         }
@@ -206,13 +210,17 @@ void TlvxCustomCurrencyEdit::keyPressEvent(QKeyEvent* e)
     }
     AmountEditState next = m_state;
     const AmountKeyResult r = ApplyAmountKey(next, key, e->modifiers(), m_style.cells, m_editLocked, m_moveOutAllowed);
+    // A key the cells do not use, or one that leaves them, goes to whoever
+    // listens; with nobody listening it goes on to the parent as usual.
     if (!r.handled) {
+        const bool heard = isSignalConnected(QMetaMethod::fromSignal(&TlvxCustomCurrencyEdit::keyDown));
+        e->setAccepted(heard);
         emit keyDown(key, e->modifiers());
-        e->ignore();
         return;
     }
     if (r.moveOut) {
-        e->ignore();
+        const bool heard = isSignalConnected(QMetaMethod::fromSignal(&TlvxCustomCurrencyEdit::moveOut));
+        e->setAccepted(heard);
         DoMoveOut(key, e->modifiers());
         return;
     }

@@ -1,0 +1,1258 @@
+#include "ledger/vouchers/forms/frmpz.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "common/errors.h"
+#include "common/routines.h"
+#include "common/widgets/messages.h"
+#include "ledger/vouchers/forms/currencyedit.h"
+#include "ledger/vouchers/forms/linedialogs.h"
+#include "ledger/vouchers/forms/pzlines.h"
+#include "ledger/vouchers/voucherprint.h"
+
+namespace {
+
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(caption);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setMinimumWidth(52);
+    return b;
+}
+
+QLineEdit* readOnlyField(QWidget* parent, const char* name, int width)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    if (width > 0)
+        e->setFixedWidth(width);
+    return e;
+}
+
+bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
+
+} // namespace
+
+TfrmPz::TfrmPz(Database zt, Database sys, const SessionContext& session, QWidget* parent,
+               std::optional<PzServices> services)
+    : QDialog(parent), m_zt(zt), m_sys(sys), m_session(session),
+      m_services(services ? *services : DefaultServices(zt, session))
+{
+    if (!m_services.today)
+        m_services.today = [] { return QDate::currentDate(); };
+    buildUi();
+}
+
+TfrmPz::~TfrmPz() = default;
+
+// ---- layout ---------------------------------------------------------------------------------------
+
+void TfrmPz::buildUi()
+{
+    setObjectName(QStringLiteral("frmPz"));
+    setWindowTitle(QStringLiteral("填制凭证"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
+    setFont(VoucherFont(14));
+
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(0);
+    btnAppend = toolButton(this, "btnAppend", QStringLiteral("增加"), QStyle::SP_FileIcon);
+    btnMdy = toolButton(this, "btnMdy", QStringLiteral("修改"), QStyle::SP_FileDialogDetailedView);
+    btnSave = toolButton(this, "btnSave", QStringLiteral("保存"), QStyle::SP_DialogSaveButton);
+    btnCancel = toolButton(this, "btnCancel", QStringLiteral("取消"), QStyle::SP_DialogCancelButton);
+    btnDel = toolButton(this, "btnDel", QStringLiteral("删除"), QStyle::SP_TrashIcon);
+    btnFirst = toolButton(this, "btnFirst", QStringLiteral("开始"), QStyle::SP_MediaSkipBackward);
+    btnPrev = toolButton(this, "btnPrev", QStringLiteral("向前"), QStyle::SP_MediaSeekBackward);
+    btnNext = toolButton(this, "btnNext", QStringLiteral("向后"), QStyle::SP_MediaSeekForward);
+    btnLast = toolButton(this, "btnLast", QStringLiteral("最后"), QStyle::SP_MediaSkipForward);
+    btnLocate = toolButton(this, "btnLocate", QStringLiteral("定位"), QStyle::SP_FileDialogContentsView);
+    btnPrint = toolButton(this, "btnPrint", QStringLiteral("打印"), QStyle::SP_ComputerIcon);
+    btnCustom = toolButton(this, "btnCustom", QStringLiteral("定制"), QStyle::SP_FileDialogInfoView);
+    btnKm = toolButton(this, "btnKm", QStringLiteral("科目"), QStyle::SP_DirIcon);
+    btnClose = toolButton(this, "btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
+    for (QToolButton* b : {btnAppend, btnMdy, btnSave, btnCancel, btnDel, btnFirst, btnPrev, btnNext, btnLast, btnLocate,
+                           btnPrint, btnCustom, btnKm, btnClose})
+        bar->addWidget(b);
+    // "参照" and "模版" have no command; they stay hidden.
+    for (const auto& [name, caption] : {std::pair{"btnRef", "参照"}, std::pair{"btnModel", "模版"}}) {
+        QToolButton* b = toolButton(this, name, QString::fromUtf8(caption), QStyle::SP_FileIcon);
+        b->setVisible(false);
+    }
+    bar->addStretch();
+    // The whole window answers to the keyboard.
+    const std::pair<QToolButton*, QKeySequence> keys[] = {
+        {btnAppend, QKeySequence(Qt::CTRL | Qt::Key_N)},     {btnMdy, QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {btnSave, QKeySequence(Qt::CTRL | Qt::Key_S)},       {btnCancel, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {btnDel, QKeySequence(Qt::CTRL | Qt::Key_D)},        {btnFirst, QKeySequence(Qt::CTRL | Qt::Key_Home)},
+        {btnPrev, QKeySequence(Qt::CTRL | Qt::Key_PageUp)},  {btnNext, QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+        {btnLast, QKeySequence(Qt::CTRL | Qt::Key_End)},     {btnLocate, QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {btnPrint, QKeySequence(Qt::CTRL | Qt::Key_P)},      {btnKm, QKeySequence(Qt::CTRL | Qt::Key_K)},
+    };
+    for (const auto& [b, k] : keys) {
+        b->setShortcut(k);
+        b->setToolTip(b->text() + QStringLiteral("（") + k.toString(QKeySequence::NativeText) + QStringLiteral("）"));
+    }
+    connect(btnAppend, &QToolButton::clicked, this, &TfrmPz::btnAppendClick);
+    connect(btnMdy, &QToolButton::clicked, this, &TfrmPz::btnMdyClick);
+    connect(btnSave, &QToolButton::clicked, this, &TfrmPz::btnSaveClick);
+    connect(btnCancel, &QToolButton::clicked, this, &TfrmPz::btnCancelClick);
+    connect(btnDel, &QToolButton::clicked, this, &TfrmPz::btnDelClick);
+    connect(btnFirst, &QToolButton::clicked, this, &TfrmPz::btnFirstClick);
+    connect(btnPrev, &QToolButton::clicked, this, &TfrmPz::btnPrevClick);
+    connect(btnNext, &QToolButton::clicked, this, &TfrmPz::btnNextClick);
+    connect(btnLast, &QToolButton::clicked, this, &TfrmPz::btnLastClick);
+    connect(btnLocate, &QToolButton::clicked, this, &TfrmPz::btnLocateClick);
+    connect(btnPrint, &QToolButton::clicked, this, &TfrmPz::btnPrintClick);
+    connect(btnCustom, &QToolButton::clicked, this, &TfrmPz::btnCustomClick);
+    connect(btnKm, &QToolButton::clicked, this, &TfrmPz::btnKmClick);
+    connect(btnClose, &QToolButton::clicked, this, &TfrmPz::btnCloseClick);
+
+    pnlTitle = new QLabel(QStringLiteral("记 账 凭 证"), this);
+    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
+    QFont titleFont = VoucherFont(21, true);
+    titleFont.setUnderline(true);
+    pnlTitle->setFont(titleFont);
+    pnlTitle->setAlignment(Qt::AlignCenter);
+
+    // Header
+    edtDw = readOnlyField(this, "edtDw", 260);
+    edtDt = new QDateEdit(this);
+    edtDt->setObjectName(QStringLiteral("edtDt"));
+    edtDt->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edtDt->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    cboPztp = new QComboBox(this);
+    cboPztp->setObjectName(QStringLiteral("cboPztp"));
+    cboPztp->setMinimumWidth(110);
+    edtPzno = readOnlyField(this, "edtPzno", 70);
+    edtFj = new QLineEdit(this);
+    edtFj->setObjectName(QStringLiteral("edtFj"));
+    edtFj->setFixedWidth(40);
+    edtFj->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), edtFj));
+    auto* head = new QHBoxLayout;
+    head->addWidget(new QLabel(QStringLiteral("单位"), this));
+    head->addWidget(edtDw);
+    head->addSpacing(12);
+    head->addWidget(new QLabel(QStringLiteral("日期"), this));
+    head->addWidget(edtDt);
+    head->addSpacing(12);
+    head->addWidget(new QLabel(QStringLiteral("凭证字"), this));
+    head->addWidget(cboPztp);
+    head->addWidget(new QLabel(QStringLiteral("凭证号"), this));
+    head->addWidget(edtPzno);
+    head->addStretch();
+    head->addWidget(new QLabel(QStringLiteral("附件"), this));
+    head->addWidget(edtFj);
+    head->addWidget(new QLabel(QStringLiteral("张"), this));
+
+    // Lines
+    tmp = new PzLineModel(this);
+    tmpHs = new PzItemModel(this);
+    grid = new PzGrid(this);
+    grid->setObjectName(QStringLiteral("grid"));
+    auto* header = new PzHeader(grid);
+    grid->setHorizontalHeader(header);
+    grid->setModel(tmp);
+    auto* sel = new PzSelectionModel(tmp, grid);
+    sel->canLeaveRow = [this](int from, int to) { return canLeaveRow(from, to); };
+    grid->setSelectionModel(sel);
+    grid->setItemDelegate(new PzDelegate(grid));
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->setColumnWidth(PzLineModel::ColBrief, 200);
+    grid->setColumnWidth(PzLineModel::ColKm, 337);
+    grid->setColumnWidth(PzLineModel::ColJje, 120);
+    grid->setColumnWidth(PzLineModel::ColDje, 120);
+    grid->setFixedWidth(200 + 337 + 120 + 120 + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width());
+    grid->setMinimumHeight(30 * 5 + header->sizeHint().height() + 4);
+    grid->keyHook = [this](QKeyEvent* e) { return gridKeyDown(e); };
+
+    lvx = new TlvxDBCurrencyEdit(grid->viewport());
+    lvx->setObjectName(QStringLiteral("lvx"));
+    lvx->setBorderStyle(TlvxCustomCurrencyEdit::Border::None);
+    lvx->setCurrencySymbol(QStringLiteral("￥"));
+    lvx->setDigitalNumber(12);
+    lvx->setGridLineColor(QColor(0, 128, 128));
+    lvx->setFocusedColor(palette().color(QPalette::Base));
+    lvx->setColor(palette().color(QPalette::Base));
+    lvx->setShowNegativeSign(false);
+    lvx->setShowNegativeFont(true);
+    lvx->setNegativeFont(lvx->font(), Qt::red);
+    lvx->setMoveOutAllowed(true);
+    lvx->hide();
+    header->cells = lvx;
+    grid->cells = lvx;
+    connect(lvx, &TlvxCustomCurrencyEdit::moveOut, this, &TfrmPz::lvxMoveOut);
+    connect(lvx, &TlvxCustomCurrencyEdit::keyDown, this, &TfrmPz::lvxKeyDown);
+
+    footer = new PzFooter(grid, tmp, this);
+    footer->setObjectName(QStringLiteral("footer"));
+    footer->cells = lvx;
+    footer->setFixedWidth(grid->width());
+
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& cur) { lineScrolled(cur.row()); });
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { placeAmountEditor(); });
+    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeAmountEditor(); });
+    connect(tmp, &PzLineModel::amountEntered, this, &TfrmPz::AskQuantityOrCurrency);
+
+    // Line navigator
+    nav = new QWidget(this);
+    nav->setObjectName(QStringLiteral("nav"));
+    auto* navRow = new QHBoxLayout(nav);
+    navRow->setContentsMargins(0, 0, 0, 0);
+    navRow->setSpacing(0);
+    const struct {
+        const char* hint;
+        QStyle::StandardPixmap icon;
+        std::function<void()> act;
+    } navButtons[] = {
+        {"首行", QStyle::SP_MediaSkipBackward, [this] { grid->setCurrentIndex(tmp->index(0, PzLineModel::ColBrief)); }},
+        {"前行", QStyle::SP_ArrowUp, [this] { grid->setCurrentIndex(tmp->index(qMax(0, currentRow() - 1), PzLineModel::ColBrief)); }},
+        {"后行", QStyle::SP_ArrowDown, [this] { nextLine(); }},
+        {"末行", QStyle::SP_MediaSkipForward, [this] { grid->setCurrentIndex(tmp->index(tmp->rowCount() - 1, PzLineModel::ColBrief)); }},
+        {"插入", QStyle::SP_FileDialogNewFolder, [this] {
+             if (CommitEditors() && PostLine()) {
+                 const int r = tmp->appendLine();
+                 if (r >= 0)
+                     grid->setCurrentIndex(tmp->index(r, PzLineModel::ColBrief));
+             }
+         }},
+        {"删除", QStyle::SP_DialogDiscardButton, [this] {
+             const int r = currentRow();
+             if (r < 0)
+                 return;
+             hideAmountEditor();
+             grid->commitEditor();
+             m_moving = true;
+             tmp->deleteLine(r);
+             grid->setCurrentIndex(tmp->index(qMin(r, tmp->rowCount() - 1), PzLineModel::ColBrief));
+             m_moving = false;
+             lineScrolled(currentRow());
+         }},
+        {"编辑", QStyle::SP_FileDialogDetailedView, [this] { grid->edit(grid->currentIndex()); }},
+        {"保存", QStyle::SP_DialogApplyButton, [this] { CommitEditors() && PostLine(); }},
+        {"取消", QStyle::SP_DialogCancelButton, [this] {
+             grid->commitEditor();
+             tmp->cancelEdit();
+             lineScrolled(currentRow());
+         }},
+        {"刷新", QStyle::SP_BrowserReload, [this] { grid->viewport()->update(); }},
+    };
+    for (const auto& nb : navButtons) {
+        auto* b = new QToolButton(nav);
+        b->setIcon(style()->standardIcon(nb.icon));
+        b->setToolTip(QString::fromUtf8(nb.hint));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, nb.act);
+        navRow->addWidget(b);
+    }
+    navRow->addStretch();
+
+    // Settlement, items, signatures
+    grpJs = new QGroupBox(QStringLiteral("结算"), this);
+    grpJs->setObjectName(QStringLiteral("grpJs"));
+    cboJstp = new QComboBox(grpJs);
+    cboJstp->setObjectName(QStringLiteral("cboJstp"));
+    cboJstp->setMinimumWidth(150);
+    edtJsno = new QLineEdit(grpJs);
+    edtJsno->setObjectName(QStringLiteral("edtJsno"));
+    edtJsno->setMaxLength(10);
+    auto* js = new QGridLayout(grpJs);
+    js->addWidget(new QLabel(QStringLiteral("结算方式"), grpJs), 0, 0);
+    js->addWidget(cboJstp, 0, 1);
+    js->addWidget(new QLabel(QStringLiteral("结 算 号"), grpJs), 1, 0);
+    js->addWidget(edtJsno, 1, 1);
+    connect(cboJstp, &QComboBox::currentIndexChanged, this, [this] { settlementEdited(); });
+    connect(edtJsno, &QLineEdit::textEdited, this, [this] { settlementEdited(); });
+
+    gridHs = new PzGrid(this);
+    gridHs->setObjectName(QStringLiteral("gridHs"));
+    gridHs->setModel(tmpHs);
+    gridHs->verticalHeader()->setDefaultSectionSize(26);
+    gridHs->setColumnWidth(0, 150);
+    gridHs->horizontalHeader()->setStretchLastSection(true);
+    gridHs->setFixedHeight(26 * 2 + gridHs->horizontalHeader()->sizeHint().height() + 6);
+    static_cast<PzGrid*>(gridHs)->keyHook = [this](QKeyEvent* e) { return gridHsKeyDown(e); };
+    connect(tmpHs, &PzItemModel::itemTyped, this, [this] { m_itemDirty = true; });
+    connect(gridHs, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (i.column() == 1 && (tmpHs->flags(i) & Qt::ItemIsEditable) && chooseItem(i.row()))
+            postItemRow(i.row());
+    });
+
+    edtMaster = readOnlyField(this, "edtMaster", 90);
+    edtDj = readOnlyField(this, "edtDj", 90);
+    edtCheck = readOnlyField(this, "edtCheck", 90);
+    edtReg = readOnlyField(this, "edtReg", 90);
+    auto* sign = new QGridLayout;
+    sign->addWidget(new QLabel(QStringLiteral("主管"), this), 0, 0);
+    sign->addWidget(edtMaster, 0, 1);
+    sign->addWidget(new QLabel(QStringLiteral("制证"), this), 0, 2);
+    sign->addWidget(edtDj, 0, 3);
+    sign->addWidget(new QLabel(QStringLiteral("审核"), this), 1, 0);
+    sign->addWidget(edtCheck, 1, 1);
+    sign->addWidget(new QLabel(QStringLiteral("过帐"), this), 1, 2);
+    sign->addWidget(edtReg, 1, 3);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(grpJs);
+    bottom->addWidget(gridHs, 1);
+    bottom->addLayout(sign);
+
+    auto* hint = new QLabel(QStringLiteral("说明：科目摘要可按[ALT+↓]键下拉选择"), this);
+    hint->setObjectName(QStringLiteral("lblHint"));
+
+    auto* box = new QVBoxLayout(this);
+    box->addLayout(bar);
+    box->addWidget(pnlTitle);
+    box->addLayout(head);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(0);
+    lines->addWidget(grid);
+    lines->addWidget(footer);
+    box->addLayout(lines);
+    box->addWidget(nav);
+    box->addLayout(bottom);
+    box->addWidget(hint);
+    box->setSizeConstraint(QLayout::SetFixedSize);
+
+    for (QWidget* w : {static_cast<QWidget*>(edtDt), static_cast<QWidget*>(cboPztp), static_cast<QWidget*>(edtFj),
+                       static_cast<QWidget*>(cboJstp), static_cast<QWidget*>(edtJsno)})
+        w->installEventFilter(this);
+    setTabOrder(edtDt, cboPztp);
+    setTabOrder(cboPztp, edtFj);
+    setTabOrder(edtFj, grid);
+    setTabOrder(grid, cboJstp);
+    setTabOrder(cboJstp, edtJsno);
+    setTabOrder(edtJsno, gridHs);
+
+    connect(cboPztp, &QComboBox::currentIndexChanged, this, [this] {
+        if (EntryMode != 3 && !m_moving)
+            ProposeNumber();
+    });
+}
+
+// ---- opening, loading -------------------------------------------------------------------------------
+
+void TfrmPz::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+}
+
+void TfrmPz::FormShow()
+{
+    try {
+        edtDw->setText(ReadParam(m_zt, 18));
+        edtMaster->setText(m_session.SupervisorName);
+        edtCheck->clear();
+        edtReg->clear();
+        FillLists();
+        btnAppendClick();
+    } catch (const VelmarError& e) {
+        Messages::Error(this, e.message());
+    }
+    edtDt->setFocus();
+    edtDt->setCurrentSection(QDateTimeEdit::MonthSection);
+}
+
+void TfrmPz::FillLists()
+{
+    m_moving = true;
+    cboPztp->clear();
+    Query t = m_zt.exec(QStringLiteral("select tpcode,tpname from zz_pztype order by tpcode"));
+    while (t.next())
+        cboPztp->addItem(ListItem(t.str(0), t.str(1)));
+    cboPztp->setCurrentIndex(cboPztp->count() ? 0 : -1);
+    LoadingItems = true;
+    cboJstp->clear();
+    cboJstp->addItem(QString());
+    Query j = m_zt.exec(QStringLiteral("select tpcode,tpname from zz_jstype order by tpcode"));
+    while (j.next())
+        cboJstp->addItem(ListItem(j.str(0), j.str(1)));
+    cboJstp->setCurrentIndex(0);
+    LoadingItems = false;
+    grid->briefs.clear();
+    Query b = m_zt.exec(QStringLiteral("select brief from zz_brief order by xh"));
+    while (b.next())
+        grid->briefs << b.str(0);
+    m_moving = false;
+}
+
+QString TfrmPz::selectedTypeItem() const { return cboPztp->currentText(); }
+QString TfrmPz::selectedTypeCode() const { return CodeOfListItem(cboPztp->currentText()); }
+
+void TfrmPz::LoadVoucher(qint64 pid)
+{
+    hideAmountEditor();
+    grid->commitEditor();
+    m_moving = true;
+    m_loaded = pid > 0 ? ::LoadVoucher(m_zt, pid) : std::nullopt;
+    if (m_loaded)
+        ShowHeader(m_loaded->header);
+    else
+        InitNewHeader();
+    tmp->loadLines(m_loaded ? m_loaded->lines : QList<VoucherLine>{});
+    grid->setCurrentIndex(tmp->index(0, PzLineModel::ColBrief));
+    m_moving = false;
+    lineScrolled(0);
+}
+
+void TfrmPz::InitNewHeader()
+{
+    edtDt->setDate(QDate::fromString(m_session.BusinessDate, Qt::ISODate));
+    cboPztp->setCurrentIndex(cboPztp->count() ? 0 : -1);
+    edtFj->setText(QStringLiteral("0"));
+    edtDj->setText(m_session.OperatorName);
+    edtCheck->clear();
+    edtReg->clear();
+    ProposeNumber();
+}
+
+void TfrmPz::ShowHeader(const VoucherHeader& h)
+{
+    edtDt->setDate(QDate::fromString(h.djdate, Qt::ISODate));
+    QStringList items;
+    for (int i = 0; i < cboPztp->count(); ++i)
+        items << cboPztp->itemText(i);
+    // The list item is found by its code in brackets, so that type "1" is not taken for "[10]".
+    cboPztp->setCurrentIndex(IndexOfContaining(items, '[' + h.pztp + ']'));
+    edtPzno->setText(h.pzno);
+    edtFj->setText(h.fj);
+    edtDj->setText(h.djpsn);
+    edtCheck->setText(h.checkpsn);
+    edtReg->setText(h.regpsn);
+}
+
+void TfrmPz::ProposeNumber()
+{
+    try {
+        const QString type = selectedTypeCode();
+        const int month = edtDt->date().month();
+        if (EntryMode == 2 && m_loaded && m_loaded->header.pztp == type && m_loaded->header.xmonth == month)
+            edtPzno->setText(m_loaded->header.pzno); // a modified voucher keeps its number
+        else
+            edtPzno->setText(NextVoucherNumber(m_zt, type, month));
+    } catch (const VelmarError& e) {
+        Messages::Error(this, e.message());
+    }
+}
+
+// ---- modes ----------------------------------------------------------------------------------
+
+void TfrmPz::UpdateControls()
+{
+    const bool editing = EntryMode != 3;
+    edtDt->setReadOnly(!editing);
+    edtDt->setButtonSymbols(editing ? QAbstractSpinBox::UpDownArrows : QAbstractSpinBox::NoButtons);
+    cboPztp->setEnabled(editing);
+    edtFj->setReadOnly(!editing);
+    tmp->EntryMode = EntryMode;
+    nav->setEnabled(editing);
+    btnSave->setEnabled(editing);
+    btnCancel->setEnabled(editing);
+    for (QToolButton* b : {btnAppend, btnMdy, btnDel, btnFirst, btnPrev, btnNext, btnLast, btnPrint, btnCustom, btnLocate})
+        b->setEnabled(!editing);
+    if (!editing) {
+        hideAmountEditor();
+        // Viewing: the keys go to the lines, where the commands answer them.
+        if (isVisible())
+            grid->setFocus();
+    } else {
+        placeAmountEditor();
+    }
+    UpdateLineControls();
+}
+
+void TfrmPz::UpdateLineControls()
+{
+    const QString code = currentAccount();
+    bool items = false, bank = false;
+    try {
+        items = EntryMode != 3 && AccountFlag(m_zt, code, 5);
+        bank = AccountFlag(m_zt, code, 2);
+    } catch (const VelmarError&) {
+    }
+    tmpHs->Editable = items;
+    gridHs->setEditTriggers(items ? QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
+                                  : QAbstractItemView::NoEditTriggers);
+    const bool js = EntryMode != 3 && bank;
+    cboJstp->setEnabled(js);
+    edtJsno->setReadOnly(!js);
+    edtJsno->setFocusPolicy(js ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void TfrmPz::btnAppendClick()
+{
+    EntryMode = 1;
+    tmp->EntryMode = 1;
+    LoadVoucher(0);
+    UpdateControls();
+    if (isVisible()) {
+        edtDt->setFocus();
+        edtDt->setCurrentSection(QDateTimeEdit::MonthSection);
+    }
+}
+
+void TfrmPz::btnMdyClick()
+{
+    if (!m_loaded)
+        return;
+    const QString refusal = CheckModifyAllowed(m_session, m_loaded->header);
+    if (!refusal.isEmpty()) {
+        Messages::Error(this, refusal);
+        return;
+    }
+    grid->commitEditor();
+    EntryMode = 2;
+    UpdateControls();
+    grid->setFocus();
+}
+
+void TfrmPz::btnCancelClick()
+{
+    const int was = EntryMode;
+    EntryMode = 3;
+    tmp->EntryMode = 3;
+    if (was == 1)
+        LoadVoucher(::NavigateVoucher(m_zt, VoucherStep::Last, 0));
+    else
+        LoadVoucher(currentPid());
+    UpdateControls();
+}
+
+void TfrmPz::btnDelClick()
+{
+    if (!m_loaded)
+        return;
+    const QString refusal = CheckDeleteAllowed(m_session, m_loaded->header);
+    if (!refusal.isEmpty()) {
+        Messages::Error(this, refusal);
+        return;
+    }
+    if (!Messages::Ask(this, QStringLiteral("确认要删除吗？")))
+        return;
+    const DeleteOutcome out = DeleteVoucherChecked(m_zt, m_session, currentPid());
+    if (out.deleted) {
+        LoadVoucher(::NavigateVoucher(m_zt, VoucherStep::Last, 0));
+        UpdateControls();
+        Messages::Info(this, QStringLiteral("删除成功"));
+    } else if (out.dbFailure) {
+        Messages::Refuse(this, QStringLiteral("删除失败"));
+    } else {
+        // Changed by someone else meanwhile: say why and show it as it is now.
+        Messages::Error(this, out.message);
+        LoadVoucher(currentPid());
+        UpdateControls();
+    }
+}
+
+void TfrmPz::NavigateVoucher(VoucherStep step)
+{
+    try {
+        const qint64 pid = ::NavigateVoucher(m_zt, step, currentPid());
+        LoadVoucher(pid);
+        UpdateControls();
+    } catch (const VelmarError& e) {
+        Messages::Error(this, e.message());
+    }
+}
+
+void TfrmPz::btnFirstClick() { NavigateVoucher(VoucherStep::First); }
+void TfrmPz::btnPrevClick() { NavigateVoucher(VoucherStep::Prev); }
+void TfrmPz::btnNextClick() { NavigateVoucher(VoucherStep::Next); }
+void TfrmPz::btnLastClick() { NavigateVoucher(VoucherStep::Last); }
+
+void TfrmPz::btnLocateClick()
+{
+    int period = 0;
+    QString type, number;
+    if (!m_services.askLocate || !m_services.askLocate(this, period, type, number))
+        return;
+    const qint64 pid = LocateVoucher(m_zt, m_session.AccountYear, period, type, number);
+    if (pid == 0) {
+        Messages::Info(this, QStringLiteral("凭证不存在"));
+        return;
+    }
+    LoadVoucher(pid);
+    UpdateControls();
+}
+
+void TfrmPz::btnKmClick()
+{
+    if (m_services.showChart)
+        m_services.showChart(this);
+}
+
+QString TfrmPz::PrintHtml() const { return RenderVoucherTemplate(ReadVoucherTemplate(), PrintData()); }
+
+VoucherPrintData TfrmPz::PrintData() const
+{
+    VoucherPrintHeader h;
+    h.dw = edtDw->text();
+    h.date = edtDt->date().toString(QStringLiteral("yyyy-MM-dd"));
+    h.pztp = NameOfListItem(cboPztp->currentText());
+    h.pzno = edtPzno->text();
+    h.fj = edtFj->text();
+    h.djpsn = edtDj->text();
+    h.checkpsn = edtCheck->text();
+    h.regpsn = edtReg->text();
+    h.master = edtMaster->text();
+    return VoucherPrintFields(h, tmp->lines());
+}
+
+void TfrmPz::btnPrintClick()
+{
+    if (m_services.preview)
+        m_services.preview(this, PrintHtml());
+}
+
+void TfrmPz::btnCustomClick()
+{
+    if (m_services.design)
+        m_services.design(this, PrintData());
+}
+
+// ---- saving, closing ---------------------------------------------------------------------------
+
+bool TfrmPz::SaveVoucherNow()
+{
+    if (EntryMode == 3)
+        return false;
+    if (!CommitEditors() || !PostLine())
+        return false;
+    VoucherDraft d;
+    d.mode = EntryMode;
+    d.pid = currentPid();
+    d.date = edtDt->date();
+    d.pztp = selectedTypeCode();
+    d.pzno = edtPzno->text();
+    d.fj = edtFj->text();
+    d.djpsn = edtDj->text();
+    d.lines = tmp->lines();
+    const SaveOutcome out = ::SaveVoucher(m_zt, m_sys.isValid() ? &m_sys : nullptr, m_session, d, m_services.today());
+    if (!out.saved) {
+        if (out.line >= 0 && out.line < tmp->rowCount()) {
+            m_moving = true;
+            grid->setCurrentIndex(tmp->index(out.line, PzLineModel::ColKm));
+            m_moving = false;
+            lineScrolled(out.line);
+        }
+        if (out.dbFailure)
+            Messages::Refuse(this, out.message);
+        else
+            Messages::Error(this, out.message);
+        return false;
+    }
+    if (EntryMode == 2) {
+        EntryMode = 3;
+        tmp->EntryMode = 3;
+        LoadVoucher(out.pid);
+        UpdateControls();
+    } else {
+        btnAppendClick();
+    }
+    return true;
+}
+
+void TfrmPz::btnSaveClick() { SaveVoucherNow(); }
+
+void TfrmPz::btnCloseClick() { close(); }
+
+bool TfrmPz::closeQuestion()
+{
+    if (EntryMode == 3)
+        return true;
+    grid->commitEditor();
+    lvx->updateRecord();
+    // Any line with an account is input worth keeping, not only the current one.
+    bool filled = false;
+    for (const VoucherLine& l : tmp->lines())
+        filled = filled || l.hasAccount();
+    if (!filled)
+        return true;
+    if (!Messages::Ask(this, QStringLiteral("凭证已修改，保存吗？")))
+        return true;
+    // A refused save keeps the window open with the input.
+    return SaveVoucherNow();
+}
+
+void TfrmPz::closeEvent(QCloseEvent* e)
+{
+    if (closeQuestion()) {
+        EntryMode = 3; // asked once
+        e->accept();
+        QDialog::done(QDialog::Rejected);
+    } else {
+        e->ignore();
+    }
+}
+
+void TfrmPz::keyPressEvent(QKeyEvent* e)
+{
+    // Escape belongs to the cells and lines; the window closes by "退出".
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+// ---- header keys --------------------------------------------------------------------------------
+
+bool TfrmPz::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::FocusIn && o == edtDt)
+        DateOnEnter = edtDt->date();
+    if (e->type() == QEvent::FocusOut && o == edtDt && EntryMode != 3 && edtDt->date() != DateOnEnter)
+        ProposeNumber();
+    if (e->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(o, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (o == edtJsno) {
+        if (isEnter(k)) {
+            grid->setFocus();
+            nextLine();
+            return true;
+        }
+        const QString t = k->text();
+        const bool allowed = k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Escape || k->key() == Qt::Key_Left
+                             || k->key() == Qt::Key_Right || k->key() == Qt::Key_Home || k->key() == Qt::Key_End
+                             || k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab
+                             || (t.size() == 1 && (t[0].isDigit() || t[0] == '.'));
+        return !allowed;
+    }
+    if (isEnter(k)) {
+        if (o == cboJstp) {
+            edtJsno->isReadOnly() ? (void)grid->setFocus() : edtJsno->setFocus();
+            return true;
+        }
+        FocusNextControl(static_cast<QWidget*>(o));
+        return true;
+    }
+    if (o == edtDt && (k->key() == Qt::Key_Delete || k->key() == Qt::Key_Backspace))
+        return true;
+    if (o == edtFj) {
+        const QString t = k->text();
+        if (k->key() == Qt::Key_Delete)
+            return true;
+        if (!t.isEmpty() && t[0].isPrint() && !t[0].isDigit())
+            return true;
+    }
+    if (o == cboPztp || o == cboJstp) {
+        if (k->key() == Qt::Key_Delete)
+            return true;
+        // The lists are chosen from, never typed into.
+        if (!k->text().isEmpty() && k->text()[0].isPrint())
+            return true;
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+// ---- lines ----------------------------------------------------------------------------------------
+
+int TfrmPz::currentRow() const { return grid->currentIndex().isValid() ? grid->currentIndex().row() : -1; }
+
+QString TfrmPz::currentAccount() const
+{
+    const int r = currentRow();
+    return r >= 0 && r < tmp->rowCount() ? tmp->line(r).kmcode : QString();
+}
+
+bool TfrmPz::CommitEditors()
+{
+    grid->commitEditor();
+    if (lvx->isVisible() && !lvx->updateRecord())
+        return false;
+    return true;
+}
+
+bool TfrmPz::PostLine()
+{
+    const int row = tmp->editingRow();
+    if (row < 0)
+        return true;
+    if (m_itemDirty) {
+        const int itemRow = gridHs->currentIndex().isValid() ? gridHs->currentIndex().row() : 0;
+        static_cast<PzGrid*>(gridHs)->commitEditor();
+        if (!postItemRow(itemRow))
+            return false;
+    }
+    static_cast<PzGrid*>(gridHs)->commitEditor();
+    LineCheck check;
+    try {
+        check = CheckVoucherLine(m_zt, tmp->line(row), tmpHs->rows());
+    } catch (const VelmarError& e) {
+        Messages::Error(this, e.message());
+        return false;
+    }
+    if (!check.message.isEmpty()) {
+        if (check.clearAccount)
+            tmp->updateLine(row, [](VoucherLine& l) {
+                l.kmcode.clear();
+                l.km.clear();
+            });
+        Messages::Error(this, check.message);
+        return false;
+    }
+    if (check.focusItems) {
+        int missing = 0;
+        for (int i = 0; i < tmpHs->rows().size(); ++i)
+            if (!tmpHs->rows()[i].hstype.isEmpty() && tmpHs->rows()[i].hsname.isEmpty()) {
+                missing = i;
+                break;
+            }
+        gridHs->setFocus();
+        gridHs->setCurrentIndex(tmpHs->index(missing, 1));
+        return false;
+    }
+    const bool setJstp = cboJstp->isEnabled() && cboJstp->currentIndex() > 0;
+    const bool setJsno = !edtJsno->isReadOnly();
+    tmp->commitEdit(CodeOfListItem(cboJstp->currentText()), setJstp, edtJsno->text(), setJsno, ItemsText(tmpHs->rows()));
+    return true;
+}
+
+bool TfrmPz::canLeaveRow(int, int)
+{
+    if (m_moving)
+        return true;
+    hideAmountEditor();
+    if (!CommitEditors())
+        return false;
+    return PostLine();
+}
+
+void TfrmPz::lineScrolled(int row)
+{
+    if (row < 0 || row >= tmp->rowCount())
+        return;
+    const VoucherLine& l = tmp->line(row);
+    LoadingItems = true;
+    try {
+        if (l.hasAccount()) {
+            QStringList items;
+            for (int i = 0; i < cboJstp->count(); ++i)
+                items << cboJstp->itemText(i);
+            cboJstp->setCurrentIndex(l.jstp.isEmpty() ? 0 : qMax(0, IndexOfContaining(items, '[' + l.jstp + ']')));
+            edtJsno->setText(l.jsno);
+            if (!l.hscode.isEmpty())
+                tmpHs->setRows(LineItemRows(m_zt, l.hscode));
+            else
+                tmpHs->setRows(AccountItemTypeRows(m_zt, AccountHsTypes(m_zt, l.kmcode)));
+        } else {
+            tmpHs->setRows({});
+            cboJstp->setCurrentIndex(0);
+            edtJsno->clear();
+        }
+    } catch (const VelmarError& e) {
+        Messages::Error(this, e.message());
+    }
+    LoadingItems = false;
+    m_itemDirty = false;
+    UpdateLineControls();
+}
+
+void TfrmPz::placeAmountEditor()
+{
+    const QModelIndex idx = grid->currentIndex();
+    const bool amount = idx.isValid() && (idx.column() == PzLineModel::ColJje || idx.column() == PzLineModel::ColDje);
+    if (EntryMode == 3 || !amount) {
+        hideAmountEditor();
+        return;
+    }
+    if (lvx->dataField() != idx)
+        lvx->setDataLink(tmp, idx);
+    lvx->setGeometry(grid->visualRect(idx).adjusted(1, 1, -1, -1));
+    const bool focusHere = grid->hasFocus() || lvx->hasFocus();
+    lvx->show();
+    lvx->raise();
+    if (focusHere)
+        lvx->setFocus();
+}
+
+void TfrmPz::hideAmountEditor()
+{
+    if (!lvx->isVisible() && !lvx->dataField().isValid())
+        return;
+    const bool hadFocus = lvx->hasFocus();
+    lvx->updateRecord();
+    if (hadFocus)
+        grid->setFocus();
+    lvx->hide();
+    lvx->setDataLink(nullptr, QModelIndex());
+}
+
+void TfrmPz::lvxMoveOut(int key, Qt::KeyboardModifiers mods)
+{
+    lvx->updateRecord();
+    grid->setFocus();
+    QKeyEvent ev(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(grid, &ev);
+    placeAmountEditor();
+}
+
+void TfrmPz::lvxKeyDown(int key, Qt::KeyboardModifiers mods)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape)
+        return;
+    lvxMoveOut(key, mods);
+}
+
+void TfrmPz::moveOnFromCell()
+{
+    const QModelIndex idx = grid->currentIndex();
+    grid->setCurrentIndex(tmp->index(idx.row(), idx.column() + 1));
+}
+
+void TfrmPz::nextLine()
+{
+    const int row = currentRow();
+    if (row + 1 < tmp->rowCount()) {
+        grid->setCurrentIndex(tmp->index(row + 1, PzLineModel::ColBrief));
+        return;
+    }
+    if (!CommitEditors() || !PostLine())
+        return;
+    const int r = tmp->appendLine();
+    if (r >= 0)
+        grid->setCurrentIndex(tmp->index(r, PzLineModel::ColBrief));
+}
+
+bool TfrmPz::gridKeyDown(QKeyEvent* e)
+{
+    const QModelIndex idx = grid->currentIndex();
+    if (!idx.isValid())
+        return false;
+    const int row = idx.row();
+    if (isEnter(e)) {
+        if (EntryMode == 3) {
+            if (idx.column() < PzLineModel::ColDje)
+                moveOnFromCell();
+            else if (row + 1 < tmp->rowCount())
+                grid->setCurrentIndex(tmp->index(row + 1, PzLineModel::ColBrief));
+            return true;
+        }
+        switch (idx.column()) {
+        case PzLineModel::ColBrief:
+            grid->commitEditor();
+            moveOnFromCell();
+            break;
+        case PzLineModel::ColKm: {
+            QString typed;
+            const bool wasEditing = grid->openEditor() != nullptr;
+            grid->commitEditor();
+            typed = tmp->line(row).km;
+            if (!wasEditing && !typed.isEmpty() && tmp->line(row).hasAccount()) {
+                moveOnFromCell(); // the account stands; move on
+                break;
+            }
+            if (AccountEntry(row, typed))
+                moveOnFromCell();
+            break;
+        }
+        case PzLineModel::ColJje:
+            moveOnFromCell();
+            break;
+        case PzLineModel::ColDje:
+            if (cboJstp->isEnabled())
+                cboJstp->setFocus();
+            else
+                nextLine();
+            break;
+        }
+        return true;
+    }
+    if (e->key() == Qt::Key_Escape) {
+        if (grid->openEditor())
+            return false;
+        if (tmp->editingRow() >= 0) {
+            tmp->cancelEdit();
+            lineScrolled(row);
+        }
+        return true;
+    }
+    if (EntryMode == 3)
+        return false;
+    if (e->key() == Qt::Key_Down && e->modifiers() == Qt::NoModifier && row == tmp->rowCount() - 1) {
+        nextLine();
+        return true;
+    }
+    if (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier) && idx.column() == PzLineModel::ColBrief) {
+        if (!grid->openEditor())
+            grid->edit(idx);
+        if (auto* combo = qobject_cast<QComboBox*>(grid->openEditor()))
+            combo->showPopup();
+        return true;
+    }
+    if (e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) {
+        for (QToolButton* b : nav->findChildren<QToolButton*>())
+            if (b->toolTip() == QStringLiteral("删除"))
+                b->click();
+        return true;
+    }
+    if (e->key() == Qt::Key_Insert) {
+        for (QToolButton* b : nav->findChildren<QToolButton*>())
+            if (b->toolTip() == QStringLiteral("插入"))
+                b->click();
+        return true;
+    }
+    return false;
+}
+
+bool TfrmPz::AccountEntry(int row, const QString& typed)
+{
+    try {
+        const QString text = typed.trimmed();
+        QString code;
+        if (text.isEmpty()) {
+            if (!m_services.pickAccount || !m_services.pickAccount(this, code))
+                return false;
+            takeAccount(row, code);
+            return true;
+        }
+        const QChar first = text[0];
+        if ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')) {
+            Query q = m_zt.exec(QStringLiteral("select kmcode from zz_kmzd where hlpcode like ?") + Database::likeEscapeClause()
+                                    + QStringLiteral(" order by kmcode"),
+                                {Database::likePrefix(text)});
+            QStringList codes;
+            while (q.next())
+                codes << q.str(0);
+            bool take = false;
+            if (codes.size() == 1 && !HasSubAccounts(m_zt, codes[0])) {
+                code = codes[0];
+                take = true;
+            } else if (codes.size() > 1 && m_services.pickHelpCode) {
+                take = m_services.pickHelpCode(this, text, code);
+            }
+            if (take && !code.isEmpty()) {
+                takeAccount(row, code);
+                return true;
+            }
+            tmp->updateLine(row, [](VoucherLine& l) {
+                l.km.clear();
+                l.kmcode.clear();
+            });
+            return false;
+        }
+        if (first.isDigit()) {
+            Query q = m_zt.exec(QStringLiteral("select kmcode from zz_kmzd where kmcode like ?") + Database::likeEscapeClause()
+                                    + QStringLiteral(" order by kmcode limit 2"),
+                                {Database::likePrefix(text)});
+            QStringList codes;
+            while (q.next())
+                codes << q.str(0);
+            if (codes.size() == 1) {
+                takeAccount(row, codes[0]);
+                return true;
+            }
+            if (codes.size() > 1) {
+                tmp->updateLine(row, [](VoucherLine& l) {
+                    l.km.clear();
+                    l.kmcode.clear();
+                });
+                LoadingItems = true;
+                tmpHs->setRows({});
+                cboJstp->setCurrentIndex(0);
+                edtJsno->clear();
+                LoadingItems = false;
+                UpdateLineControls();
+                Messages::Refuse(this, QStringLiteral("不是末级科目"));
+            }
+        }
+    } catch (const VelmarError& e) {
+        Messages::Error(this, e.message());
+    }
+    return false;
+}
+
+void TfrmPz::takeAccount(int row, const QString& code)
+{
+    const QString km = ListItem(code, AccountFullName(m_zt, code));
+    tmp->updateLine(row, [&](VoucherLine& l) {
+        l.kmcode = code;
+        l.km = km;
+        l.hscode.clear();
+    });
+    LoadingItems = true;
+    tmpHs->setRows(AccountItemTypeRows(m_zt, AccountHsTypes(m_zt, code)));
+    LoadingItems = false;
+    m_itemDirty = false;
+    UpdateLineControls();
+}
+
+void TfrmPz::AskQuantityOrCurrency(int row, int column)
+{
+    if (EntryMode == 3 || row < 0 || row >= tmp->rowCount())
+        return;
+    const VoucherLine l = tmp->line(row);
+    if (!l.hasAccount())
+        return;
+    try {
+        Query q = m_zt.exec(QStringLiteral("select isqty,isfc,qtydw,fcdw from zz_kmzd where kmcode=?"), {l.kmcode});
+        if (!q.next())
+            return;
+        const bool debit = column == PzLineModel::ColJje;
+        double amount = debit ? l.jje : l.dje;
+        if (q.b(QStringLiteral("isqty")) && m_services.askQuantity) {
+            double sl = l.sl, price = l.price;
+            if (m_services.askQuantity(this, q.str(QStringLiteral("qtydw")), sl, price, amount))
+                tmp->updateLine(row, [&](VoucherLine& x) {
+                    x.sl = sl;
+                    x.price = price;
+                    (debit ? x.jje : x.dje) = amount;
+                });
+        }
+        if (q.b(QStringLiteral("isfc")) && m_services.askCurrency) {
+            double wje = l.wje, hl = l.hl;
+            if (m_services.askCurrency(this, q.str(QStringLiteral("fcdw")), wje, hl, amount))
+                tmp->updateLine(row, [&](VoucherLine& x) {
+                    x.wje = wje;
+                    x.hl = hl;
+                    (debit ? x.jje : x.dje) = amount;
+                });
+        }
+    } catch (const VelmarError& e) {
+        Messages::Error(this, e.message());
+    }
+    grid->setFocus();
+}
+
+// ---- items and settlement ------------------------------------------------------------------------
+
+bool TfrmPz::chooseItem(int row)
+{
+    const QString type = CodeOfListItem(tmpHs->rows()[row].hstype);
+    if (type.isEmpty() || !m_services.pickItem)
+        return false;
+    QString code = tmpHs->rows()[row].hscode, name;
+    if (!m_services.pickItem(this, type, code, name))
+        return false;
+    tmpHs->setItem(row, code, name);
+    m_itemDirty = true;
+    return true;
+}
+
+bool TfrmPz::postItemRow(int row)
+{
+    if (LoadingItems || row < 0 || row >= tmpHs->rowCount())
+        return true;
+    const QString refusal = CheckItemRow(tmpHs->rows()[row]);
+    if (!refusal.isEmpty()) {
+        Messages::Error(this, refusal);
+        gridHs->setFocus();
+        gridHs->setCurrentIndex(tmpHs->index(row, 1));
+        return false;
+    }
+    m_itemDirty = false;
+    // The line takes the items up when it is next checked.
+    const int line = currentRow();
+    if (tmp->editingRow() != line)
+        tmp->editRecord(line);
+    return true;
+}
+
+bool TfrmPz::gridHsKeyDown(QKeyEvent* e)
+{
+    auto* hs = static_cast<PzGrid*>(gridHs);
+    const QModelIndex idx = gridHs->currentIndex();
+    if (!isEnter(e) || !idx.isValid())
+        return false;
+    const int row = idx.row();
+    const bool typedRow = !tmpHs->rows()[row].hstype.isEmpty();
+    if (idx.column() == 1 && typedRow && tmpHs->Editable) {
+        hs->commitEditor();
+        const QString text = tmpHs->rows()[row].hsname;
+        try {
+            if (text.isEmpty()) {
+                if (!chooseItem(row))
+                    return true;
+            } else if (text[0].isDigit()) {
+                const QString type = CodeOfListItem(tmpHs->rows()[row].hstype);
+                Query q = m_zt.exec(QStringLiteral("select hscode,hsname from zz_hsxm where tpcode=? and hscode like ?")
+                                        + Database::likeEscapeClause() + QStringLiteral(" order by hscode limit 1"),
+                                    {type, Database::likePrefix(text)});
+                if (!q.next()) {
+                    tmpHs->clearItem(row);
+                    m_itemDirty = false;
+                    Messages::Error(this, QStringLiteral("项目代码错误"));
+                    return true;
+                }
+                tmpHs->setItem(row, q.str(0), q.str(1));
+                m_itemDirty = true;
+            }
+        } catch (const VelmarError& err) {
+            Messages::Error(this, err.message());
+            return true;
+        }
+        if (m_itemDirty && !postItemRow(row))
+            return true;
+    }
+    const bool lastTyped = row + 1 >= tmpHs->rowCount() || tmpHs->rows()[row + 1].hstype.isEmpty();
+    if (!lastTyped) {
+        gridHs->setCurrentIndex(tmpHs->index(row + 1, 1));
+    } else if (!tmpHs->rows()[row].hsname.isEmpty() || !typedRow) {
+        grid->setFocus();
+        placeAmountEditor();
+    }
+    return true;
+}
+
+void TfrmPz::settlementEdited()
+{
+    if (LoadingItems || EntryMode == 3)
+        return;
+    const int row = currentRow();
+    if (row >= 0)
+        tmp->editRecord(row);
+}
+
+// ---- the program's services --------------------------------------------------------------------------
+
+PzServices TfrmPz::DefaultServices(Database zt, const SessionContext& session)
+{
+    PzServices s;
+    s.askQuantity = [](QWidget* p, const QString& unit, double& q, double& price, double& amount) {
+        return AskQuantity(p, unit, q, price, amount);
+    };
+    s.askCurrency = [zt](QWidget* p, const QString& fc, double& w, double& hl, double& amount) {
+        return AskForeignCurrency(p, zt, fc, w, hl, amount);
+    };
+    s.askLocate = [zt, session](QWidget* p, int& period, QString& type, QString& number) {
+        TfrmPzLocate dlg(zt, session, p);
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        period = dlg.LocatePeriod;
+        type = dlg.LocateTypeCode;
+        number = dlg.LocateNumber;
+        return true;
+    };
+    s.today = [] { return QDate::currentDate(); };
+    AddProgramPzServices(s, zt, session);
+    return s;
+}

@@ -1,0 +1,166 @@
+#pragma once
+#include <QDate>
+#include <QDialog>
+#include <functional>
+#include <optional>
+
+#include "common/database.h"
+#include "common/session.h"
+#include "ledger/vouchers/voucher.h"
+#include "ledger/vouchers/voucherprint.h"
+
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QToolButton;
+class QWidget;
+class PzDelegate;
+class PzFooter;
+class PzGrid;
+class PzItemModel;
+class PzLineModel;
+class TlvxDBCurrencyEdit;
+
+// What the voucher form asks of the rest of the program: the pickers, the line
+// dialogs, the chart of accounts and the print preview. The program supplies
+// the real windows (DefaultPzServices); tests supply scripted answers.
+struct PzServices {
+    // The account picker in its leaf-only mode: the chosen code.
+    std::function<bool(QWidget*, QString& code)> pickAccount;
+    // Several accounts whose help code begins with what was typed: the chosen code.
+    std::function<bool(QWidget*, const QString& typed, QString& code)> pickHelpCode;
+    std::function<bool(QWidget*, const QString& type, QString& code, QString& name)> pickItem;
+    std::function<bool(QWidget*, const QString& unit, double& quantity, double& price, double& amount)> askQuantity;
+    std::function<bool(QWidget*, const QString& currency, double& foreign, double& rate, double& amount)> askCurrency;
+    std::function<bool(QWidget*, int& period, QString& type, QString& number)> askLocate;
+    std::function<void(QWidget*)> showChart;
+    // Shows the filled template in a print preview.
+    std::function<void(QWidget*, const QString& html)> preview;
+    // Opens the template editor, previewing the voucher on screen.
+    std::function<void(QWidget*, const VoucherPrintData& voucher)> design;
+    std::function<QDate()> today;
+};
+
+// Adds the program's own windows: the account pickers, the item picker, the
+// print preview and the template editor.
+void AddProgramPzServices(PzServices& s, Database zt, const SessionContext& session);
+
+// "填制凭证": entering, viewing, changing, deleting and printing vouchers.
+class TfrmPz : public QDialog {
+    Q_OBJECT
+public:
+    TfrmPz(Database zt, Database sys, const SessionContext& session, QWidget* parent = nullptr,
+           std::optional<PzServices> services = std::nullopt);
+    ~TfrmPz() override;
+
+    // The services the program gives the form unless told otherwise.
+    static PzServices DefaultServices(Database zt, const SessionContext& session);
+
+    int EntryMode = 1; // 1 new, 2 modify, 3 view
+
+    // Tool bar
+    QToolButton *btnAppend, *btnMdy, *btnSave, *btnCancel, *btnDel, *btnFirst, *btnPrev, *btnNext, *btnLast,
+        *btnLocate, *btnPrint, *btnCustom, *btnKm, *btnClose;
+    QLabel* pnlTitle;
+    // Header
+    QLineEdit* edtDw;
+    QDateEdit* edtDt;
+    QComboBox* cboPztp;
+    QLineEdit* edtPzno;
+    QLineEdit* edtFj;
+    // Lines
+    PzGrid* grid;
+    PzFooter* footer;
+    TlvxDBCurrencyEdit* lvx;
+    QWidget* nav;
+    QGroupBox* grpJs;
+    QComboBox* cboJstp;
+    QLineEdit* edtJsno;
+    QTableView* gridHs;
+    QLineEdit *edtMaster, *edtDj, *edtCheck, *edtReg;
+
+    PzLineModel* tmp;
+    PzItemModel* tmpHs;
+
+    qint64 currentPid() const { return m_loaded ? m_loaded->header.pid : 0; }
+    const std::optional<Voucher>& loadedVoucher() const { return m_loaded; }
+    // The voucher on screen as the print template sees it, and the filled template.
+    VoucherPrintData PrintData() const;
+    QString PrintHtml() const;
+
+public slots:
+    void btnAppendClick();
+    void btnMdyClick();
+    void btnSaveClick();
+    void btnCancelClick();
+    void btnDelClick();
+    void btnFirstClick();
+    void btnPrevClick();
+    void btnNextClick();
+    void btnLastClick();
+    void btnLocateClick();
+    void btnPrintClick();
+    void btnCustomClick();
+    void btnKmClick();
+    void btnCloseClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void buildUi();
+    void FormShow();
+    void FillLists();
+    void LoadVoucher(qint64 pid);
+    void InitNewHeader();
+    void ShowHeader(const VoucherHeader& h);
+    void UpdateControls();
+    void UpdateLineControls();
+    void ProposeNumber();
+    void NavigateVoucher(VoucherStep step);
+    bool SaveVoucherNow();
+    bool closeQuestion();
+
+    // Lines
+    int currentRow() const;
+    QString currentAccount() const;
+    bool CommitEditors();
+    bool PostLine();
+    bool canLeaveRow(int from, int to);
+    void lineScrolled(int row);
+    void placeAmountEditor();
+    void hideAmountEditor();
+    bool gridKeyDown(QKeyEvent* e);
+    void moveOnFromCell();
+    void nextLine();
+    bool AccountEntry(int row, const QString& typed);
+    void takeAccount(int row, const QString& code);
+    void AskQuantityOrCurrency(int row, int column);
+    void lvxMoveOut(int key, Qt::KeyboardModifiers mods);
+    void lvxKeyDown(int key, Qt::KeyboardModifiers mods);
+    // Items
+    bool gridHsKeyDown(QKeyEvent* e);
+    bool chooseItem(int row);
+    bool postItemRow(int row);
+    void itemsChanged();
+    void settlementEdited();
+    QString selectedTypeCode() const;
+    QString selectedTypeItem() const;
+
+    Database m_zt;
+    Database m_sys;
+    SessionContext m_session;
+    PzServices m_services;
+    std::optional<Voucher> m_loaded;
+    QDate DateOnEnter;
+    bool LoadingItems = false;
+    bool m_shown = false;
+    bool m_itemDirty = false;
+    bool m_moving = false;
+};

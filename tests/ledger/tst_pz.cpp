@@ -1,0 +1,726 @@
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+#include "common/routines.h"
+#include "common/widgets/messages.h"
+#include "ledger/vouchers/forms/currencyedit.h"
+#include "ledger/vouchers/forms/frmpz.h"
+#include "ledger/vouchers/forms/frmpzdesign.h"
+#include "ledger/vouchers/forms/linedialogs.h"
+#include "ledger/vouchers/forms/pzlines.h"
+#include "tests/ledger/vouchertestdata.h"
+#include "tests/support/testsupport.h"
+
+using namespace VoucherTestData;
+
+// The voucher window driven by its keys and buttons, with scripted pickers and
+// dialogs; the line rules of the in-memory lines; the three line dialogs.
+class TstPz : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Messages::SetSink(&rec); rec.clear(); rec.setDefaultAnswer(true); }
+    void cleanup() { Messages::SetSink(nullptr); }
+
+    void keyboardVoucher_data() { TestEnv::addEngineRows(); }
+    void keyboardVoucher();
+    void accountEntry_data();
+    void accountEntry();
+    void lineCheckOnLeavingLine_data();
+    void lineCheckOnLeavingLine();
+    void balancingProposal_data();
+    void balancingProposal();
+    void lineRules();
+    void othersAndReviewed();
+    void reviewedMeanwhile_data() { TestEnv::addEngineRows(); }
+    void reviewedMeanwhile();
+    void closeQuestion();
+    void locateAndPrint();
+    void lineDialogMath_data();
+    void lineDialogMath();
+    void currencyDialogOpening_data();
+    void currencyDialogOpening();
+    void locateDialog();
+
+private:
+    Messages::Recorder rec;
+};
+
+namespace {
+
+const QDate kToday(2026, 12, 31);
+
+struct Script {
+    QString account;                   // the account picker's choice; empty: cancelled
+    QString helpChoice;                // TfrmSelKm2's choice; empty: cancelled
+    QList<QPair<QString, QString>> items; // item picker answers, in order
+    double qty = 0, price = 0;         // quantity dialog answer (cancelled when qty is 0)
+    int qtyAsked = 0, fcAsked = 0, helpAsked = 0;
+    int period = 0;
+    QString type, number;
+    QString previewed;
+};
+
+PzServices scripted(Script& s)
+{
+    PzServices p;
+    p.pickAccount = [&s](QWidget*, QString& code) {
+        code = s.account;
+        return !code.isEmpty();
+    };
+    p.pickHelpCode = [&s](QWidget*, const QString&, QString& code) {
+        ++s.helpAsked;
+        code = s.helpChoice;
+        return !code.isEmpty();
+    };
+    p.pickItem = [&s](QWidget*, const QString&, QString& code, QString& name) {
+        if (s.items.isEmpty())
+            return false;
+        code = s.items.first().first;
+        name = s.items.takeFirst().second;
+        return true;
+    };
+    p.askQuantity = [&s](QWidget*, const QString&, double& q, double& price, double& amount) {
+        ++s.qtyAsked;
+        if (s.qty == 0)
+            return false;
+        q = s.qty;
+        price = s.price;
+        amount = LineDialogMath::QuantityAmount(q, price);
+        return true;
+    };
+    p.askCurrency = [&s](QWidget*, const QString&, double&, double&, double&) {
+        ++s.fcAsked;
+        return false;
+    };
+    p.askLocate = [&s](QWidget*, int& period, QString& type, QString& number) {
+        period = s.period;
+        type = s.type;
+        number = s.number;
+        return true;
+    };
+    p.preview = [&s](QWidget*, const QString& html) { s.previewed = html; };
+    p.design = [](QWidget*, const VoucherPrintData&) {};
+    p.today = [] { return kToday; };
+    return p;
+}
+
+// One account set, its kvtsys and an open voucher window.
+struct Env {
+    explicit Env(const QString& engine, const QString& operatorName = "admin")
+        : f(engine), sys(f.createSystem()), db(f.createAccountSet())
+    {
+        seed(db);
+        session = TestFixture::session();
+        session.OperatorName = operatorName;
+    }
+    TfrmPz* open()
+    {
+        form.reset(new TfrmPz(db, sys, session, nullptr, scripted(script)));
+        form->show();
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            qWarning("window not active");
+        return form.get();
+    }
+    TestFixture f;
+    Database sys;
+    Database db;
+    SessionContext session;
+    Script script;
+    std::unique_ptr<TfrmPz> form;
+};
+
+QWidget* focused() { return QApplication::focusWidget(); }
+
+// The window's commands answer to Ctrl keys (their buttons' shortcuts). The
+// offscreen platform delivers no shortcuts, so a Ctrl key presses the button
+// whose shortcut it is.
+bool command(int k, Qt::KeyboardModifiers m)
+{
+    if (!(m & Qt::ControlModifier))
+        return false;
+    const QKeySequence seq(QKeyCombination(m, Qt::Key(k)));
+    for (QToolButton* b : QApplication::activeWindow()->findChildren<QToolButton*>())
+        if (b->shortcut() == seq && b->isEnabled()) {
+            b->click();
+            return true;
+        }
+    return false;
+}
+
+void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
+{
+    if (command(k, m))
+        return;
+    QWidget* w = focused();
+    QVERIFY2(w, "nothing has the focus");
+    QTest::keyClick(w, Qt::Key(k), m);
+}
+
+// Typed as a keyboard would, Chinese too (an input method hands over whole characters).
+void type(const QString& text)
+{
+    for (QChar c : text) {
+        QWidget* w = focused();
+        QVERIFY(w);
+        if (c.unicode() < 128) {
+            QTest::keyClicks(w, QString(c));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(focused(), &release);
+    }
+}
+
+int stored(Database& db, const QString& table)
+{
+    return db.scalar("select count(*) from " + table).toInt();
+}
+
+} // namespace
+
+void TstPz::keyboardVoucher()
+{
+    QFETCH(QString, engine);
+    Env env(engine);
+    env.script.qty = 4;
+    env.script.price = 50;
+    TfrmPz* w = env.open();
+    QCOMPARE(w->windowTitle(), QString("填制凭证"));
+    QCOMPARE(w->edtDw->text(), QString("杭州明远商贸有限公司"));
+    QCOMPARE(w->edtPzno->text(), QString("0001"));
+    QCOMPARE(focused(), w->edtDt);
+
+    // Header: Enter moves through date, type and attachments into the grid.
+    key(Qt::Key_Return);
+    QCOMPARE(focused(), w->cboPztp);
+    key(Qt::Key_Return);
+    QCOMPARE(focused(), w->edtFj);
+    QTest::keyClick(w->edtFj, Qt::Key_Backspace);
+    type("2");
+    key(Qt::Key_Return);
+    QCOMPARE(focused(), w->grid);
+
+    // Line 1: an expense kept by department and employee.
+    type("报销差旅费");
+    key(Qt::Key_Return);
+    type("560203");
+    key(Qt::Key_Return);
+    QCOMPARE(w->tmp->line(0).km, QString("[560203]管理费用_差旅费"));
+    QCOMPARE(focused(), w->lvx);
+    type("300");
+    key(Qt::Key_Return);
+    key(Qt::Key_Return); // from the credit cell on: the line lacks its items, so they take the focus
+    QCOMPARE(focused(), w->gridHs);
+    QVERIFY(rec.records.isEmpty());
+    type("001");
+    key(Qt::Key_Return);
+    type("005");
+    key(Qt::Key_Return);
+    QCOMPARE(w->tmpHs->rows()[1].hsname, QString("[005]孙志强"));
+    QCOMPARE(focused(), w->lvx); // back in the line grid
+    key(Qt::Key_Return);
+    QCOMPARE(w->grid->currentIndex().row(), 1);
+    QCOMPARE(w->tmp->line(0).hscode, QString("01:001,02:005"));
+
+    // Line 2: a quantity account; the quantity dialog sets the amount.
+    type("购入电热水壶");
+    key(Qt::Key_Return);
+    type("140501");
+    key(Qt::Key_Return);
+    type("1");
+    key(Qt::Key_Return);
+    QCOMPARE(env.script.qtyAsked, 1);
+    QCOMPARE(w->tmp->line(1).jje, 200.0);
+    QCOMPARE(w->tmp->line(1).sl, 4.0);
+    key(Qt::Key_Return);
+
+    // Line 3: the bank pays; the balancing credit is proposed as the line is taken up.
+    type("付款");
+    QCOMPARE(w->tmp->line(2).dje, 500.0);
+    key(Qt::Key_Return);
+    type("100201");
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    QCOMPARE(focused(), w->cboJstp); // a bank line goes on to its settlement
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    QCOMPARE(focused(), w->edtJsno);
+    type("12a3");
+    QCOMPARE(w->edtJsno->text(), QString("123"));
+    key(Qt::Key_Return);
+    QCOMPARE(w->tmp->line(2).jstp, QString("02"));
+    QCOMPARE(w->footer->debitText(), QString("500.00"));
+    QCOMPARE(w->footer->creditText(), QString("500.00"));
+
+    key(Qt::Key_S, Qt::ControlModifier);
+    QVERIFY2(rec.records.isEmpty(), qPrintable(rec.texts().join(";")));
+    QCOMPARE(stored(env.db, "zz_pzmaster"), 1);
+    QCOMPARE(w->EntryMode, 1);
+    QCOMPARE(w->edtPzno->text(), QString("0002")); // the next number proposed
+    Query q = env.db.exec("select xh,kmcode,hscode,jstp,jsno,jje,dje,sl,price from zz_pzdetail order by xh");
+    QStringList got;
+    while (q.next())
+        got << QString("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                   .arg(q.i("xh"))
+                   .arg(q.str("kmcode"), q.str("hscode"), q.str("jstp"), q.str("jsno"))
+                   .arg(q.d("jje"))
+                   .arg(q.d("dje"))
+                   .arg(q.d("sl"))
+                   .arg(q.d("price"));
+    QCOMPARE(got, QStringList({"1 560203 01:001,02:005   300 0 0 0", "2 140501    200 0 4 50",
+                               "3 100201  02 123 0 500 0 0"}));
+    QCOMPARE(env.db.scalar("select fj from zz_pzmaster").toString(), QString("2"));
+    QCOMPARE(env.sys.scalar("select count(*) from xlog where mm='新增凭证[0]记帐-0001'").toInt(), 1);
+
+    // Back to it, modify, save, delete.
+    key(Qt::Key_Z, Qt::ControlModifier); // cancel the new voucher: the last one is shown
+    QCOMPARE(w->EntryMode, 3);
+    QCOMPARE(w->edtPzno->text(), QString("0001"));
+    QCOMPARE(w->tmp->line(0).km, QString("[560203]管理费用_差旅费/行政部/孙志强"));
+    key(Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(w->EntryMode, 2);
+    w->grid->setFocus();
+    w->grid->setCurrentIndex(w->tmp->index(0, PzLineModel::ColBrief));
+    type("出差");
+    key(Qt::Key_Return);
+    key(Qt::Key_S, Qt::ControlModifier);
+    QVERIFY2(rec.records.isEmpty(), qPrintable(rec.texts().join(";")));
+    QCOMPARE(w->EntryMode, 3);
+    QCOMPARE(env.db.scalar("select brief from zz_pzdetail where xh=1").toString(), QString("出差"));
+    QCOMPARE(env.db.scalar("select pzno from zz_pzmaster").toString(), QString("0001"));
+    QCOMPARE(env.sys.scalar("select count(*) from xlog where mm='修改凭证[0]记帐-0001'").toInt(), 1);
+
+    key(Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(rec.texts(), QStringList({"确认要删除吗？", "删除成功"}));
+    QCOMPARE(stored(env.db, "zz_pzmaster"), 0);
+    QCOMPARE(stored(env.db, "zz_pzdetail"), 0);
+    QCOMPARE(env.db.scalar("select pzno from zz_pzno").toInt(), 1); // deleting leaves the counter
+}
+
+void TstPz::accountEntry_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("helpChoice");
+    QTest::addColumn<QString>("km");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("helpAsked");
+    QTest::newRow("code prefix matching one account") << "14050" << "" << "[140501]库存商品_电热水壶" << "" << 0;
+    QTest::newRow("full code of a leaf") << "100201" << "" << "[100201]银行存款_工商银行" << "" << 0;
+    QTest::newRow("prefix matching several") << "1002" << "" << "" << "不是末级科目" << 0;
+    QTest::newRow("code not in the chart stays typed") << "9999" << "" << "9999" << "" << 0;
+    QTest::newRow("help code of one leaf") << "kcxj" << "" << "[1001]库存现金" << "" << 0;
+    QTest::newRow("help code of one parent: emptied, no message") << "YHCK" << "" << "" << "" << 0;
+    QTest::newRow("help code matching several: picker") << "ZY" << "6001" << "[6001]主营业务收入" << "" << 0;
+    QTest::newRow("help code matching nothing") << "QQQ" << "" << "" << "" << 0;
+    QTest::newRow("empty: the account picker") << "" << "" << "[1001]库存现金" << "" << 0;
+}
+
+void TstPz::accountEntry()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, helpChoice);
+    QFETCH(QString, km);
+    QFETCH(QString, message);
+    QFETCH(int, helpAsked);
+    Env env("sqlite");
+    env.db.exec("insert into zz_kmzd(kmcode,kmname,hlpcode) values('6051','其他业务收入','ZYSR')"); // ZY.. twice
+    env.script.helpChoice = helpChoice;
+    env.script.account = "1001";
+    TfrmPz* w = env.open();
+    w->grid->setFocus();
+    w->grid->setCurrentIndex(w->tmp->index(0, PzLineModel::ColKm));
+    if (!typed.isEmpty())
+        type(typed);
+    key(Qt::Key_Return);
+    QCOMPARE(w->tmp->line(0).km, km);
+    QCOMPARE(rec.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty())
+        QCOMPARE(rec.records.first().caption, QString("提示"));
+    const bool taken = km.startsWith('[');
+    QCOMPARE(w->tmp->line(0).kmcode, taken ? CodeOfListItem(km) : QString());
+    // A taken account moves on to the debit cell.
+    QCOMPARE(w->grid->currentIndex().column(), taken ? int(PzLineModel::ColJje) : int(PzLineModel::ColKm));
+    QCOMPARE(env.script.helpAsked, typed == "ZY" ? 1 : helpAsked);
+}
+
+void TstPz::lineCheckOnLeavingLine_data()
+{
+    QTest::addColumn<QString>("brief");
+    QTest::addColumn<QString>("account"); // typed in the account cell
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no account") << "摘要" << "" << "5" << "请选择会计科目";
+    QTest::newRow("text not an account") << "摘要" << "[1001]库存" << "5" << "会计科目输入错误";
+    QTest::newRow("no abstract") << "" << "1001" << "5" << "请输入摘要";
+    QTest::newRow("no amount") << "摘要" << "1001" << "" << "借方和贷方金额不能同时为0";
+    QTest::newRow("complete") << "摘要" << "1001" << "5" << "";
+}
+
+void TstPz::lineCheckOnLeavingLine()
+{
+    QFETCH(QString, brief);
+    QFETCH(QString, account);
+    QFETCH(QString, amount);
+    QFETCH(QString, message);
+    Env env("sqlite");
+    env.script.account.clear(); // Enter on an empty account cell: the picker is cancelled
+    TfrmPz* w = env.open();
+    w->grid->setFocus();
+    w->grid->setCurrentIndex(w->tmp->index(0, PzLineModel::ColBrief));
+    if (!brief.isEmpty())
+        type(brief);
+    key(Qt::Key_Return);
+    if (!account.isEmpty()) {
+        type(account);
+        key(Qt::Key_Return);
+    }
+    w->grid->setCurrentIndex(w->tmp->index(0, PzLineModel::ColJje));
+    w->lvx->setFocus();
+    if (!amount.isEmpty())
+        type(amount);
+    else
+        type("1"), key(Qt::Key_Backspace);
+    key(Qt::Key_Down);
+    QCOMPARE(rec.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty())
+        QCOMPARE(rec.records.first().caption, QString("错误"));
+    QCOMPARE(w->grid->currentIndex().row(), message.isEmpty() ? 1 : 0);
+    QCOMPARE(w->tmp->LineAccounts.value(0).isEmpty(), !message.isEmpty());
+    if (message == "会计科目输入错误")
+        QVERIFY(w->tmp->line(0).km.isEmpty());
+    // Saving relies on the same check: nothing is stored.
+    rec.clear();
+    key(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(stored(env.db, "zz_pzmaster"), 0);
+}
+
+void TstPz::balancingProposal_data()
+{
+    // Lines as "debit/credit" (accepted accounts), the line taken up, the amounts it then has.
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<double>("jje");
+    QTest::addColumn<double>("dje");
+    QTest::newRow("second line balances the first") << QStringList{"100/0"} << 1 << 0.0 << 100.0;
+    QTest::newRow("balanced voucher: nothing proposed") << QStringList{"100/0", "0/100"} << 2 << 0.0 << 0.0;
+    QTest::newRow("credits exceed: a debit proposed") << QStringList{"0/70", "20/0"} << 2 << 50.0 << 0.0;
+    QTest::newRow("last filled line: its credit replaced") << QStringList{"100/0", "0/35", "0/25"} << 2 << 0.0 << 65.0;
+    QTest::newRow("last filled debit line of a balanced voucher kept") << QStringList{"0/100", "100/0"} << 1 << 100.0 << 0.0;
+    QTest::newRow("a lone line keeps its amount") << QStringList{"100/0"} << 0 << 100.0 << 0.0;
+    QTest::newRow("a line followed by accepted lines is left") << QStringList{"100/0", "0/30", "0/20"} << 1 << 0.0 << 30.0;
+}
+
+void TstPz::balancingProposal()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, row);
+    QFETCH(double, jje);
+    QFETCH(double, dje);
+    QList<VoucherLine> stored;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList a = lines[i].split('/');
+        stored << line(i + 1, "x", "1001", a[0].toDouble(), a[1].toDouble());
+    }
+    PzLineModel m;
+    m.EntryMode = 1;
+    m.loadLines(stored);
+    QVERIFY(m.editRecord(row));
+    QCOMPARE(m.line(row).jje, jje);
+    QCOMPARE(m.line(row).dje, dje);
+}
+
+void TstPz::lineRules()
+{
+    PzLineModel m;
+    QSignalSpy asked(&m, &PzLineModel::amountEntered);
+    m.EntryMode = 1;
+    m.loadLines({});
+    QCOMPARE(m.rowCount(), 5);
+    QCOMPARE(m.NextLineNo, 6);
+    // Filled from the top: line 2 waits for line 1's account, and no line is added below an empty one.
+    QVERIFY(!m.editRecord(1));
+    QVERIFY(!(m.flags(m.index(1, 0)) & Qt::ItemIsEditable));
+    QCOMPARE(m.appendLine(), -1);
+
+    // A debit clears the credit; a negative amount leaves the other side and asks nothing.
+    QVERIFY(m.updateLine(0, [](VoucherLine& l) {
+        l.kmcode = "1001";
+        l.km = "[1001]库存现金";
+        l.brief = "x";
+        l.jje = 50;
+    }));
+    QVERIFY(m.setData(m.index(0, PzLineModel::ColDje), 100.0));
+    QCOMPARE(m.line(0).jje, 0.0);
+    QCOMPARE(asked.count(), 1);
+    QVERIFY(m.setData(m.index(0, PzLineModel::ColJje), -20.0));
+    QCOMPARE(m.line(0).dje, 100.0);
+    QCOMPARE(asked.count(), 1);
+    m.cancelEdit();
+    QCOMPARE(m.line(0).kmcode, QString());
+
+    // Six lines that lose one still show six; seven show six; numbers never repeat.
+    QList<VoucherLine> six;
+    for (int i = 1; i <= 6; ++i)
+        six << line(i, "x", "1001", i, 0);
+    m.loadLines(six);
+    m.deleteLine(0);
+    QCOMPARE(m.rowCount(), 6);
+    QCOMPARE(m.line(5).xh, 7);
+    six << line(7, "x", "1001", 7, 0);
+    m.loadLines(six);
+    m.deleteLine(6);
+    QCOMPARE(m.rowCount(), 6);
+    QList<VoucherLine> three{line(1, "x", "1001", 1, 0), line(2, "x", "1001", 2, 0), line(3, "x", "1001", 3, 0)};
+    m.loadLines(three); // xh 1..3 and blanks 4, 5
+    m.deleteLine(0);    // xh 2, 3, 4, 5 and a blank 6
+    QCOMPARE(m.LineAccounts, QStringList({"1001", "1001", "", "", ""}));
+    for (int r : {2, 3, 4}) {
+        QVERIFY(m.updateLine(r, [](VoucherLine& l) { l.kmcode = "1001"; }));
+        m.commitEdit({}, false, {}, false, {});
+    }
+    const int added = m.appendLine();
+    QVERIFY(added > 0);
+    QSet<int> numbers;
+    for (const VoucherLine& l : m.lines())
+        numbers << l.xh;
+    QCOMPARE(numbers.size(), m.rowCount());
+
+    // Nothing is edited while viewing.
+    m.EntryMode = 3;
+    QVERIFY(!m.editRecord(0));
+    QVERIFY(!m.setData(m.index(0, PzLineModel::ColBrief), "y"));
+}
+
+void TstPz::othersAndReviewed()
+{
+    Env env("sqlite", "张会计");
+    VoucherDraft own = draft(3);
+    own.djpsn = "张会计";
+    const SaveOutcome mine = SaveVoucher(env.db, nullptr, env.session, own, kToday);
+    SessionContext other = env.session;
+    other.OperatorName = "李主管";
+    VoucherDraft d = draft(3);
+    d.djpsn = "李主管";
+    const SaveOutcome theirs = SaveVoucher(env.db, nullptr, other, d, kToday);
+    QVERIFY(mine.saved && theirs.saved);
+    TfrmPz* w = env.open();
+    QCOMPARE(w->EntryMode, 1);
+    QVERIFY(!w->btnPrint->isEnabled());
+
+    key(Qt::Key_End, Qt::ControlModifier); // navigation is not offered while entering
+    QCOMPARE(w->EntryMode, 1);
+    key(Qt::Key_Z, Qt::ControlModifier); // cancel: the last voucher, someone else's — viewed and printed, never changed
+    QCOMPARE(w->edtDj->text(), QString("李主管"));
+    QCOMPARE(w->EntryMode, 3);
+    QVERIFY(w->btnPrint->isEnabled() && !w->btnSave->isEnabled());
+    w->btnMdy->click();
+    w->btnDel->click();
+    QCOMPARE(rec.texts(), QStringList({"不能修改别人做的凭证", "不能删除别人做的凭证"}));
+    QCOMPARE(rec.records[0].caption, QString("错误"));
+    w->btnPrint->click();
+    QVERIFY(env.script.previewed.contains("李主管"));
+
+    rec.clear();
+    env.db.exec("update zz_pzmaster set checkflag=1,checkpsn='李主管' where pid=?", {mine.pid});
+    w->btnPrev->click();
+    QCOMPARE(w->edtCheck->text(), QString("李主管"));
+    w->btnMdy->click();
+    w->btnDel->click();
+    QCOMPARE(rec.texts(), QStringList({"不能修改已审核的凭证", "凭证已审核，不能删除"}));
+    QCOMPARE(w->EntryMode, 3);
+    QCOMPARE(stored(env.db, "zz_pzmaster"), 2);
+}
+
+void TstPz::reviewedMeanwhile()
+{
+    QFETCH(QString, engine);
+    Env env(engine);
+    const SaveOutcome saved = SaveVoucher(env.db, nullptr, env.session, draft(3), kToday);
+    TfrmPz* w = env.open();
+    w->btnCancel->click();
+    QCOMPARE(w->currentPid(), saved.pid);
+    w->btnMdy->click();
+    QCOMPARE(w->EntryMode, 2);
+    // Another operator reviews it while it is open here.
+    Database other = env.f.engine().open(env.db.name());
+    other.exec("update zz_pzmaster set checkflag=1,checkpsn='李主管' where pid=?", {saved.pid});
+    w->grid->setFocus();
+    w->grid->setCurrentIndex(w->tmp->index(0, PzLineModel::ColBrief));
+    type("改");
+    key(Qt::Key_Return);
+    w->btnSave->click();
+    QCOMPARE(rec.texts(), QStringList({"不能修改已审核的凭证"}));
+    QCOMPARE(w->EntryMode, 2); // the input stays
+    QCOMPARE(env.db.scalar("select brief from zz_pzdetail where xh=1").toString(), QString("出差报销"));
+}
+
+void TstPz::closeQuestion()
+{
+    Env env("sqlite");
+    TfrmPz* w = env.open();
+    w->close(); // nothing entered: no question
+    QVERIFY(rec.records.isEmpty());
+    QVERIFY(!w->isVisible());
+
+    w = env.open();
+    w->grid->setFocus();
+    w->grid->setCurrentIndex(w->tmp->index(0, PzLineModel::ColKm));
+    type("1001");
+    key(Qt::Key_Return);
+    type("5");
+    w->grid->setCurrentIndex(w->tmp->index(3, PzLineModel::ColBrief)); // refused: the line is incomplete
+    rec.clear();
+    rec.answer(true); // save: refused, so the window stays with the input
+    w->close();
+    QCOMPARE(rec.texts(), QStringList({"凭证已修改，保存吗？", "请输入摘要"}));
+    QVERIFY(w->isVisible());
+    rec.clear();
+    rec.answer(false); // do not save: it closes
+    w->close();
+    QVERIFY(!w->isVisible());
+    QCOMPARE(stored(env.db, "zz_pzmaster"), 0);
+}
+
+void TstPz::locateAndPrint()
+{
+    Env env("sqlite");
+    for (int i = 0; i < 5; ++i)
+        SaveVoucher(env.db, nullptr, env.session, draft(3), kToday);
+    TfrmPz* w = env.open();
+    w->btnCancel->click();
+    env.script = {};
+    env.script.period = 3;
+    env.script.type = "0";
+    env.script.number = "3";
+    w->btnLocate->click();
+    QCOMPARE(w->edtPzno->text(), QString("0003"));
+    env.script.number = "9";
+    w->btnLocate->click();
+    QCOMPARE(rec.texts(), QStringList({"凭证不存在"}));
+    QCOMPARE(rec.records[0].caption, QString("提示"));
+    QCOMPARE(w->edtPzno->text(), QString("0003"));
+
+    const QString html = w->PrintHtml();
+    for (const char* s : {"杭州明远商贸有限公司", "记帐", "0003", "2026", "出差报销", "管理费用", "差旅费/行政部/孙志强",
+                          "300.00", "叁佰元整", "admin"})
+        QVERIFY2(html.contains(QString::fromUtf8(s)), s);
+    QVERIFY(QFile::exists(VoucherTemplatePath()));
+    const QString pdf = QDir(env.f.home()).filePath("pz.pdf");
+    QVERIFY(SaveVoucherPdf(html, pdf));
+    QVERIFY(QFileInfo(pdf).size() > 1000);
+}
+
+void TstPz::lineDialogMath_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<double>("c");
+    QTest::addColumn<double>("result");
+    QTest::newRow("3 x 12.5") << "qty amount" << 3.0 << 12.5 << 0.0 << 37.5;
+    QTest::newRow("3 x 0.333 in cents") << "qty amount" << 3.0 << 0.333 << 0.0 << 1.0;
+    QTest::newRow("price from a new quantity") << "unit price" << 100.0 << 4.0 << 9.0 << 25.0;
+    QTest::newRow("quantity 0 keeps the price") << "unit price" << 100.0 << 0.0 << 9.0 << 9.0;
+    QTest::newRow("multiply: foreign from rate") << "foreign 0" << 680.0 << 6.8 << 0.0 << 100.0;
+    QTest::newRow("multiply: rate 0 keeps foreign") << "foreign 0" << 680.0 << 0.0 << 7.0 << 7.0;
+    QTest::newRow("divide: foreign from rate") << "foreign 1" << 680.0 << 6.8 << 0.0 << 4624.0;
+    QTest::newRow("multiply: amount") << "amount 0" << 100.0 << 6.8 << 1.0 << 680.0;
+    QTest::newRow("divide: amount") << "amount 1" << 4624.0 << 6.8 << 1.0 << 680.0;
+    QTest::newRow("divide, rate 0: amount kept") << "amount 1" << 4624.0 << 0.0 << 12.0 << 12.0;
+}
+
+void TstPz::lineDialogMath()
+{
+    QFETCH(QString, what);
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(double, c);
+    QFETCH(double, result);
+    double r = 0;
+    if (what == "qty amount")
+        r = LineDialogMath::QuantityAmount(a, b);
+    else if (what == "unit price")
+        r = LineDialogMath::UnitPrice(a, b, c);
+    else if (what.startsWith("foreign"))
+        r = LineDialogMath::ForeignAmount(what.right(1), a, b, c);
+    else
+        r = LineDialogMath::CurrencyAmount(what.right(1), a, b, c);
+    QCOMPARE(r, result);
+}
+
+void TstPz::currencyDialogOpening_data()
+{
+    QTest::addColumn<QString>("currency");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("shownRate");
+    QTest::addColumn<double>("foreign");
+    QTest::newRow("multiply, default rate") << "01" << 0.0 << "美元" << 7.1 << 95.77;
+    QTest::newRow("divide, default rate") << "02" << 0.0 << "港币" << 0.91 << 618.8;
+    QTest::newRow("rate given is kept") << "01" << 6.8 << "美元" << 6.8 << 12.0;
+    QTest::newRow("unknown currency") << "09" << 0.0 << "币别" << 0.0 << 12.0;
+}
+
+void TstPz::currencyDialogOpening()
+{
+    QFETCH(QString, currency);
+    QFETCH(double, rate);
+    QFETCH(QString, name);
+    QFETCH(double, shownRate);
+    QFETCH(double, foreign);
+    TestFixture f("sqlite");
+    Database db = f.createAccountSet();
+    seed(db);
+    TfrmInputFc dlg(db, currency, 12.0, rate, 680.0);
+    QCOMPARE(dlg.windowTitle(), QString("外币核算："));
+    QCOMPARE(dlg.lblDw->text(), name);
+    QCOMPARE(dlg.edtHl->value(), shownRate);
+    QCOMPARE(dlg.edtWje->value(), foreign);
+    TfrmInputQty qty("件", 3, 12.5, 100);
+    QCOMPARE(qty.windowTitle(), QString("数量核算："));
+    QCOMPARE(qty.edtDj->text(), QString("12.50"));
+    qty.edtSl->clear();
+    QTest::keyClicks(qty.edtSl, "3");
+    QCOMPARE(qty.edtDj->value(), 100.0 / 3);
+    QCOMPARE(qty.edtDj->text(), QString("33.33"));
+}
+
+void TstPz::locateDialog()
+{
+    TestFixture f("sqlite");
+    Database db = f.createAccountSet();
+    seed(db);
+    db.exec("update params set pvalue='3' where pid=23");
+    db.exec("update zz_kjq set ended=1 where kjq<3");
+    TfrmPzLocate dlg(db, TestFixture::session());
+    QCOMPARE(dlg.windowTitle(), QString("凭证定位"));
+    QCOMPARE(dlg.cboMonth->currentText(), QString("3"));
+    QCOMPARE(dlg.cboPztp->currentText(), QString("[0]记帐"));
+    QCOMPARE(dlg.edtPzno->text(), QString("001"));
+    dlg.edtPzno->setText("5");
+    dlg.cboPztp->setCurrentIndex(1);
+    dlg.btnOk->click();
+    QCOMPARE(dlg.LocatePeriod, 3);
+    QCOMPARE(dlg.LocateTypeCode, QString("1"));
+    QCOMPARE(dlg.LocateNumber, QString("5"));
+
+    db.exec("update zz_kjq set ended=1");
+    TfrmPzLocate closed(db, TestFixture::session());
+    QCOMPARE(closed.cboMonth->currentIndex(), -1);
+    closed.btnOk->click();
+    QCOMPARE(closed.LocatePeriod, 0);
+}
+
+QTEST_MAIN(TstPz)
+#include "tst_pz.moc"
