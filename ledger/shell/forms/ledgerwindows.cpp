@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "ledger/basicdata/forms/basicdatawindows.h"
+#include "ledger/vouchers/forms/pzwindows.h"
 
 namespace LedgerWindows {
 
@@ -54,4 +55,5 @@ void RegisterLedgerWindows()
 {
     // Each subsystem adds its registration function here as its windows land.
     RegisterBasicDataWindows();
+    RegisterVoucherEntryWindows();
 }

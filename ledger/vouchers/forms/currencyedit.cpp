@@ -296,6 +296,19 @@ void TlvxCustomCurrencyEdit::timerEvent(QTimerEvent* e)
     QWidget::timerEvent(e);
 }
 
+void TlvxCustomCurrencyEdit::changeEvent(QEvent* e)
+{
+    // The cells draw in the control's font; the negative font keeps its face in step.
+    if (e->type() == QEvent::FontChange) {
+        const bool sameNegative = m_style.negativeFont == m_style.font;
+        m_style.font = font();
+        if (sameNegative)
+            m_style.negativeFont = font();
+        update();
+    }
+    QWidget::changeEvent(e);
+}
+
 void TlvxCustomCurrencyEdit::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);

@@ -182,9 +182,10 @@ void TfrmPz::buildUi()
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->setColumnWidth(PzLineModel::ColBrief, 200);
     grid->setColumnWidth(PzLineModel::ColKm, 337);
-    grid->setColumnWidth(PzLineModel::ColJje, 120);
-    grid->setColumnWidth(PzLineModel::ColDje, 120);
-    grid->setFixedWidth(200 + 337 + 120 + 120 + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width());
+    // Twelve digit cells of 11 pixels each keep the digits apart.
+    grid->setColumnWidth(PzLineModel::ColJje, 144);
+    grid->setColumnWidth(PzLineModel::ColDje, 144);
+    grid->setFixedWidth(200 + 337 + 144 + 144 + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width());
     grid->setMinimumHeight(30 * 5 + header->sizeHint().height() + 4);
     grid->keyHook = [this](QKeyEvent* e) { return gridKeyDown(e); };
 
@@ -200,6 +201,7 @@ void TfrmPz::buildUi()
     lvx->setShowNegativeFont(true);
     lvx->setNegativeFont(lvx->font(), Qt::red);
     lvx->setMoveOutAllowed(true);
+    lvx->setFont(VoucherFont(13));
     lvx->hide();
     header->cells = lvx;
     grid->cells = lvx;

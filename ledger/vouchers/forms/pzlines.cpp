@@ -387,7 +387,7 @@ void PzHeader::paintSection(QPainter* p, const QRect& rect, int section) const
     const AmountCellOptions& o = cells->cellStyle().cells;
     const AmountCellGeometry g = ComputeAmountCellGeometry(bottom.width(), o);
     QFont small = font();
-    small.setPixelSize(qMax(9, fontMetrics().height() * 3 / 4));
+    small.setPixelSize(qMax(8, qMin(g.cellWidth, fontMetrics().height() * 3 / 4)));
     p->setFont(small);
     const int skip = 2 - o.decimalNumber; // with fewer decimals the places start further right
     for (int i = 0; i < o.digitalNumber; ++i) {
