@@ -13,20 +13,16 @@ namespace {
 
 struct Sums {
     double jje = 0, dje = 0, jsl = 0, dsl = 0, jwje = 0, dwje = 0;
-    void add(double j, double d, double sl, double wje)
+    Sums& operator+=(const Sums& o)
     {
-        jje += j;
-        dje += d;
-        // Quantity and foreign amount follow the side that carries the amount.
-        if (j > MoneyEpsilon) {
-            jsl += sl;
-            jwje += wje;
-        } else if (d > MoneyEpsilon) {
-            dsl += sl;
-            dwje += wje;
-        }
+        jje += o.jje;
+        dje += o.dje;
+        jsl += o.jsl;
+        dsl += o.dsl;
+        jwje += o.jwje;
+        dwje += o.dwje;
+        return *this;
     }
-    QVariantList values() const { return {jje, dje, jsl, dsl, jwje, dwje}; }
 };
 
 QString typeName(Database& db, const QString& type)
@@ -34,27 +30,79 @@ QString typeName(Database& db, const QString& type)
     return db.scalar(QStringLiteral("select tpname from zz_pztype where tpcode=?"), {type}).toString();
 }
 
-// Adds to an existing balance row or creates it.
-void addToRow(Database& db, const QString& table, const QVariantList& key, const QString& keyWhere,
-              const QString& keyColumns, const Sums& s)
+// Adds the sums to the period's balance rows (zz_kmye by account, zz_hsye by
+// account and item combination, keyed "kmcode\nhscode"), creating the missing
+// ones. A period holds at most a few thousand rows: they are read once, the
+// rows that change are replaced, and the rest is left alone — a handful of
+// statements instead of one per account.
+void addToPeriodRows(Database& db, const QString& table, int year, int month, QHash<QString, Sums> sums)
 {
-    QVariantList params = s.values();
-    params += key;
-    Query u = db.exec(QStringLiteral("update ") + table
-                          + QStringLiteral(" set jje=coalesce(jje,0)+?,dje=coalesce(dje,0)+?,jsl=coalesce(jsl,0)+?,"
-                                           "dsl=coalesce(dsl,0)+?,jwje=coalesce(jwje,0)+?,dwje=coalesce(dwje,0)+? where ")
-                          + keyWhere,
-                      params);
-    if (u.numRowsAffected() > 0)
+    if (sums.isEmpty())
         return;
-    QVariantList ins = key;
-    ins += s.values();
-    QStringList marks;
-    for (int i = 0; i < ins.size(); ++i)
-        marks << QStringLiteral("?");
-    db.exec(QStringLiteral("insert into ") + table + '(' + keyColumns + QStringLiteral(",jje,dje,jsl,dsl,jwje,dwje) values(")
-                + marks.join(',') + ')',
-            ins);
+    const bool items = table == QLatin1String("zz_hsye");
+    auto keyOf = [items](const Query& q) { return items ? q.str(0) + '\n' + q.str(1) : q.str(0); };
+    QList<QStringList> replaced; // (kmcode[, hscode]) of the rows read
+    {
+        Query q = db.exec(QStringLiteral("select ") + (items ? QStringLiteral("kmcode,hscode,") : QStringLiteral("kmcode,'',"))
+                              + QStringLiteral("jje,dje,jsl,dsl,jwje,dwje from ") + table + QStringLiteral(" where xyear=? and xmonth=?"),
+                          {year, month});
+        while (q.next()) {
+            auto it = sums.find(keyOf(q));
+            if (it == sums.end())
+                continue;
+            Sums stored;
+            stored.jje = q.d(2);
+            stored.dje = q.d(3);
+            stored.jsl = q.d(4);
+            stored.dsl = q.d(5);
+            stored.jwje = q.d(6);
+            stored.dwje = q.d(7);
+            it.value() += stored;
+            replaced << QStringList{q.str(0), q.str(1)};
+        }
+    }
+    constexpr int chunk = 50;
+    for (int i = 0; i < replaced.size(); i += chunk) {
+        QVariantList params{year, month};
+        QStringList marks;
+        for (int k = i; k < qMin<qsizetype>(replaced.size(), i + chunk); ++k) {
+            params << replaced[k][0];
+            if (items) {
+                params << replaced[k][1];
+                marks << QStringLiteral("(kmcode=? and hscode=?)");
+            } else
+                marks << QStringLiteral("kmcode=?");
+        }
+        db.exec(QStringLiteral("delete from ") + table + QStringLiteral(" where xyear=? and xmonth=? and (")
+                    + marks.join(QStringLiteral(" or ")) + ')',
+                params);
+    }
+    const QString columns = items ? QStringLiteral("xyear,xmonth,kmcode,hscode,jje,dje,jsl,dsl,jwje,dwje")
+                                  : QStringLiteral("xyear,xmonth,kmcode,jje,dje,jsl,dsl,jwje,dwje");
+    const QString one = items ? QStringLiteral("(?,?,?,?,?,?,?,?,?,?)") : QStringLiteral("(?,?,?,?,?,?,?,?,?)");
+    QVariantList params;
+    QStringList rows;
+    auto flush = [&] {
+        if (rows.isEmpty())
+            return;
+        db.exec(QStringLiteral("insert into ") + table + '(' + columns + QStringLiteral(") values") + rows.join(','), params);
+        params.clear();
+        rows.clear();
+    };
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
+        params << year << month;
+        if (items) {
+            const int cut = int(it.key().indexOf('\n'));
+            params << it.key().left(cut) << it.key().mid(cut + 1);
+        } else
+            params << it.key();
+        const Sums& v = it.value();
+        params << v.jje << v.dje << v.jsl << v.dsl << v.jwje << v.dwje;
+        rows << one;
+        if (rows.size() == chunk)
+            flush();
+    }
+    flush();
 }
 
 void updateInChunks(Database& db, const QString& head, const QVariantList& leading, const QList<qint64>& pids)
@@ -148,75 +196,98 @@ int PostPeriod(Database& db, int year, int month, const QString& operatorName)
     if (IsPeriodEnded(db, month))
         throw VelmarError(QStringLiteral("本期已结账"));
 
-    // The fixed set: reviewed, unposted vouchers as they stand now. Their rows are
-    // locked, so a voucher cannot change or be reviewed under us.
-    QList<qint64> pids;
-    QSet<qint64> posting;
-    QHash<qint64, QString> names;
-    Query m = db.exec(QStringLiteral("select m.pid, m.checkflag, m.pzno, m.pztp from zz_pzmaster m where m.xyear=? and m.xmonth=? "
-                                     "and coalesce(m.regflag,0)<>1 order by m.pid") + db.forUpdateClause(),
-                      {year, month});
-    while (m.next()) {
-        if (!m.b(QStringLiteral("checkflag")))
-            continue;
-        const qint64 pid = m.i(QStringLiteral("pid"));
-        pids << pid;
-        posting.insert(pid);
-        names.insert(pid, m.str(QStringLiteral("pztp")) + '\t' + m.str(QStringLiteral("pzno")));
-    }
-    if (pids.isEmpty()) {
+    // The fixed set: the reviewed, unposted vouchers as they stand now, kept in
+    // a table of this connection alone. Their rows are locked, so a voucher in
+    // the set cannot be changed or un-reviewed under us, and one committed
+    // later is not in it. The table goes with the transaction either way.
+    db.exec(QStringLiteral("create temporary table if not exists posting_set (pid bigint not null primary key)"));
+    db.exec(QStringLiteral("delete from posting_set"));
+    const qint64 count = db.exec(QStringLiteral("insert into posting_set(pid) select pid from zz_pzmaster where xyear=? and xmonth=? "
+                                                "and coalesce(regflag,0)<>1 and coalesce(checkflag,0)=1")
+                                     + db.forUpdateClause(),
+                                 {year, month})
+                             .numRowsAffected();
+    if (count <= 0) {
+        db.exec(QStringLiteral("drop table posting_set"));
         t.commit();
         return 0;
     }
 
     // The chart, to check each line's account and to find its parents.
     QSet<QString> chart, parents;
-    Query k = db.exec(QStringLiteral("select kmcode from zz_kmzd"));
-    while (k.next())
-        chart.insert(k.str(0));
-    for (const QString& code : chart)
+    {
+        Query k = db.exec(QStringLiteral("select kmcode from zz_kmzd"));
+        while (k.next())
+            chart.insert(k.str(0));
+    }
+    for (const QString& code : std::as_const(chart))
         for (int n = 1; n < code.size(); ++n)
             if (chart.contains(code.left(n)))
                 parents.insert(code.left(n));
 
-    QHash<QString, Sums> accounts;
-    QHash<QPair<QString, QString>, Sums> items;
-    Query d = db.exec(QStringLiteral("select d.pid, d.kmcode, d.hscode, d.jje, d.dje, d.sl, d.wje from zz_pzdetail d "
-                                     "join zz_pzmaster m on m.pid=d.pid where m.xyear=? and m.xmonth=? "
-                                     "and coalesce(m.regflag,0)<>1 order by d.pid, d.xh"),
-                      {year, month});
-    while (d.next()) {
-        const qint64 pid = d.i(0);
-        if (!posting.contains(pid))
-            continue;
-        const QString code = d.str(1);
-        if (!chart.contains(code) || parents.contains(code)) {
-            const QStringList n = names.value(pid).split('\t');
-            throw VelmarError(QStringLiteral("凭证[%1-%2]的科目[%3]%4，过账终止")
-                                  .arg(typeName(db, n.value(0)), n.value(1), code,
-                                       chart.contains(code) ? QStringLiteral("不是明细科目") : QStringLiteral("不存在")));
+    // Sums per account and item combination in one pass over the lines;
+    // quantity and foreign amount follow the side that carries the amount, and
+    // a line with neither brings none.
+    QList<QPair<QPair<QString, QString>, Sums>> groups;
+    QStringList bad;
+    {
+        const QVariantList eps(6, MoneyEpsilon);
+        Query q = db.exec(QStringLiteral(
+                              "select d.kmcode, d.hscode, sum(d.jje), sum(d.dje), "
+                              "sum(case when d.jje>? then d.sl else 0 end), sum(case when d.jje<=? and d.dje>? then d.sl else 0 end), "
+                              "sum(case when d.jje>? then d.wje else 0 end), sum(case when d.jje<=? and d.dje>? then d.wje else 0 end) "
+                              "from zz_pzdetail d where d.pid in (select pid from posting_set) group by d.kmcode, d.hscode"),
+                          eps);
+        while (q.next()) {
+            Sums v;
+            v.jje = q.d(2);
+            v.dje = q.d(3);
+            v.jsl = q.d(4);
+            v.dsl = q.d(5);
+            v.jwje = q.d(6);
+            v.dwje = q.d(7);
+            const QString code = q.str(0);
+            if ((!chart.contains(code) || parents.contains(code)) && !bad.contains(code))
+                bad << code;
+            groups << qMakePair(qMakePair(code, q.str(1)), v);
         }
-        const double j = d.d(3), c = d.d(4), sl = d.d(5), wje = d.d(6);
-        for (int len = 1; len <= code.size(); ++len) {
-            const QString prefix = code.left(len);
-            if (chart.contains(prefix))
-                accounts[prefix].add(j, c, sl, wje);
+    }
+    if (!bad.isEmpty()) {
+        // Name the first voucher, and its first line, that cannot be posted.
+        QStringList marks;
+        QVariantList params;
+        for (const QString& code : std::as_const(bad)) {
+            marks << QStringLiteral("?");
+            params << code;
         }
-        const QString hs = d.str(2);
-        if (!hs.isEmpty())
-            items[qMakePair(code, hs)].add(j, c, sl, wje);
+        Query q = db.exec(QStringLiteral("select m.pztp, m.pzno, d.kmcode from zz_pzdetail d join zz_pzmaster m on m.pid=d.pid "
+                                         "where d.pid in (select pid from posting_set) and d.kmcode in (")
+                              + marks.join(',') + QStringLiteral(") order by m.pid, d.xh limit 1"),
+                          params);
+        q.next();
+        const QString type = q.str(0), number = q.str(1), code = q.str(2);
+        throw VelmarError(QStringLiteral("凭证[%1-%2]的科目[%3]%4，过账终止")
+                              .arg(typeName(db, type), number, code,
+                                   chart.contains(code) ? QStringLiteral("不是明细科目") : QStringLiteral("不存在")));
     }
 
-    for (auto it = accounts.cbegin(); it != accounts.cend(); ++it)
-        addToRow(db, QStringLiteral("zz_kmye"), {year, month, it.key()},
-                 QStringLiteral("xyear=? and xmonth=? and kmcode=?"), QStringLiteral("xyear,xmonth,kmcode"), it.value());
-    for (auto it = items.cbegin(); it != items.cend(); ++it)
-        addToRow(db, QStringLiteral("zz_hsye"), {year, month, it.key().first, it.key().second},
-                 QStringLiteral("xyear=? and xmonth=? and kmcode=? and hscode=?"), QStringLiteral("xyear,xmonth,kmcode,hscode"),
-                 it.value());
-    updateInChunks(db, QStringLiteral("update zz_pzmaster set regflag=1,regpsn=?"), {operatorName}, pids);
+    QHash<QString, Sums> accounts;
+    QHash<QString, Sums> items; // key: kmcode + '\n' + hscode
+    for (const auto& [key, v] : std::as_const(groups)) {
+        const QString& code = key.first;
+        for (int len = 1; len <= code.size(); ++len)
+            if (chart.contains(code.left(len)))
+                accounts[code.left(len)] += v;
+        if (!key.second.isEmpty())
+            items[code + '\n' + key.second] += v;
+    }
+    addToPeriodRows(db, QStringLiteral("zz_kmye"), year, month, accounts);
+    addToPeriodRows(db, QStringLiteral("zz_hsye"), year, month, items);
+
+    db.exec(QStringLiteral("update zz_pzmaster set regflag=1,regpsn=? where pid in (select pid from posting_set)"), {operatorName});
+    db.exec(QStringLiteral("drop table posting_set"));
     t.commit();
-    return int(pids.size());
+    return int(count);
 }
 
 void UnpostPeriod(Database& db, int year, int month)
@@ -227,7 +298,10 @@ void UnpostPeriod(Database& db, int year, int month)
         throw VelmarError(QStringLiteral("本期已结账"));
     db.exec(QStringLiteral("delete from zz_kmye where xyear=? and xmonth=?"), {year, month});
     db.exec(QStringLiteral("delete from zz_hsye where xyear=? and xmonth=?"), {year, month});
-    db.exec(QStringLiteral("update zz_pzmaster set regflag=0,regpsn='' where xyear=? and xmonth=?"), {year, month});
+    // Vouchers already unposted are left as they are rather than written again.
+    db.exec(QStringLiteral("update zz_pzmaster set regflag=0,regpsn='' where xyear=? and xmonth=? "
+                           "and (coalesce(regflag,0)<>0 or regpsn<>'')"),
+            {year, month});
     t.commit();
 }
 

@@ -74,12 +74,13 @@ void TstPosting::rollsUpToChartParentsOnly()
     Database db = f.createAccountSet();
     chart(db);
     voucher(db, 1, "0001", {{"100201", 1000.10}, {"6001", 0, 1000.10}});
-    voucher(db, 1, "0002", {{"140501", 500, 0, 10, 0}, {"1122", 0, 500, 3, 70.5, "03:001"}, {"140501", 0, 0, 99, 99}});
+    voucher(db, 1, "0002", {{"140501", 500, 0, 10, 2.5}, {"1122", 0, 500, 3, 70.5, "03:001"}, {"140501", 0, 0, 99, 99}});
     QCOMPARE(Posting::PostPeriod(db, 2026, 1, "李主管"), 2);
     QCOMPARE(sumOf(db, "jje", "100201"), 1000.10);
     QCOMPARE(sumOf(db, "jje", "1002"), 1000.10); // parent created by the same run
     QCOMPARE(rows(db, "zz_kmye", 1), 6);            // 1002, 100201, 6001, 1405, 140501, 1122: no row for "10" or "1"
     QCOMPARE(sumOf(db, "jsl", "1405"), 10.0);       // a line with no amount brings no quantity
+    QCOMPARE(sumOf(db, "jwje", "1405"), 2.5);
     QCOMPARE(sumOf(db, "dsl", "1122"), 3.0);
     QCOMPARE(sumOf(db, "dwje", "1122"), 70.5);
     QCOMPARE(db.scalar("select dje from zz_hsye where kmcode='1122' and hscode='03:001' and xmonth=1").toDouble(), 500.0);
@@ -94,15 +95,17 @@ void TstPosting::postingTwiceCountsOnce()
     TestFixture f(engine);
     Database db = f.createAccountSet();
     chart(db);
-    voucher(db, 2, "0001", {{"100201", 100}, {"6001", 0, 100}});
+    voucher(db, 2, "0001", {{"100201", 100}, {"1122", 0, 60, 0, 0, "03:001"}, {"6001", 0, 40}});
     const qint64 unreviewed = voucher(db, 2, "0002", {{"100201", 7}, {"6001", 0, 7}}, false);
     QCOMPARE(Posting::PostPeriod(db, 2026, 2, "a"), 1); // never an unreviewed one
-    voucher(db, 2, "0003", {{"100202", 50}, {"6001", 0, 50}});
+    voucher(db, 2, "0003", {{"100202", 50}, {"1122", 0, 1.5, 0, 0, "03:001"}, {"6001", 0, 48.5}});
     db.exec("update zz_pzmaster set checkflag=1 where pid=?", {unreviewed});
     QCOMPARE(Posting::PostPeriod(db, 2026, 2, "a"), 2);
     QCOMPARE(Posting::PostPeriod(db, 2026, 2, "a"), 0);
     QCOMPARE(sumOf(db, "jje", "1002", 2), 157.0);
-    QCOMPARE(sumOf(db, "dje", "6001", 2), 157.0);
+    QCOMPARE(sumOf(db, "dje", "6001", 2), 95.5);
+    QCOMPARE(db.scalar("select dje from zz_hsye where kmcode='1122' and hscode='03:001' and xmonth=2").toDouble(), 61.5);
+    QCOMPARE(rows(db, "zz_hsye", 2), 1);
 }
 
 void TstPosting::refusesBadLinesWithoutChanges_data()
@@ -125,7 +128,7 @@ void TstPosting::refusesBadLinesWithoutChanges()
     Database db = f.createAccountSet();
     chart(db);
     voucher(db, 3, "0001", {{"100201", 10}, {"6001", 0, 10}});
-    voucher(db, 3, "0002", {{kmcode, 10}, {"6001", 0, 10}});
+    const qint64 bad = voucher(db, 3, "0002", {{"6001", 0, 10}, {kmcode, 10}});
     try {
         Posting::PostPeriod(db, 2026, 3, "a");
         QFAIL("posted");
@@ -134,6 +137,10 @@ void TstPosting::refusesBadLinesWithoutChanges()
     }
     QCOMPARE(rows(db, "zz_kmye", 3), 0);
     QCOMPARE(db.scalar("select count(*) from zz_pzmaster where regflag=1").toInt(), 0);
+    // The same connection posts once the voucher is mended.
+    db.exec("update zz_pzdetail set kmcode='100202' where pid=? and xh=2", {bad});
+    QCOMPARE(Posting::PostPeriod(db, 2026, 3, "a"), 2);
+    QCOMPARE(sumOf(db, "jje", "1002", 3), 20.0);
 }
 
 void TstPosting::numberingGaps_data()
