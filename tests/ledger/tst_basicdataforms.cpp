@@ -21,6 +21,7 @@
 #include "common/routines.h"
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
+#include "ledger/basicdata/accountpicker.h"
 #include "ledger/basicdata/forms/basicdatawindows.h"
 #include "ledger/basicdata/forms/frmbbtype.h"
 #include "ledger/basicdata/forms/frmbbtypemdy.h"
@@ -265,7 +266,11 @@ void TstBasicDataForms::kmzdAddSubAccount()
     QCOMPARE(a.kmtype, QStringLiteral("1"));
     QVERIFY(a.isbank);
     QCOMPARE(a.zbtype, QStringLiteral("1"));
-    // The tree shows it after "刷新".
+    // The account pickers read the chart afresh; this tree shows it after "刷新".
+    bool picked = false;
+    for (const PickerNode& n : ReadPickerTree(d.dm.conZt, d.dm.session.CodeLayout))
+        picked = picked || n.label() == QStringLiteral("100204-中国银行");
+    QVERIFY(picked);
     QVERIFY(!w.FindNode(QStringLiteral("100204-中国银行")));
     w.btnRefreshClick();
     QVERIFY(w.FindNode(QStringLiteral("100204-中国银行")));
