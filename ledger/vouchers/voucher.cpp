@@ -39,24 +39,30 @@ QString marks(int n)
     return m.join(',');
 }
 
-bool numberInUse(Database& zt, const QString& type, int month, qint64 n)
+bool numberInUse(Database& zt, const QString& type, int month, int year, qint64 n)
 {
-    QVariantList params{month, type};
+    QVariantList params;
+    QString sql = QStringLiteral("select pid from zz_pzmaster where ");
+    if (year > 0) {
+        sql += QStringLiteral("xyear=? and ");
+        params << year;
+    }
+    params << month << type;
     const QVariantList spellings = numberSpellings(QString::number(n));
     params << spellings;
-    return zt.exec(QStringLiteral("select pid from zz_pzmaster where xmonth=? and pztp=? and pzno in (")
-                       + marks(int(spellings.size())) + QStringLiteral(") limit 1"),
+    return zt.exec(sql + QStringLiteral("xmonth=? and pztp=? and pzno in (") + marks(int(spellings.size()))
+                       + QStringLiteral(") limit 1"),
                    params)
         .next();
 }
 
-qint64 nextFreeNumber(Database& zt, const QString& type, int month)
+qint64 nextFreeNumber(Database& zt, const QString& type, int month, int year)
 {
     qint64 n = zt.scalar(QStringLiteral("select pzno from zz_pzno where pztp=? and xmonth=?"), {type, month}).toLongLong()
                + 1;
     // The counter can lag behind the vouchers (a set restored from an older
     // copy, numbers typed by hand long ago): never hand out a number twice.
-    while (numberInUse(zt, type, month, n))
+    while (numberInUse(zt, type, month, year, n))
         ++n;
     return n;
 }
@@ -253,16 +259,16 @@ qint64 LocateVoucher(Database& zt, int year, int month, const QString& type, con
 
 // ---- numbering -------------------------------------------------------------------------
 
-QString NextVoucherNumber(Database& zt, const QString& type, int month)
+QString NextVoucherNumber(Database& zt, const QString& type, int month, int year)
 {
-    return formatNumber(zt, nextFreeNumber(zt, type, month));
+    return formatNumber(zt, nextFreeNumber(zt, type, month, year));
 }
 
 void LockVoucherNumbering(Database& zt) { zt.lockForWrite(QStringLiteral("voucher-number")); }
 
-QString TakeVoucherNumber(Database& zt, const QString& type, int month)
+QString TakeVoucherNumber(Database& zt, const QString& type, int month, int year)
 {
-    const qint64 n = nextFreeNumber(zt, type, month);
+    const qint64 n = nextFreeNumber(zt, type, month, year);
     const Query q = zt.exec(QStringLiteral("update zz_pzno set pzno=? where pztp=? and xmonth=? and pzno<?"),
                             {n, type, month, n});
     if (q.numRowsAffected() == 0
@@ -413,7 +419,7 @@ SaveOutcome SaveVoucher(Database& zt, Database* sys, const SessionContext& sessi
             // Same type and period: the voucher keeps its number.
             out.pzno = cur.str(QStringLiteral("pztp")) == draft.pztp && oldMonth == month
                            ? cur.str(QStringLiteral("pzno"))
-                           : TakeVoucherNumber(zt, draft.pztp, month);
+                           : TakeVoucherNumber(zt, draft.pztp, month, session.AccountYear);
             // The flags are tested again by the update itself, which holds the
             // row: a review committed since the read above leaves it untouched.
             const Query u = zt.exec(QStringLiteral("update zz_pzmaster set xmonth=?,pztp=?,pzno=?,djdate=?,fj=?,"
@@ -427,7 +433,7 @@ SaveOutcome SaveVoucher(Database& zt, Database* sys, const SessionContext& sessi
             out.pid = draft.pid;
         } else {
             out.pid = NextVoucherId(zt);
-            out.pzno = TakeVoucherNumber(zt, draft.pztp, month);
+            out.pzno = TakeVoucherNumber(zt, draft.pztp, month, session.AccountYear);
             zt.exec(QStringLiteral("insert into zz_pzmaster (pid,xyear,xmonth,pztp,pzno,djdate,fj,jhjje,dhjje,djpsn,"
                                    "checkpsn,regpsn,checkflag,regflag) values (?,?,?,?,?,?,?,?,?,?,'','',0,0)"),
                     {out.pid, session.AccountYear, month, draft.pztp, out.pzno, date, draft.fj, totals.debit,

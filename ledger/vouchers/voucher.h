@@ -84,13 +84,14 @@ qint64 LocateVoucher(Database& zt, int year, int month, const QString& type, con
 
 // The number the next new voucher of the type and month receives: the counter
 // zz_pzno + 1 (skipping numbers already in use), zero-filled to the width of
-// parameter 23. Reads only; the counter moves when a voucher is saved.
-QString NextVoucherNumber(Database& zt, const QString& type, int month);
+// parameter 23. Reads only; the counter moves when a voucher is saved. The
+// year (when given) lets the lookup of numbers in use go by the number index.
+QString NextVoucherNumber(Database& zt, const QString& type, int month, int year = 0);
 // Inside a writer transaction: serialises every writer of voucher ids and numbers.
 void LockVoucherNumbering(Database& zt);
 // Inside a writer transaction after LockVoucherNumbering: takes the next number
 // of the type and month and advances the counter to it (it never goes back).
-QString TakeVoucherNumber(Database& zt, const QString& type, int month);
+QString TakeVoucherNumber(Database& zt, const QString& type, int month, int year = 0);
 
 // ---- checking ------------------------------------------------------------------
 

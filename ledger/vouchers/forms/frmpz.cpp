@@ -459,7 +459,7 @@ void TfrmPz::ProposeNumber()
         if (EntryMode == 2 && m_loaded && m_loaded->header.pztp == type && m_loaded->header.xmonth == month)
             edtPzno->setText(m_loaded->header.pzno); // a modified voucher keeps its number
         else
-            edtPzno->setText(NextVoucherNumber(m_zt, type, month));
+            edtPzno->setText(NextVoucherNumber(m_zt, type, month, m_session.AccountYear));
     } catch (const VelmarError& e) {
         Messages::Error(this, e.message());
     }
