@@ -198,6 +198,9 @@ void TstPz::keyboardVoucher()
     QCOMPARE(w->edtDw->text(), QString("杭州明远商贸有限公司"));
     QCOMPARE(w->edtPzno->text(), QString("0001"));
     QCOMPARE(focused(), w->edtDt);
+    QTest::qWait(1);
+    type("02"); // the month is selected: typing replaces it
+    QCOMPARE(w->edtDt->date(), QDate(2026, 2, 15));
 
     // Header: Enter moves through date, type and attachments into the grid.
     key(Qt::Key_Return);
@@ -267,7 +270,12 @@ void TstPz::keyboardVoucher()
     QVERIFY2(rec.records.isEmpty(), qPrintable(rec.texts().join(";")));
     QCOMPARE(stored(env.db, "zz_pzmaster"), 1);
     QCOMPARE(w->EntryMode, 1);
-    QCOMPARE(w->edtPzno->text(), QString("0002")); // the next number proposed
+    QCOMPARE(focused(), w->edtDt); // the next voucher starts on the business date
+    QCOMPARE(w->edtPzno->text(), QString("0001"));
+    QTest::qWait(1);
+    type("02");
+    key(Qt::Key_Return); // leaving the date with another month proposes that month's number
+    QCOMPARE(w->edtPzno->text(), QString("0002"));
     Query q = env.db.exec("select xh,kmcode,hscode,jstp,jsno,jje,dje,sl,price from zz_pzdetail order by xh");
     QStringList got;
     while (q.next())

@@ -341,7 +341,7 @@ void TfrmPz::buildUi()
     box->setSizeConstraint(QLayout::SetFixedSize);
 
     for (QWidget* w : {static_cast<QWidget*>(edtDt), static_cast<QWidget*>(cboPztp), static_cast<QWidget*>(edtFj),
-                       static_cast<QWidget*>(cboJstp), static_cast<QWidget*>(edtJsno)})
+                       static_cast<QWidget*>(cboJstp), static_cast<QWidget*>(edtJsno), static_cast<QWidget*>(grid)})
         w->installEventFilter(this);
     setTabOrder(edtDt, cboPztp);
     setTabOrder(cboPztp, edtFj);
@@ -379,8 +379,17 @@ void TfrmPz::FormShow()
     } catch (const VelmarError& e) {
         Messages::Error(this, e.message());
     }
+    focusMonth();
+}
+
+void TfrmPz::focusMonth()
+{
+    // After the window has settled its focus: typing then replaces the month.
     edtDt->setFocus();
-    edtDt->setCurrentSection(QDateTimeEdit::MonthSection);
+    QMetaObject::invokeMethod(this, [this] {
+        edtDt->setFocus();
+        edtDt->setSelectedSection(QDateTimeEdit::MonthSection);
+    }, Qt::QueuedConnection);
 }
 
 void TfrmPz::FillLists()
@@ -515,10 +524,8 @@ void TfrmPz::btnAppendClick()
     tmp->EntryMode = 1;
     LoadVoucher(0);
     UpdateControls();
-    if (isVisible()) {
-        edtDt->setFocus();
-        edtDt->setCurrentSection(QDateTimeEdit::MonthSection);
-    }
+    if (isVisible())
+        focusMonth();
 }
 
 void TfrmPz::btnMdyClick()
@@ -729,6 +736,16 @@ void TfrmPz::keyPressEvent(QKeyEvent* e)
 
 bool TfrmPz::eventFilter(QObject* o, QEvent* e)
 {
+    // Coming back to the lines on an amount cell: its money-cell editor takes the keys.
+    if (e->type() == QEvent::FocusIn && o == grid) {
+        QMetaObject::invokeMethod(this, [this] {
+            if (grid->hasFocus())
+                placeAmountEditor();
+        }, Qt::QueuedConnection);
+        return false;
+    }
+    if (o == grid)
+        return QDialog::eventFilter(o, e);
     if (e->type() == QEvent::FocusIn && o == edtDt)
         DateOnEnter = edtDt->date();
     if (e->type() == QEvent::FocusOut && o == edtDt && EntryMode != 3 && edtDt->date() != DateOnEnter)

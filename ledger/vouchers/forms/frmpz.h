@@ -116,6 +116,7 @@ protected:
 private:
     void buildUi();
     void FormShow();
+    void focusMonth();
     void FillLists();
     void LoadVoucher(qint64 pid);
     void InitNewHeader();
