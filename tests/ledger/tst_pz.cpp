@@ -36,6 +36,7 @@ private slots:
     void balancingProposal_data();
     void balancingProposal();
     void lineRules();
+    void itemsAndSettlement();
     void othersAndReviewed();
     void reviewedMeanwhile_data() { TestEnv::addEngineRows(); }
     void reviewedMeanwhile();
@@ -508,6 +509,59 @@ void TstPz::lineRules()
     m.EntryMode = 3;
     QVERIFY(!m.editRecord(0));
     QVERIFY(!m.setData(m.index(0, PzLineModel::ColBrief), "y"));
+}
+
+void TstPz::itemsAndSettlement()
+{
+    Env env("sqlite");
+    TfrmPz* w = env.open();
+    w->grid->setFocus();
+    w->grid->setCurrentIndex(w->tmp->index(0, PzLineModel::ColBrief));
+    type("x");
+    key(Qt::Key_Return);
+    type("560203");
+    key(Qt::Key_Return);
+    QCOMPARE(w->tmpHs->rows()[0].hstype, QString("[01]部门"));
+    QCOMPARE(w->tmpHs->rows()[1].hstype, QString("[02]职员"));
+    QVERIFY(!w->cboJstp->isEnabled()); // not a bank account
+    QVERIFY(w->edtJsno->isReadOnly());
+
+    w->gridHs->setFocus();
+    w->gridHs->setCurrentIndex(w->tmpHs->index(0, 1));
+    type("9"); // no item of the type begins with it
+    key(Qt::Key_Return);
+    QCOMPARE(rec.texts(), QStringList({"项目代码错误"}));
+    QVERIFY(w->tmpHs->rows()[0].hsname.isEmpty());
+    rec.clear();
+    type("行政"); // not a code: left as typed, and the row check refuses it
+    key(Qt::Key_Return);
+    QCOMPARE(rec.texts(), QStringList({"核算项目输入错误"}));
+    rec.clear();
+    QTest::keyClick(w->gridHs, Qt::Key_F2);
+    QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+    type("0"); // several items: the first one returned
+    key(Qt::Key_Return);
+    QCOMPARE(w->tmpHs->rows()[0].hsname, QString("[001]行政部"));
+    QCOMPARE(w->gridHs->currentIndex().row(), 1);
+    env.script.items = {{"051", "周婷"}};
+    key(Qt::Key_Return); // empty: the item picker
+    QCOMPARE(w->tmpHs->rows()[1].hsname, QString("[051]周婷"));
+    QVERIFY(rec.records.isEmpty());
+
+    // A bank line: its settlement is stored; choosing the empty item later keeps it.
+    QList<VoucherLine> lines{line(1, "a", "100201", 0, 10)};
+    lines[0].km = "[100201]银行存款_工商银行";
+    lines[0].jstp = "02";
+    w->tmp->loadLines(lines);
+    w->grid->setCurrentIndex(w->tmp->index(1, 0));
+    w->grid->setCurrentIndex(w->tmp->index(0, 0));
+    QCOMPARE(w->cboJstp->currentText(), QString("[02]转账支票"));
+    QVERIFY(w->cboJstp->isEnabled());
+    w->cboJstp->setCurrentIndex(0);
+    QCOMPARE(w->tmp->editingRow(), 0);
+    w->grid->setCurrentIndex(w->tmp->index(1, 0));
+    QVERIFY2(rec.records.isEmpty(), qPrintable(rec.texts().join(";")));
+    QCOMPARE(w->tmp->line(0).jstp, QString("02"));
 }
 
 void TstPz::othersAndReviewed()

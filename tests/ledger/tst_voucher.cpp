@@ -24,6 +24,8 @@ private slots:
     void saveRefusals();
     void lineCheck_data();
     void lineCheck();
+    void itemRowCheck_data();
+    void itemRowCheck();
     void modifyKeepsOrRenumbers_data() { TestEnv::addEngineRows(); }
     void modifyKeepsOrRenumbers();
     void changedMeanwhile_data();
@@ -263,6 +265,25 @@ void TstVoucher::lineCheck()
     QCOMPARE(c.focusItems, focusItems);
     if (item != "-" && !focusItems)
         QCOMPARE(ItemsText(rows), QString("01:001,02:005"));
+}
+
+void TstVoucher::itemRowCheck_data()
+{
+    QTest::addColumn<QString>("hsname");
+    QTest::addColumn<QString>("hscode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no item") << "" << "" << "请选择核算项目";
+    QTest::newRow("typed, not chosen") << "行政部" << "" << "核算项目输入错误";
+    QTest::newRow("text of another item") << "[002]财务部" << "001" << "核算项目输入错误";
+    QTest::newRow("chosen") << "[001]行政部" << "001" << "";
+}
+
+void TstVoucher::itemRowCheck()
+{
+    QFETCH(QString, hsname);
+    QFETCH(QString, hscode);
+    QFETCH(QString, message);
+    QCOMPARE(CheckItemRow({"[01]部门", hsname, hscode}), message);
 }
 
 void TstVoucher::modifyKeepsOrRenumbers()
