@@ -199,7 +199,8 @@ int PostPeriod(Database& db, int year, int month, const QString& operatorName)
     // The fixed set: the reviewed, unposted vouchers as they stand now, kept in
     // a table of this connection alone. Their rows are locked, so a voucher in
     // the set cannot be changed or un-reviewed under us, and one committed
-    // later is not in it. The table goes with the transaction either way.
+    // later is not in it. The table is emptied, never dropped: SQLite refuses
+    // to drop a table while any statement of the connection is still open.
     db.exec(QStringLiteral("create temporary table if not exists posting_set (pid bigint not null primary key)"));
     db.exec(QStringLiteral("delete from posting_set"));
     const qint64 count = db.exec(QStringLiteral("insert into posting_set(pid) select pid from zz_pzmaster where xyear=? and xmonth=? "
@@ -208,7 +209,6 @@ int PostPeriod(Database& db, int year, int month, const QString& operatorName)
                                  {year, month})
                              .numRowsAffected();
     if (count <= 0) {
-        db.exec(QStringLiteral("drop table posting_set"));
         t.commit();
         return 0;
     }
@@ -285,7 +285,7 @@ int PostPeriod(Database& db, int year, int month, const QString& operatorName)
     addToPeriodRows(db, QStringLiteral("zz_hsye"), year, month, items);
 
     db.exec(QStringLiteral("update zz_pzmaster set regflag=1,regpsn=? where pid in (select pid from posting_set)"), {operatorName});
-    db.exec(QStringLiteral("drop table posting_set"));
+    db.exec(QStringLiteral("delete from posting_set"));
     t.commit();
     return int(count);
 }

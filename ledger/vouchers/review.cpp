@@ -97,3 +97,11 @@ ReviewOutcome ReviewVoucher(Database& zt, const SessionContext& session, qint64 
         + ListItem(v.pztp, v.tpname) + '-' + v.pzno;
     return out;
 }
+
+qint64 FirstVoucherToReview(Database& zt, int year, int month)
+{
+    return zt.scalar(QStringLiteral("select pid from zz_pzmaster where xyear=? and xmonth=? "
+                                    "order by case when coalesce(checkflag,0)=1 then 1 else 0 end, pid limit 1"),
+                     {year, month})
+        .toLongLong();
+}

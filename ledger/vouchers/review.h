@@ -28,3 +28,7 @@ struct ReviewOutcome {
 // reviewed by someone else a moment ago is refused with the reason. The log
 // entry is left to the caller (logText), after this has committed.
 ReviewOutcome ReviewVoucher(Database& zt, const SessionContext& session, qint64 pid, bool review);
+
+// The voucher the review window opens on for a period: its first unreviewed
+// voucher, else its first voucher; 0 when the period has none.
+qint64 FirstVoucherToReview(Database& zt, int year, int month);

@@ -403,23 +403,27 @@ SaveOutcome SaveVoucher(Database& zt, Database* sys, const SessionContext& sessi
                 out.message = QStringLiteral("凭证不存在");
                 return out;
             }
-            if (cur.str(QStringLiteral("djpsn")) != session.OperatorName) {
+            // Read the row whole before the next statement: a connection streams one result at a time.
+            const QString maker = cur.str(QStringLiteral("djpsn"));
+            const bool reviewed = cur.b(QStringLiteral("checkflag")) || cur.b(QStringLiteral("regflag"));
+            const int oldMonth = int(cur.i(QStringLiteral("xmonth")));
+            const QString oldType = cur.str(QStringLiteral("pztp"));
+            const QString oldNumber = cur.str(QStringLiteral("pzno"));
+            if (maker != session.OperatorName) {
                 out.message = QStringLiteral("不能修改别人做的凭证");
                 return out;
             }
-            if (cur.b(QStringLiteral("checkflag")) || cur.b(QStringLiteral("regflag"))) {
+            if (reviewed) {
                 out.message = QStringLiteral("不能修改已审核的凭证");
                 return out;
             }
-            const int oldMonth = int(cur.i(QStringLiteral("xmonth")));
             if (oldMonth != month && IsPeriodEnded(zt, oldMonth)) {
                 out.message = periodEndedText(oldMonth);
                 return out;
             }
             // Same type and period: the voucher keeps its number.
-            out.pzno = cur.str(QStringLiteral("pztp")) == draft.pztp && oldMonth == month
-                           ? cur.str(QStringLiteral("pzno"))
-                           : TakeVoucherNumber(zt, draft.pztp, month, session.AccountYear);
+            out.pzno = oldType == draft.pztp && oldMonth == month ? oldNumber
+                                                                  : TakeVoucherNumber(zt, draft.pztp, month, session.AccountYear);
             // The flags are tested again by the update itself, which holds the
             // row: a review committed since the read above leaves it untouched.
             const Query u = zt.exec(QStringLiteral("update zz_pzmaster set xmonth=?,pztp=?,pzno=?,djdate=?,fj=?,"
@@ -517,10 +521,10 @@ DeleteOutcome DeleteVoucherChecked(Database& zt, const SessionContext& session, 
         h.checkpsn = cur.str(QStringLiteral("checkpsn"));
         h.checkflag = cur.b(QStringLiteral("checkflag"));
         h.regflag = cur.b(QStringLiteral("regflag"));
+        const int month = int(cur.i(QStringLiteral("xmonth")));
         out.message = CheckDeleteAllowed(session, h);
         if (!out.message.isEmpty())
             return out;
-        const int month = int(cur.i(QStringLiteral("xmonth")));
         if (IsPeriodEnded(zt, month)) {
             out.message = periodEndedText(month);
             return out;

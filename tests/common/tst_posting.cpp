@@ -100,6 +100,8 @@ void TstPosting::postingTwiceCountsOnce()
     QCOMPARE(Posting::PostPeriod(db, 2026, 2, "a"), 1); // never an unreviewed one
     voucher(db, 2, "0003", {{"100202", 50}, {"1122", 0, 1.5, 0, 0, "03:001"}, {"6001", 0, 48.5}});
     db.exec("update zz_pzmaster set checkflag=1 where pid=?", {unreviewed});
+    Query open = db.exec("select kmcode from zz_kmye"); // a caller's query still open on the connection
+    QVERIFY(open.next());
     QCOMPARE(Posting::PostPeriod(db, 2026, 2, "a"), 2);
     QCOMPARE(Posting::PostPeriod(db, 2026, 2, "a"), 0);
     QCOMPARE(sumOf(db, "jje", "1002", 2), 157.0);

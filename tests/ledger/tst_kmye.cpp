@@ -1,9 +1,20 @@
 #include <QtTest>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
 #include <QThread>
+#include <QToolButton>
 
 #include "common/errors.h"
 #include "common/routines.h"
+#include "common/widgets/messages.h"
+#include "common/widgets/vgrid.h"
+#include "ledger/basicdata/forms/frmkmye.h"
+#include "ledger/basicdata/forms/frmkmyehs.h"
 #include "ledger/basicdata/openingbalances.h"
+#include "ledger/shell/dmmain.h"
 #include "tests/support/testsupport.h"
 
 // Opening balances: leaf entry, the roll-up to every ancestor, item balances
@@ -25,6 +36,10 @@ private slots:
     void itemRowCheck();
     void concurrentSiblings_data() { TestEnv::addEngineRows(); }
     void concurrentSiblings();
+    void window_data() { TestEnv::addEngineRows(); }
+    void window();
+    void itemDialog_data() { TestEnv::addEngineRows(); }
+    void itemDialog();
 };
 
 namespace {
@@ -262,6 +277,214 @@ void TstKmye::concurrentSiblings()
     QVERIFY2(errors[0].isEmpty() && errors[1].isEmpty(), qPrintable(errors[0] + errors[1]));
     QCOMPARE(val(db, "1002"), 45.0);
     QCOMPARE(val(db, "100201"), 30.0);
+}
+
+namespace {
+struct WindowEnv {
+    explicit WindowEnv(const QString& engine)
+        : f(engine)
+    {
+        dm.conSys = f.createSystem();
+        dm.conZt = f.createAccountSet();
+        dm.session = TestFixture::session({4, 2, 2}, 2026, 1);
+        chart(dm.conZt);
+    }
+    ~WindowEnv() { dm.conZt = Database(), dm.conSys = Database(); }
+    TestFixture f;
+    TdmMain dm;
+};
+
+int rowOf(const OpeningRowsModel* m, const QString& code)
+{
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->rows.at(r).kmcode == code)
+            return r;
+    return -1;
+}
+
+// Types into a cell as the user does: the editor opens, the text goes in, Enter leaves it.
+QLineEdit* typeInto(QTableView* view, const QModelIndex& index, const QString& text, bool enter = true)
+{
+    view->setCurrentIndex(index);
+    if (!view->indexWidget(index)) // Enter in the previous cell may have opened it already
+        view->edit(index);
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(index));
+    if (!editor)
+        return nullptr;
+    editor->clear();
+    QTest::keyClicks(editor, text);
+    if (enter)
+        QTest::keyClick(editor, Qt::Key_Return);
+    return editor;
+}
+} // namespace
+
+void TstKmye::window()
+{
+    QFETCH(QString, engine);
+    WindowEnv env(engine);
+    Messages::Recorder rec;
+    auto* w = new TfrmKmye(env.dm);
+    w->show();
+    QTableView* view = w->grid->view();
+    OpeningRowsModel* m = w->tmp;
+    QCOMPARE(w->cboType->count(), 2);
+    QCOMPARE(w->cboType->currentText(), QStringLiteral("[1]资产"));
+    QCOMPARE(m->rowCount(), 8);
+    QVERIFY(!(m->flags(m->index(rowOf(m, "1002"), OpeningRowsModel::Jje)) & Qt::ItemIsEditable));
+    QVERIFY(m->flags(m->index(rowOf(m, "10020101"), OpeningRowsModel::Jje)) & Qt::ItemIsEditable);
+
+    // A leaf typed into; the parents follow at once, the cursor moves on.
+    QVERIFY(typeInto(view, m->index(rowOf(m, "10020101"), OpeningRowsModel::Jje), "1000"));
+    QCOMPARE(view->currentIndex(), m->index(rowOf(m, "10020101"), OpeningRowsModel::Jsl));
+    QCOMPARE(m->rows.at(rowOf(m, "1002")).v.jje, 1000.0);
+    QCOMPARE(m->rows.at(rowOf(m, "100201")).v.jje, 1000.0);
+    QCOMPARE(val(env.dm.conZt, "1002"), 1000.0);
+    QCOMPARE(w->grid->displayText(rowOf(m, "1001"), OpeningRowsModel::Jje), QString()); // zero stays blank
+
+    // The item cell opens the item dialog; what it saved shows on the row.
+    QStringList asked;
+    w->EditItemBalances = [&](const QString& code, const QString& types) {
+        asked << code + "/" + types;
+        SaveItemBalances(env.dm.conZt, 2026, code, SplitItemTypes(types), {{{"[01]销售部", "[001]甲公司"}, {0, 0, 0, 3}}});
+        return true;
+    };
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(m->index(rowOf(m, "1001"), OpeningRowsModel::HsCode2)).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(m->index(rowOf(m, "1122"), OpeningRowsModel::HsCode2)).center());
+    QCOMPARE(asked, QStringList{"1122/02,01"});
+    QCOMPARE(m->rows.at(rowOf(m, "1122")).v.dsl, 3.0);
+
+    // Unbalanced: the check says so and "确定" does nothing.
+    w->btnCheck->trigger();
+    QCOMPARE(rec.texts(), QStringList{"科目余额不平衡"});
+    w->btnOk->trigger();
+    QCOMPARE(rec.records.size(), 1);
+
+    w->cboType->setCurrentIndex(1);
+    QCOMPARE(m->rows.value(0).kmcode, QStringLiteral("2001"));
+    QVERIFY(typeInto(view, m->index(0, OpeningRowsModel::Dje), "1000"));
+    QVERIFY(typeInto(view, m->index(0, OpeningRowsModel::Jsl), "3"));
+    rec.clear();
+    w->btnCheck->trigger();
+    QCOMPARE(rec.texts(), QStringList{"余额平衡"});
+    rec.answer(true);
+    w->btnOk->trigger();
+    QCOMPARE(rec.last(), QStringLiteral("确认要结束期初余额录入吗？"));
+    QCOMPARE(ReadParam(env.dm.conZt, 0), QStringLiteral("1"));
+    QVERIFY(!w->btnOk->isEnabled());
+    QVERIFY(!(m->flags(m->index(0, OpeningRowsModel::Jje)) & Qt::ItemIsEditable));
+    delete w;
+
+    // Opened again: read-only, and the item cell does nothing.
+    TfrmKmye again(env.dm);
+    again.show();
+    QVERIFY(!again.btnOk->isEnabled());
+    QVERIFY(!(again.tmp->flags(again.tmp->index(rowOf(again.tmp, "10020101"), OpeningRowsModel::Jje)) & Qt::ItemIsEditable));
+    bool opened = false;
+    again.EditItemBalances = [&](const QString&, const QString&) { return opened = true; };
+    again.gridCellClick(again.tmp->index(rowOf(again.tmp, "1122"), OpeningRowsModel::HsCode2));
+    QVERIFY(!opened);
+}
+
+void TstKmye::itemDialog()
+{
+    QFETCH(QString, engine);
+    WindowEnv env(engine);
+    Database& db = env.dm.conZt;
+    Messages::Recorder rec;
+    {
+        // No stored rows: a row to type into, and "确定" on it untouched saves nothing.
+        TfrmKmyeHs empty(env.dm);
+        empty.AccountCode = "1122";
+        empty.HsTypes = "02,01";
+        empty.show();
+        QCOMPARE(empty.tmp->rowCount(), 1);
+        empty.btnYes->click();
+        QCOMPARE(empty.result(), int(QDialog::Rejected));
+        QVERIFY(rec.records.isEmpty());
+        QCOMPARE(kmyeRows(db), 0);
+    }
+    SaveItemBalances(db, 2026, "1122", {"02", "01"}, {{{"[02]财务部", "[002]乙公司"}, {7, 0, 0, 0}}});
+    TfrmKmyeHs dlg(env.dm);
+    dlg.AccountCode = "1122";
+    dlg.HsTypes = "02,01";
+    QStringList picked;
+    dlg.PickItem = [&](const QString& type, QString& code, QString& name) {
+        picked << type;
+        code = "01";
+        name = "销售部";
+        return true;
+    };
+    dlg.show();
+    QTableView* view = dlg.grid->view();
+    ItemBalanceModel* m = dlg.tmp;
+    QCOMPARE(dlg.grid->leafTitle(0), QStringLiteral("部门"));
+    QCOMPARE(dlg.grid->leafTitle(1), QStringLiteral("客户"));
+    QCOMPARE(dlg.grid->leafTitle(2), QStringLiteral("借方余额"));
+    QCOMPARE(m->rowCount(), 1);
+    QCOMPARE(m->rows[0].cells, (QStringList{"[02]财务部", "[002]乙公司"}));
+
+    // Down on the last row appends; Enter on its empty item cell opens the picker.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(m->rowCount(), 2);
+    QCOMPARE(view->currentIndex(), m->index(1, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(picked, QStringList{"02"});
+    QCOMPARE(m->rows[1].cells[0], QStringLiteral("[01]销售部"));
+    QCOMPARE(view->currentIndex(), m->index(1, 1));
+
+    // A typed prefix: unknown codes are refused and the cell emptied, known ones fill the cell.
+    QLineEdit* editor = typeInto(view, m->index(1, 1), "9");
+    QCOMPARE(rec.records.value(0).text, QStringLiteral("项目代码错误"));
+    QCOMPARE(rec.records.value(0).caption, QStringLiteral("错误"));
+    QCOMPARE(editor->text(), QString());
+    QTest::keyClicks(editor, "00");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(m->rows[1].cells[1], QStringLiteral("[001]甲公司"));
+    editor = typeInto(view, m->index(1, 2), "-12.5", false); // no sign in this dialog
+    QCOMPARE(editor->text(), QStringLiteral("12.5"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(m->rows[1].v.jje, 12.5);
+
+    // A row missing an item is refused when it is left.
+    rec.clear();
+    dlg.nbInsert->click();
+    typeInto(view, m->index(1, 0), "01");
+    view->setCurrentIndex(m->index(0, 0));
+    QCOMPARE(rec.texts(), QStringList{"请输入客户"});
+    QCOMPARE(view->currentIndex().row(), 1);
+    dlg.nbCancel->click();
+    QCOMPARE(m->rowCount(), 2);
+
+    dlg.btnYes->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.TotalJje, 19.5);
+    QCOMPARE(db.scalar("select jje from zz_hsye where xmonth=0 and kmcode='1122' and hscode='02:01,01:001'").toDouble(), 12.5);
+    QCOMPARE(val(db, "1122"), 19.5);
+
+    // Removing a row removes it from the database; a failed save says so and keeps the dialog open.
+    TfrmKmyeHs again(env.dm);
+    again.AccountCode = "1122";
+    again.HsTypes = "02,01";
+    again.show();
+    QCOMPARE(again.tmp->rowCount(), 2);
+    again.grid->view()->setCurrentIndex(again.tmp->index(0, 0));
+    again.nbDelete->click();
+    db.exec("create table zz_hsye_keep as select * from zz_hsye");
+    db.exec("drop table zz_hsye");
+    rec.clear();
+    again.btnYes->click();
+    QVERIFY(rec.last().startsWith("保存失败("));
+    QCOMPARE(again.result(), int(QDialog::Rejected));
+    QCOMPARE(val(db, "1122"), 19.5);
+    db.exec("create table zz_hsye as select * from zz_hsye_keep");
+    again.btnYes->click();
+    QCOMPARE(again.result(), int(QDialog::Accepted));
+    QCOMPARE(db.scalar("select count(*) from zz_hsye where xmonth=0").toInt(), 1);
+    QCOMPARE(val(db, "1122"), 7.0);
 }
 
 QTEST_MAIN(TstKmye)

@@ -4,6 +4,7 @@
 
 #include "ledger/basicdata/forms/basicdatawindows.h"
 #include "ledger/vouchers/forms/pzwindows.h"
+#include "ledger/vouchers/forms/postingwindows.h"
 
 namespace LedgerWindows {
 
@@ -56,4 +57,5 @@ void RegisterLedgerWindows()
     // Each subsystem adds its registration function here as its windows land.
     RegisterBasicDataWindows();
     RegisterVoucherEntryWindows();
+    RegisterPostingWindows();
 }

@@ -1,0 +1,40 @@
+#pragma once
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class TdmMain;
+
+// Posting (Mode 1) and reverse posting (Mode 2) of one period of the account
+// year. The work is done by the posting core; this dialog asks, refuses and
+// reports in the order the book-keeper expects.
+class TfrmPzReg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmPzReg(TdmMain& dm, QWidget* parent = nullptr);
+
+    int Mode = 1;
+
+    QComboBox* cboKjq;
+    QLineEdit* edtDt;
+    QLineEdit* edtDt2;
+    QPushButton* btnOk;
+    QPushButton* btnCancel;
+
+    void FormShow();
+    void cboKjqChange();
+    void btnOkClick();
+    bool CheckPeriod();
+    bool PostPeriod();
+    bool UnpostPeriod();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    int period() const;
+    void log(const QString& text);
+    TdmMain& m_dm;
+};
