@@ -1,0 +1,480 @@
+#include "ledger/vouchers/forms/frmpz.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
+#include <QToolButton>
+
+#include "common/errors.h"
+#include "common/routines.h"
+#include "common/widgets/messages.h"
+#include "ledger/vouchers/forms/currencyedit.h"
+#include "ledger/vouchers/forms/pzlines.h"
+
+// The voucher window's lines: moving between them, their check, the account
+// typed or picked, the amounts' dialogs, the auxiliary items and the settlement.
+
+namespace {
+bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
+} // namespace
+
+// ---- lines ----------------------------------------------------------------------------------------
+
+int TfrmPz::currentRow() const { return grid->currentIndex().isValid() ? grid->currentIndex().row() : -1; }
+
+QString TfrmPz::currentAccount() const
+{
+    const int r = currentRow();
+    return r >= 0 && r < tmp->rowCount() ? tmp->line(r).kmcode : QString();
+}
+
+bool TfrmPz::CommitEditors()
+{
+    grid->commitEditor();
+    if (lvx->isVisible() && !lvx->updateRecord())
+        return false;
+    return true;
+}
+
+bool TfrmPz::PostLine()
+{
+    const int row = tmp->editingRow();
+    if (row < 0)
+        return true;
+    if (m_itemDirty) {
+        const int itemRow = gridHs->currentIndex().isValid() ? gridHs->currentIndex().row() : 0;
+        static_cast<PzGrid*>(gridHs)->commitEditor();
+        if (!postItemRow(itemRow))
+            return false;
+    }
+    static_cast<PzGrid*>(gridHs)->commitEditor();
+    LineCheck check;
+    try {
+        check = CheckVoucherLine(m_zt, tmp->line(row), tmpHs->rows());
+    } catch (const VelmarError& e) {
+        Messages::Error(this, e.message());
+        return false;
+    }
+    if (!check.message.isEmpty()) {
+        if (check.clearAccount)
+            tmp->updateLine(row, [](VoucherLine& l) {
+                l.kmcode.clear();
+                l.km.clear();
+            });
+        Messages::Error(this, check.message);
+        return false;
+    }
+    if (check.focusItems) {
+        int missing = 0;
+        for (int i = 0; i < tmpHs->rows().size(); ++i)
+            if (!tmpHs->rows()[i].hstype.isEmpty() && tmpHs->rows()[i].hsname.isEmpty()) {
+                missing = i;
+                break;
+            }
+        gridHs->setFocus();
+        gridHs->setCurrentIndex(tmpHs->index(missing, 1));
+        return false;
+    }
+    const bool setJstp = cboJstp->isEnabled() && cboJstp->currentIndex() > 0;
+    const bool setJsno = !edtJsno->isReadOnly();
+    tmp->commitEdit(CodeOfListItem(cboJstp->currentText()), setJstp, edtJsno->text(), setJsno, ItemsText(tmpHs->rows()));
+    return true;
+}
+
+bool TfrmPz::canLeaveRow(int, int)
+{
+    if (m_moving)
+        return true;
+    hideAmountEditor();
+    if (!CommitEditors())
+        return false;
+    return PostLine();
+}
+
+void TfrmPz::lineScrolled(int row)
+{
+    if (row < 0 || row >= tmp->rowCount())
+        return;
+    const VoucherLine& l = tmp->line(row);
+    LoadingItems = true;
+    try {
+        if (l.hasAccount()) {
+            QStringList items;
+            for (int i = 0; i < cboJstp->count(); ++i)
+                items << cboJstp->itemText(i);
+            cboJstp->setCurrentIndex(l.jstp.isEmpty() ? 0 : qMax(0, IndexOfContaining(items, '[' + l.jstp + ']')));
+            edtJsno->setText(l.jsno);
+            if (!l.hscode.isEmpty())
+                tmpHs->setRows(LineItemRows(m_zt, l.hscode));
+            else
+                tmpHs->setRows(AccountItemTypeRows(m_zt, AccountHsTypes(m_zt, l.kmcode)));
+        } else {
+            tmpHs->setRows({});
+            cboJstp->setCurrentIndex(0);
+            edtJsno->clear();
+        }
+    } catch (const VelmarError& e) {
+        Messages::Error(this, e.message());
+    }
+    LoadingItems = false;
+    m_itemDirty = false;
+    UpdateLineControls();
+}
+
+void TfrmPz::placeAmountEditor()
+{
+    const QModelIndex idx = grid->currentIndex();
+    const bool amount = idx.isValid() && (idx.column() == PzLineModel::ColJje || idx.column() == PzLineModel::ColDje);
+    if (EntryMode == 3 || !amount) {
+        hideAmountEditor();
+        return;
+    }
+    if (lvx->dataField() != idx)
+        lvx->setDataLink(tmp, idx);
+    lvx->setGeometry(grid->visualRect(idx).adjusted(1, 1, -1, -1));
+    const bool focusHere = grid->hasFocus() || lvx->hasFocus();
+    lvx->show();
+    lvx->raise();
+    if (focusHere)
+        lvx->setFocus();
+}
+
+void TfrmPz::hideAmountEditor()
+{
+    if (!lvx->isVisible() && !lvx->dataField().isValid())
+        return;
+    const bool hadFocus = lvx->hasFocus();
+    lvx->updateRecord();
+    if (hadFocus)
+        grid->setFocus();
+    lvx->hide();
+    lvx->setDataLink(nullptr, QModelIndex());
+}
+
+void TfrmPz::lvxMoveOut(int key, Qt::KeyboardModifiers mods)
+{
+    lvx->updateRecord();
+    grid->setFocus();
+    QKeyEvent ev(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(grid, &ev);
+    placeAmountEditor();
+}
+
+void TfrmPz::lvxKeyDown(int key, Qt::KeyboardModifiers mods)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape)
+        return;
+    lvxMoveOut(key, mods);
+}
+
+void TfrmPz::moveOnFromCell()
+{
+    const QModelIndex idx = grid->currentIndex();
+    grid->setCurrentIndex(tmp->index(idx.row(), idx.column() + 1));
+}
+
+void TfrmPz::nextLine()
+{
+    const int row = currentRow();
+    if (row + 1 < tmp->rowCount()) {
+        grid->setCurrentIndex(tmp->index(row + 1, PzLineModel::ColBrief));
+        return;
+    }
+    if (!CommitEditors() || !PostLine())
+        return;
+    const int r = tmp->appendLine();
+    if (r >= 0)
+        grid->setCurrentIndex(tmp->index(r, PzLineModel::ColBrief));
+}
+
+bool TfrmPz::gridKeyDown(QKeyEvent* e)
+{
+    const QModelIndex idx = grid->currentIndex();
+    if (!idx.isValid())
+        return false;
+    const int row = idx.row();
+    if (isEnter(e)) {
+        if (EntryMode == 3) {
+            if (idx.column() < PzLineModel::ColDje)
+                moveOnFromCell();
+            else if (row + 1 < tmp->rowCount())
+                grid->setCurrentIndex(tmp->index(row + 1, PzLineModel::ColBrief));
+            return true;
+        }
+        switch (idx.column()) {
+        case PzLineModel::ColBrief:
+            grid->commitEditor();
+            moveOnFromCell();
+            break;
+        case PzLineModel::ColKm: {
+            QString typed;
+            const bool wasEditing = grid->openEditor() != nullptr;
+            grid->commitEditor();
+            typed = tmp->line(row).km;
+            if (!wasEditing && !typed.isEmpty() && tmp->line(row).hasAccount()) {
+                moveOnFromCell(); // the account stands; move on
+                break;
+            }
+            if (AccountEntry(row, typed))
+                moveOnFromCell();
+            break;
+        }
+        case PzLineModel::ColJje:
+            moveOnFromCell();
+            break;
+        case PzLineModel::ColDje:
+            if (cboJstp->isEnabled())
+                cboJstp->setFocus();
+            else
+                nextLine();
+            break;
+        }
+        return true;
+    }
+    if (e->key() == Qt::Key_Escape) {
+        if (grid->openEditor())
+            return false;
+        if (tmp->editingRow() >= 0) {
+            tmp->cancelEdit();
+            lineScrolled(row);
+        }
+        return true;
+    }
+    if (EntryMode == 3)
+        return false;
+    if (e->key() == Qt::Key_Down && e->modifiers() == Qt::NoModifier && row == tmp->rowCount() - 1) {
+        nextLine();
+        return true;
+    }
+    if (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier) && idx.column() == PzLineModel::ColBrief) {
+        if (!grid->openEditor())
+            grid->edit(idx);
+        if (auto* combo = qobject_cast<QComboBox*>(grid->openEditor()))
+            combo->showPopup();
+        return true;
+    }
+    if (e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) {
+        for (QToolButton* b : nav->findChildren<QToolButton*>())
+            if (b->toolTip() == QStringLiteral("删除"))
+                b->click();
+        return true;
+    }
+    if (e->key() == Qt::Key_Insert) {
+        for (QToolButton* b : nav->findChildren<QToolButton*>())
+            if (b->toolTip() == QStringLiteral("插入"))
+                b->click();
+        return true;
+    }
+    return false;
+}
+
+bool TfrmPz::AccountEntry(int row, const QString& typed)
+{
+    try {
+        const QString text = typed.trimmed();
+        QString code;
+        if (text.isEmpty()) {
+            if (!m_services.pickAccount || !m_services.pickAccount(this, code))
+                return false;
+            takeAccount(row, code);
+            return true;
+        }
+        const QChar first = text[0];
+        if ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')) {
+            Query q = m_zt.exec(QStringLiteral("select kmcode from zz_kmzd where hlpcode like ?") + Database::likeEscapeClause()
+                                    + QStringLiteral(" order by kmcode"),
+                                {Database::likePrefix(text)});
+            QStringList codes;
+            while (q.next())
+                codes << q.str(0);
+            bool take = false;
+            if (codes.size() == 1 && !HasSubAccounts(m_zt, codes[0])) {
+                code = codes[0];
+                take = true;
+            } else if (codes.size() > 1 && m_services.pickHelpCode) {
+                take = m_services.pickHelpCode(this, text, code);
+            }
+            if (take && !code.isEmpty()) {
+                takeAccount(row, code);
+                return true;
+            }
+            tmp->updateLine(row, [](VoucherLine& l) {
+                l.km.clear();
+                l.kmcode.clear();
+            });
+            return false;
+        }
+        if (first.isDigit()) {
+            Query q = m_zt.exec(QStringLiteral("select kmcode from zz_kmzd where kmcode like ?") + Database::likeEscapeClause()
+                                    + QStringLiteral(" order by kmcode limit 2"),
+                                {Database::likePrefix(text)});
+            QStringList codes;
+            while (q.next())
+                codes << q.str(0);
+            if (codes.size() == 1) {
+                takeAccount(row, codes[0]);
+                return true;
+            }
+            if (codes.size() > 1) {
+                tmp->updateLine(row, [](VoucherLine& l) {
+                    l.km.clear();
+                    l.kmcode.clear();
+                });
+                LoadingItems = true;
+                tmpHs->setRows({});
+                cboJstp->setCurrentIndex(0);
+                edtJsno->clear();
+                LoadingItems = false;
+                UpdateLineControls();
+                Messages::Refuse(this, QStringLiteral("不是末级科目"));
+            }
+        }
+    } catch (const VelmarError& e) {
+        Messages::Error(this, e.message());
+    }
+    return false;
+}
+
+void TfrmPz::takeAccount(int row, const QString& code)
+{
+    const QString km = ListItem(code, AccountFullName(m_zt, code));
+    tmp->updateLine(row, [&](VoucherLine& l) {
+        l.kmcode = code;
+        l.km = km;
+        l.hscode.clear();
+    });
+    LoadingItems = true;
+    tmpHs->setRows(AccountItemTypeRows(m_zt, AccountHsTypes(m_zt, code)));
+    LoadingItems = false;
+    m_itemDirty = false;
+    UpdateLineControls();
+}
+
+void TfrmPz::AskQuantityOrCurrency(int row, int column)
+{
+    if (EntryMode == 3 || row < 0 || row >= tmp->rowCount())
+        return;
+    const VoucherLine l = tmp->line(row);
+    if (!l.hasAccount())
+        return;
+    try {
+        Query q = m_zt.exec(QStringLiteral("select isqty,isfc,qtydw,fcdw from zz_kmzd where kmcode=?"), {l.kmcode});
+        if (!q.next())
+            return;
+        const bool debit = column == PzLineModel::ColJje;
+        double amount = debit ? l.jje : l.dje;
+        if (q.b(QStringLiteral("isqty")) && m_services.askQuantity) {
+            double sl = l.sl, price = l.price;
+            if (m_services.askQuantity(this, q.str(QStringLiteral("qtydw")), sl, price, amount))
+                tmp->updateLine(row, [&](VoucherLine& x) {
+                    x.sl = sl;
+                    x.price = price;
+                    (debit ? x.jje : x.dje) = amount;
+                });
+        }
+        if (q.b(QStringLiteral("isfc")) && m_services.askCurrency) {
+            double wje = l.wje, hl = l.hl;
+            if (m_services.askCurrency(this, q.str(QStringLiteral("fcdw")), wje, hl, amount))
+                tmp->updateLine(row, [&](VoucherLine& x) {
+                    x.wje = wje;
+                    x.hl = hl;
+                    (debit ? x.jje : x.dje) = amount;
+                });
+        }
+    } catch (const VelmarError& e) {
+        Messages::Error(this, e.message());
+    }
+    grid->setFocus();
+}
+
+// ---- items and settlement ------------------------------------------------------------------------
+
+bool TfrmPz::chooseItem(int row)
+{
+    const QString type = CodeOfListItem(tmpHs->rows()[row].hstype);
+    if (type.isEmpty() || !m_services.pickItem)
+        return false;
+    QString code = tmpHs->rows()[row].hscode, name;
+    if (!m_services.pickItem(this, type, code, name))
+        return false;
+    tmpHs->setItem(row, code, name);
+    m_itemDirty = true;
+    return true;
+}
+
+bool TfrmPz::postItemRow(int row)
+{
+    if (LoadingItems || row < 0 || row >= tmpHs->rowCount())
+        return true;
+    const QString refusal = CheckItemRow(tmpHs->rows()[row]);
+    if (!refusal.isEmpty()) {
+        Messages::Error(this, refusal);
+        gridHs->setFocus();
+        gridHs->setCurrentIndex(tmpHs->index(row, 1));
+        return false;
+    }
+    m_itemDirty = false;
+    // The line takes the items up when it is next checked.
+    const int line = currentRow();
+    if (tmp->editingRow() != line)
+        tmp->editRecord(line);
+    return true;
+}
+
+bool TfrmPz::gridHsKeyDown(QKeyEvent* e)
+{
+    auto* hs = static_cast<PzGrid*>(gridHs);
+    const QModelIndex idx = gridHs->currentIndex();
+    if (!isEnter(e) || !idx.isValid())
+        return false;
+    const int row = idx.row();
+    const bool typedRow = !tmpHs->rows()[row].hstype.isEmpty();
+    if (idx.column() == 1 && typedRow && tmpHs->Editable) {
+        hs->commitEditor();
+        const QString text = tmpHs->rows()[row].hsname;
+        try {
+            if (text.isEmpty()) {
+                if (!chooseItem(row))
+                    return true;
+            } else if (text[0].isDigit()) {
+                const QString type = CodeOfListItem(tmpHs->rows()[row].hstype);
+                Query q = m_zt.exec(QStringLiteral("select hscode,hsname from zz_hsxm where tpcode=? and hscode like ?")
+                                        + Database::likeEscapeClause() + QStringLiteral(" order by hscode limit 1"),
+                                    {type, Database::likePrefix(text)});
+                if (!q.next()) {
+                    tmpHs->clearItem(row);
+                    m_itemDirty = false;
+                    Messages::Error(this, QStringLiteral("项目代码错误"));
+                    return true;
+                }
+                tmpHs->setItem(row, q.str(0), q.str(1));
+                m_itemDirty = true;
+            }
+        } catch (const VelmarError& err) {
+            Messages::Error(this, err.message());
+            return true;
+        }
+        if (m_itemDirty && !postItemRow(row))
+            return true;
+    }
+    const bool lastTyped = row + 1 >= tmpHs->rowCount() || tmpHs->rows()[row + 1].hstype.isEmpty();
+    if (!lastTyped) {
+        gridHs->setCurrentIndex(tmpHs->index(row + 1, 1));
+    } else if (!tmpHs->rows()[row].hsname.isEmpty() || !typedRow) {
+        grid->setFocus();
+        placeAmountEditor();
+    }
+    return true;
+}
+
+void TfrmPz::settlementEdited()
+{
+    if (LoadingItems || EntryMode == 3)
+        return;
+    const int row = currentRow();
+    if (row >= 0)
+        tmp->editRecord(row);
+}
+
