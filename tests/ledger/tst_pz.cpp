@@ -8,6 +8,9 @@
 #include <QtTest>
 
 #include "common/routines.h"
+#include "ledger/shell/dmmain.h"
+#include "ledger/shell/forms/ledgerwindows.h"
+#include "ledger/vouchers/forms/pzwindows.h"
 #include "common/widgets/messages.h"
 #include "ledger/vouchers/forms/currencyedit.h"
 #include "ledger/vouchers/forms/frmpz.h"
@@ -47,6 +50,7 @@ private slots:
     void currencyDialogOpening_data();
     void currencyDialogOpening();
     void locateDialog();
+    void openedByTheMainWindow();
 
 private:
     Messages::Recorder rec;
@@ -782,6 +786,27 @@ void TstPz::locateDialog()
     QCOMPARE(closed.cboMonth->currentIndex(), -1);
     closed.btnOk->click();
     QCOMPARE(closed.LocatePeriod, 0);
+}
+
+void TstPz::openedByTheMainWindow()
+{
+    Env env("sqlite");
+    TdmMain dm;
+    dm.conZt = env.db;
+    dm.conSys = env.sys;
+    dm.session = env.session;
+    LedgerWindows::Clear();
+    RegisterVoucherEntryWindows();
+    const LedgerWindows::ModalFactory make = LedgerWindows::modalFactory("TfrmPz");
+    QVERIFY(make);
+    std::unique_ptr<QDialog> dlg(make(dm, 0, nullptr));
+    auto* w = qobject_cast<TfrmPz*>(dlg.get());
+    QVERIFY(w);
+    w->show();
+    QCOMPARE(w->windowTitle(), QString("填制凭证"));
+    QCOMPARE(w->EntryMode, 1);
+    QCOMPARE(w->edtDj->text(), QString("admin"));
+    LedgerWindows::Clear();
 }
 
 QTEST_MAIN(TstPz)
