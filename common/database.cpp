@@ -108,7 +108,10 @@ Query Database::exec(const QString& sql, const QVariantList& params) const
     Query q;
     q.m_state = m_state;
     q.m_q = std::make_shared<QSqlQuery>(m_state->db);
-    q.m_q->setForwardOnly(true);
+    // Forward-only on PostgreSQL means the driver's single-row mode, where a second
+    // statement on the connection cuts off the rows still unread; there the whole
+    // result is fetched at once so that lookups may run while rows are read.
+    q.m_q->setForwardOnly(m_state->dialect == Dialect::Sqlite);
     bool ok;
     if (params.isEmpty()) {
         ok = q.m_q->exec(sql);

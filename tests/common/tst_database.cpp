@@ -20,6 +20,8 @@ private slots:
     void statementErrorCarriesDriverText();
     void databaseNamesAreValidated_data() { TestEnv::addEngineRows(); }
     void databaseNamesAreValidated();
+    void lookupsWhileReadingRows_data() { TestEnv::addEngineRows(); }
+    void lookupsWhileReadingRows();
     void dropRemovesDatabase_data() { TestEnv::addEngineRows(); }
     void dropRemovesDatabase();
 };
@@ -155,6 +157,22 @@ void TstDatabase::databaseNamesAreValidated()
     QVERIFY(IsValidDatabaseName(QStringLiteral("kvt123")));
     QCOMPARE(AccountSetDatabaseName(QStringLiteral("000")), QStringLiteral("kvtdemo"));
     QCOMPARE(AccountSetDatabaseName(QStringLiteral("007")), QStringLiteral("kvt007"));
+}
+
+void TstDatabase::lookupsWhileReadingRows()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    for (int i = 1; i <= 300; ++i)
+        db.exec(QStringLiteral("insert into zz_brief(xh,brief) values(?,?)"), {i, QString::number(i)});
+    Query q = db.exec(QStringLiteral("select xh from zz_brief order by xh"));
+    int seen = 0;
+    while (q.next()) {
+        ++seen;
+        QCOMPARE(db.scalar(QStringLiteral("select brief from zz_brief where xh=?"), {q.i(0)}).toString(), QString::number(seen));
+    }
+    QCOMPARE(seen, 300);
 }
 
 void TstDatabase::dropRemovesDatabase()
