@@ -3,38 +3,14 @@
 # the server binaries are installed (a throw-away cluster on 127.0.0.1, removed afterwards).
 set -uo pipefail
 BUILD=$1; shift || true
+. "$(dirname "$0")/../tools/pg-throwaway.sh"
 
-PGBIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
-PGDIR=""
-PGPORT=${VELMAR_TEST_PG_PORT:-55432}
 engines="SQLite"
-
-as_pg() {
-  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
-}
-
-stop_pg() {
-  if [ -n "$PGDIR" ] && [ -d "$PGDIR" ]; then
-    as_pg "$PGBIN/pg_ctl" -D "$PGDIR/data" -m immediate stop >/dev/null 2>&1 || true
-    rm -rf "$PGDIR"
-  fi
-}
-trap stop_pg EXIT
-
-if [ -n "$PGBIN" ] && [ -x "$PGBIN/initdb" ]; then
-  PGDIR=$(mktemp -d /tmp/velmar-pg.XXXXXX)
-  chmod 755 "$PGDIR"
-  [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$PGDIR"
-  # Trust on loopback only: the cluster lives for this run and listens nowhere else.
-  if as_pg "$PGBIN/initdb" -D "$PGDIR/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$PGDIR/initdb.log" 2>&1 &&
-     as_pg "$PGBIN/pg_ctl" -D "$PGDIR/data" -l "$PGDIR/server.log" -w -t 60 \
-       -o "-p $PGPORT -k $PGDIR -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" start >/dev/null; then
-    export VELMAR_TEST_PG="Engine=postgres;Host=127.0.0.1;Port=$PGPORT;User=postgres;Auth=os;Database=master"
-    engines="SQLite, PostgreSQL"
-  else
-    echo "run-tests: PostgreSQL could not be started; testing on SQLite only" >&2
-    cat "$PGDIR"/*.log >&2 2>/dev/null || true
-  fi
+if pg_throwaway_start "${VELMAR_TEST_PG_PORT:-55432}" \
+     "-c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200"; then
+  engines="SQLite, PostgreSQL"
+elif [ -n "$PG_THROWAWAY_BIN" ]; then
+  echo "run-tests: PostgreSQL could not be started; testing on SQLite only" >&2
 fi
 
 echo "run-tests: engines: $engines"
