@@ -23,22 +23,10 @@
 #include "ledger/vouchers/forms/currencyedit.h"
 #include "ledger/vouchers/forms/linedialogs.h"
 #include "ledger/vouchers/forms/pzlines.h"
+#include "ledger/vouchers/forms/voucherpage.h"
 #include "ledger/vouchers/voucherprint.h"
 
 namespace {
-
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(caption);
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setMinimumWidth(52);
-    return b;
-}
 
 QLineEdit* readOnlyField(QWidget* parent, const char* name, int width)
 {
@@ -71,37 +59,30 @@ TfrmPz::~TfrmPz() = default;
 
 void TfrmPz::buildUi()
 {
-    setObjectName(QStringLiteral("frmPz"));
-    setWindowTitle(QStringLiteral("填制凭证"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
-    setFont(VoucherFont(14));
+    using namespace VoucherPage;
+    SetUpWindow(this, "frmPz");
 
-    auto* bar = new QHBoxLayout;
-    bar->setSpacing(0);
-    btnAppend = toolButton(this, "btnAppend", QStringLiteral("增加"), QStyle::SP_FileIcon);
-    btnMdy = toolButton(this, "btnMdy", QStringLiteral("修改"), QStyle::SP_FileDialogDetailedView);
-    btnSave = toolButton(this, "btnSave", QStringLiteral("保存"), QStyle::SP_DialogSaveButton);
-    btnCancel = toolButton(this, "btnCancel", QStringLiteral("取消"), QStyle::SP_DialogCancelButton);
-    btnDel = toolButton(this, "btnDel", QStringLiteral("删除"), QStyle::SP_TrashIcon);
-    btnFirst = toolButton(this, "btnFirst", QStringLiteral("开始"), QStyle::SP_MediaSkipBackward);
-    btnPrev = toolButton(this, "btnPrev", QStringLiteral("向前"), QStyle::SP_MediaSeekBackward);
-    btnNext = toolButton(this, "btnNext", QStringLiteral("向后"), QStyle::SP_MediaSeekForward);
-    btnLast = toolButton(this, "btnLast", QStringLiteral("最后"), QStyle::SP_MediaSkipForward);
-    btnLocate = toolButton(this, "btnLocate", QStringLiteral("定位"), QStyle::SP_FileDialogContentsView);
-    btnPrint = toolButton(this, "btnPrint", QStringLiteral("打印"), QStyle::SP_ComputerIcon);
-    btnCustom = toolButton(this, "btnCustom", QStringLiteral("定制"), QStyle::SP_FileDialogInfoView);
-    btnKm = toolButton(this, "btnKm", QStringLiteral("科目"), QStyle::SP_DirIcon);
-    btnClose = toolButton(this, "btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
-    for (QToolButton* b : {btnAppend, btnMdy, btnSave, btnCancel, btnDel, btnFirst, btnPrev, btnNext, btnLast, btnLocate,
-                           btnPrint, btnCustom, btnKm, btnClose})
-        bar->addWidget(b);
+    btnAppend = ToolButton(this, "btnAppend", QStringLiteral("增加"), QStyle::SP_FileIcon);
+    btnMdy = ToolButton(this, "btnMdy", QStringLiteral("修改"), QStyle::SP_FileDialogDetailedView);
+    btnSave = ToolButton(this, "btnSave", QStringLiteral("保存"), QStyle::SP_DialogSaveButton);
+    btnCancel = ToolButton(this, "btnCancel", QStringLiteral("取消"), QStyle::SP_DialogCancelButton);
+    btnDel = ToolButton(this, "btnDel", QStringLiteral("删除"), QStyle::SP_TrashIcon);
+    btnFirst = ToolButton(this, "btnFirst", QStringLiteral("开始"), QStyle::SP_MediaSkipBackward);
+    btnPrev = ToolButton(this, "btnPrev", QStringLiteral("向前"), QStyle::SP_MediaSeekBackward);
+    btnNext = ToolButton(this, "btnNext", QStringLiteral("向后"), QStyle::SP_MediaSeekForward);
+    btnLast = ToolButton(this, "btnLast", QStringLiteral("最后"), QStyle::SP_MediaSkipForward);
+    btnLocate = ToolButton(this, "btnLocate", QStringLiteral("定位"), QStyle::SP_FileDialogContentsView);
+    btnPrint = ToolButton(this, "btnPrint", QStringLiteral("打印"), QStyle::SP_ComputerIcon);
+    btnCustom = ToolButton(this, "btnCustom", QStringLiteral("定制"), QStyle::SP_FileDialogInfoView);
+    btnKm = ToolButton(this, "btnKm", QStringLiteral("科目"), QStyle::SP_DirIcon);
+    btnClose = ToolButton(this, "btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
+    QHBoxLayout* bar = ToolBar({btnAppend, btnMdy, btnSave, btnCancel, btnDel, btnFirst, btnPrev, btnNext, btnLast,
+                                btnLocate, btnPrint, btnCustom, btnKm, btnClose});
     // "参照" and "模版" have no command; they stay hidden.
     for (const auto& [name, caption] : {std::pair{"btnRef", "参照"}, std::pair{"btnModel", "模版"}}) {
-        QToolButton* b = toolButton(this, name, QString::fromUtf8(caption), QStyle::SP_FileIcon);
+        QToolButton* b = ToolButton(this, name, QString::fromUtf8(caption), QStyle::SP_FileIcon);
         b->setVisible(false);
     }
-    bar->addStretch();
     // The whole window answers to the keyboard.
     const std::pair<QToolButton*, QKeySequence> keys[] = {
         {btnAppend, QKeySequence(Qt::CTRL | Qt::Key_N)},     {btnMdy, QKeySequence(Qt::CTRL | Qt::Key_E)},
@@ -130,18 +111,11 @@ void TfrmPz::buildUi()
     connect(btnKm, &QToolButton::clicked, this, &TfrmPz::btnKmClick);
     connect(btnClose, &QToolButton::clicked, this, &TfrmPz::btnCloseClick);
 
-    pnlTitle = new QLabel(QStringLiteral("记 账 凭 证"), this);
-    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
-    QFont titleFont = VoucherFont(21, true);
-    titleFont.setUnderline(true);
-    pnlTitle->setFont(titleFont);
-    pnlTitle->setAlignment(Qt::AlignCenter);
+    pnlTitle = Title(this, QStringLiteral("记 账 凭 证"));
 
     // Header
     edtDw = readOnlyField(this, "edtDw", 260);
-    edtDt = new QDateEdit(this);
-    edtDt->setObjectName(QStringLiteral("edtDt"));
-    edtDt->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edtDt = DateField(this);
     edtDt->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     cboPztp = new QComboBox(this);
     cboPztp->setObjectName(QStringLiteral("cboPztp"));
@@ -151,18 +125,7 @@ void TfrmPz::buildUi()
     edtFj->setObjectName(QStringLiteral("edtFj"));
     edtFj->setFixedWidth(40);
     edtFj->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), edtFj));
-    auto* head = new QHBoxLayout;
-    head->addWidget(new QLabel(QStringLiteral("单位"), this));
-    head->addWidget(edtDw);
-    head->addSpacing(12);
-    head->addWidget(new QLabel(QStringLiteral("日期"), this));
-    head->addWidget(edtDt);
-    head->addSpacing(12);
-    head->addWidget(new QLabel(QStringLiteral("凭证字"), this));
-    head->addWidget(cboPztp);
-    head->addWidget(new QLabel(QStringLiteral("凭证号"), this));
-    head->addWidget(edtPzno);
-    head->addStretch();
+    QHBoxLayout* head = HeaderRow(this, edtDw, edtDt, cboPztp, edtPzno);
     head->addWidget(new QLabel(QStringLiteral("附件"), this));
     head->addWidget(edtFj);
     head->addWidget(new QLabel(QStringLiteral("张"), this));
@@ -171,47 +134,19 @@ void TfrmPz::buildUi()
     tmp = new PzLineModel(this);
     tmpHs = new PzItemModel(this);
     grid = new PzGrid(this);
-    grid->setObjectName(QStringLiteral("grid"));
-    auto* header = new PzHeader(grid);
-    grid->setHorizontalHeader(header);
-    grid->setModel(tmp);
+    PzHeader* header = SetUpLineGrid(grid, tmp);
     auto* sel = new PzSelectionModel(tmp, grid);
     sel->canLeaveRow = [this](int from, int to) { return canLeaveRow(from, to); };
     grid->setSelectionModel(sel);
-    grid->setItemDelegate(new PzDelegate(grid));
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->setColumnWidth(PzLineModel::ColBrief, 200);
-    grid->setColumnWidth(PzLineModel::ColKm, 337);
-    // Twelve digit cells of 11 pixels each keep the digits apart.
-    grid->setColumnWidth(PzLineModel::ColJje, 144);
-    grid->setColumnWidth(PzLineModel::ColDje, 144);
-    grid->setFixedWidth(200 + 337 + 144 + 144 + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width());
-    grid->setMinimumHeight(30 * 5 + header->sizeHint().height() + 4);
     grid->keyHook = [this](QKeyEvent* e) { return gridKeyDown(e); };
 
-    lvx = new TlvxDBCurrencyEdit(grid->viewport());
-    lvx->setObjectName(QStringLiteral("lvx"));
-    lvx->setBorderStyle(TlvxCustomCurrencyEdit::Border::None);
-    lvx->setCurrencySymbol(QStringLiteral("￥"));
-    lvx->setDigitalNumber(12);
-    lvx->setGridLineColor(QColor(0, 128, 128));
+    lvx = AmountCells(this, grid, header);
     lvx->setFocusedColor(palette().color(QPalette::Base));
-    lvx->setColor(palette().color(QPalette::Base));
-    lvx->setShowNegativeSign(false);
-    lvx->setShowNegativeFont(true);
-    lvx->setNegativeFont(lvx->font(), Qt::red);
     lvx->setMoveOutAllowed(true);
-    lvx->setFont(VoucherFont(13));
-    lvx->hide();
-    header->cells = lvx;
-    grid->cells = lvx;
     connect(lvx, &TlvxCustomCurrencyEdit::moveOut, this, &TfrmPz::lvxMoveOut);
     connect(lvx, &TlvxCustomCurrencyEdit::keyDown, this, &TfrmPz::lvxKeyDown);
 
-    footer = new PzFooter(grid, tmp, this);
-    footer->setObjectName(QStringLiteral("footer"));
-    footer->cells = lvx;
-    footer->setFixedWidth(grid->width());
+    footer = Footer(this, grid, tmp, lvx);
 
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& cur) { lineScrolled(cur.row()); });
@@ -220,16 +155,7 @@ void TfrmPz::buildUi()
     connect(tmp, &PzLineModel::amountEntered, this, &TfrmPz::AskQuantityOrCurrency);
 
     // Line navigator
-    nav = new QWidget(this);
-    nav->setObjectName(QStringLiteral("nav"));
-    auto* navRow = new QHBoxLayout(nav);
-    navRow->setContentsMargins(0, 0, 0, 0);
-    navRow->setSpacing(0);
-    const struct {
-        const char* hint;
-        QStyle::StandardPixmap icon;
-        std::function<void()> act;
-    } navButtons[] = {
+    nav = LineNavigator(this, {
         {"首行", QStyle::SP_MediaSkipBackward, [this] { grid->setCurrentIndex(tmp->index(0, PzLineModel::ColBrief)); }},
         {"前行", QStyle::SP_ArrowUp, [this] { grid->setCurrentIndex(tmp->index(qMax(0, currentRow() - 1), PzLineModel::ColBrief)); }},
         {"后行", QStyle::SP_ArrowDown, [this] { nextLine(); }},
@@ -261,17 +187,7 @@ void TfrmPz::buildUi()
              lineScrolled(currentRow());
          }},
         {"刷新", QStyle::SP_BrowserReload, [this] { grid->viewport()->update(); }},
-    };
-    for (const auto& nb : navButtons) {
-        auto* b = new QToolButton(nav);
-        b->setIcon(style()->standardIcon(nb.icon));
-        b->setToolTip(QString::fromUtf8(nb.hint));
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setAutoRaise(true);
-        connect(b, &QToolButton::clicked, this, nb.act);
-        navRow->addWidget(b);
-    }
-    navRow->addStretch();
+    });
 
     // Settlement, items, signatures
     grpJs = new QGroupBox(QStringLiteral("结算"), this);
@@ -282,21 +198,12 @@ void TfrmPz::buildUi()
     edtJsno = new QLineEdit(grpJs);
     edtJsno->setObjectName(QStringLiteral("edtJsno"));
     edtJsno->setMaxLength(10);
-    auto* js = new QGridLayout(grpJs);
-    js->addWidget(new QLabel(QStringLiteral("结算方式"), grpJs), 0, 0);
-    js->addWidget(cboJstp, 0, 1);
-    js->addWidget(new QLabel(QStringLiteral("结 算 号"), grpJs), 1, 0);
-    js->addWidget(edtJsno, 1, 1);
+    LayOutSettlement(grpJs, cboJstp, edtJsno);
     connect(cboJstp, &QComboBox::currentIndexChanged, this, [this] { settlementEdited(); });
     connect(edtJsno, &QLineEdit::textEdited, this, [this] { settlementEdited(); });
 
     gridHs = new PzGrid(this);
-    gridHs->setObjectName(QStringLiteral("gridHs"));
-    gridHs->setModel(tmpHs);
-    gridHs->verticalHeader()->setDefaultSectionSize(26);
-    gridHs->setColumnWidth(0, 150);
-    gridHs->horizontalHeader()->setStretchLastSection(true);
-    gridHs->setFixedHeight(26 * 2 + gridHs->horizontalHeader()->sizeHint().height() + 6);
+    SetUpItemGrid(gridHs, tmpHs);
     static_cast<PzGrid*>(gridHs)->keyHook = [this](QKeyEvent* e) { return gridHsKeyDown(e); };
     connect(tmpHs, &PzItemModel::itemTyped, this, [this] { m_itemDirty = true; });
     connect(gridHs, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
@@ -308,37 +215,12 @@ void TfrmPz::buildUi()
     edtDj = readOnlyField(this, "edtDj", 90);
     edtCheck = readOnlyField(this, "edtCheck", 90);
     edtReg = readOnlyField(this, "edtReg", 90);
-    auto* sign = new QGridLayout;
-    sign->addWidget(new QLabel(QStringLiteral("主管"), this), 0, 0);
-    sign->addWidget(edtMaster, 0, 1);
-    sign->addWidget(new QLabel(QStringLiteral("制证"), this), 0, 2);
-    sign->addWidget(edtDj, 0, 3);
-    sign->addWidget(new QLabel(QStringLiteral("审核"), this), 1, 0);
-    sign->addWidget(edtCheck, 1, 1);
-    sign->addWidget(new QLabel(QStringLiteral("过帐"), this), 1, 2);
-    sign->addWidget(edtReg, 1, 3);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(grpJs);
-    bottom->addWidget(gridHs, 1);
-    bottom->addLayout(sign);
+    QGridLayout* sign = SignatureGrid(this, {{"主管", edtMaster}, {"制证", edtDj}, {"审核", edtCheck}, {"过帐", edtReg}}, 2);
 
     auto* hint = new QLabel(QStringLiteral("说明：科目摘要可按[ALT+↓]键下拉选择"), this);
     hint->setObjectName(QStringLiteral("lblHint"));
 
-    auto* box = new QVBoxLayout(this);
-    box->addLayout(bar);
-    box->addWidget(pnlTitle);
-    box->addLayout(head);
-    auto* lines = new QVBoxLayout;
-    lines->setSpacing(0);
-    lines->addWidget(grid);
-    lines->addWidget(footer);
-    box->addLayout(lines);
-    box->addWidget(nav);
-    box->addLayout(bottom);
-    box->addWidget(hint);
-    box->setSizeConstraint(QLayout::SetFixedSize);
+    LayOutPage(this, bar, pnlTitle, head, grid, footer, nav, grpJs, gridHs, sign, hint);
 
     for (QWidget* w : {static_cast<QWidget*>(edtDt), static_cast<QWidget*>(cboPztp), static_cast<QWidget*>(edtFj),
                        static_cast<QWidget*>(cboJstp), static_cast<QWidget*>(edtJsno), static_cast<QWidget*>(grid)})
@@ -436,28 +318,13 @@ void TfrmPz::LoadVoucher(qint64 pid)
 
 void TfrmPz::InitNewHeader()
 {
-    edtDt->setDate(QDate::fromString(m_session.BusinessDate, Qt::ISODate));
-    cboPztp->setCurrentIndex(cboPztp->count() ? 0 : -1);
-    edtFj->setText(QStringLiteral("0"));
-    edtDj->setText(m_session.OperatorName);
-    edtCheck->clear();
-    edtReg->clear();
+    VoucherPage::ShowEmptyHeader({edtDw, edtDt, cboPztp, edtPzno, edtFj, edtDj, edtCheck, edtReg}, m_session);
     ProposeNumber();
 }
 
 void TfrmPz::ShowHeader(const VoucherHeader& h)
 {
-    edtDt->setDate(QDate::fromString(h.djdate, Qt::ISODate));
-    QStringList items;
-    for (int i = 0; i < cboPztp->count(); ++i)
-        items << cboPztp->itemText(i);
-    // The list item is found by its code in brackets, so that type "1" is not taken for "[10]".
-    cboPztp->setCurrentIndex(IndexOfContaining(items, '[' + h.pztp + ']'));
-    edtPzno->setText(h.pzno);
-    edtFj->setText(h.fj);
-    edtDj->setText(h.djpsn);
-    edtCheck->setText(h.checkpsn);
-    edtReg->setText(h.regpsn);
+    VoucherPage::ShowHeader({edtDw, edtDt, cboPztp, edtPzno, edtFj, edtDj, edtCheck, edtReg}, h);
 }
 
 void TfrmPz::ProposeNumber()
@@ -599,15 +466,9 @@ void TfrmPz::btnLastClick() { NavigateVoucher(VoucherStep::Last); }
 
 void TfrmPz::btnLocateClick()
 {
-    int period = 0;
-    QString type, number;
-    if (!m_services.askLocate || !m_services.askLocate(this, period, type, number))
+    const qint64 pid = VoucherPage::AskLocate(this, m_services, m_zt, m_session);
+    if (pid == 0)
         return;
-    const qint64 pid = LocateVoucher(m_zt, m_session.AccountYear, period, type, number);
-    if (pid == 0) {
-        Messages::Info(this, QStringLiteral("凭证不存在"));
-        return;
-    }
     LoadVoucher(pid);
     UpdateControls();
 }
@@ -622,15 +483,7 @@ QString TfrmPz::PrintHtml() const { return RenderVoucherTemplate(ReadVoucherTemp
 
 VoucherPrintData TfrmPz::PrintData() const
 {
-    VoucherPrintHeader h;
-    h.dw = edtDw->text();
-    h.date = edtDt->date().toString(QStringLiteral("yyyy-MM-dd"));
-    h.pztp = NameOfListItem(cboPztp->currentText());
-    h.pzno = edtPzno->text();
-    h.fj = edtFj->text();
-    h.djpsn = edtDj->text();
-    h.checkpsn = edtCheck->text();
-    h.regpsn = edtReg->text();
+    VoucherPrintHeader h = VoucherPage::PrintHeader({edtDw, edtDt, cboPztp, edtPzno, edtFj, edtDj, edtCheck, edtReg});
     h.master = edtMaster->text();
     return VoucherPrintFields(h, tmp->lines());
 }

@@ -22,23 +22,11 @@
 #include "ledger/vouchers/forms/currencyedit.h"
 #include "ledger/vouchers/forms/linedialogs.h"
 #include "ledger/vouchers/forms/pzlines.h"
+#include "ledger/vouchers/forms/voucherpage.h"
 #include "ledger/vouchers/review.h"
 #include "ledger/vouchers/voucherprint.h"
 
 namespace {
-
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(caption);
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setMinimumWidth(52);
-    return b;
-}
 
 // Every field of this window is shown, never typed into.
 void infoBackground(QWidget* w)
@@ -86,28 +74,21 @@ TfrmPz2::~TfrmPz2() = default;
 
 void TfrmPz2::buildUi()
 {
-    setObjectName(QStringLiteral("TfrmPz2"));
-    setWindowTitle(QStringLiteral("填制凭证"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
-    setFont(VoucherFont(14));
+    using namespace VoucherPage;
+    SetUpWindow(this, "TfrmPz2");
 
-    auto* bar = new QHBoxLayout;
-    bar->setSpacing(0);
-    btnCheck = toolButton(this, "btnCheck", QStringLiteral("审核"), QStyle::SP_DialogApplyButton);
-    btnUnCheck = toolButton(this, "btnUnCheck", QStringLiteral("弃审"), QStyle::SP_DialogResetButton);
-    btnFirst = toolButton(this, "btnFirst", QStringLiteral("开始"), QStyle::SP_MediaSkipBackward);
-    btnPrev = toolButton(this, "btnPrev", QStringLiteral("向前"), QStyle::SP_MediaSeekBackward);
-    btnNext = toolButton(this, "btnNext", QStringLiteral("向后"), QStyle::SP_MediaSeekForward);
-    btnLast = toolButton(this, "btnLast", QStringLiteral("最后"), QStyle::SP_MediaSkipForward);
-    btnLocate = toolButton(this, "btnLocate", QStringLiteral("定位"), QStyle::SP_FileDialogContentsView);
-    btnPrint = toolButton(this, "btnPrint", QStringLiteral("打印"), QStyle::SP_ComputerIcon);
-    btnClose = toolButton(this, "btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
+    btnCheck = ToolButton(this, "btnCheck", QStringLiteral("审核"), QStyle::SP_DialogApplyButton);
+    btnUnCheck = ToolButton(this, "btnUnCheck", QStringLiteral("弃审"), QStyle::SP_DialogResetButton);
+    btnFirst = ToolButton(this, "btnFirst", QStringLiteral("开始"), QStyle::SP_MediaSkipBackward);
+    btnPrev = ToolButton(this, "btnPrev", QStringLiteral("向前"), QStyle::SP_MediaSeekBackward);
+    btnNext = ToolButton(this, "btnNext", QStringLiteral("向后"), QStyle::SP_MediaSeekForward);
+    btnLast = ToolButton(this, "btnLast", QStringLiteral("最后"), QStyle::SP_MediaSkipForward);
+    btnLocate = ToolButton(this, "btnLocate", QStringLiteral("定位"), QStyle::SP_FileDialogContentsView);
+    btnPrint = ToolButton(this, "btnPrint", QStringLiteral("打印"), QStyle::SP_ComputerIcon);
+    btnClose = ToolButton(this, "btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
     btnCheck->setEnabled(false);
     btnUnCheck->setEnabled(false);
-    for (QToolButton* b : {btnCheck, btnUnCheck, btnFirst, btnPrev, btnNext, btnLast, btnLocate, btnPrint, btnClose})
-        bar->addWidget(b);
-    bar->addStretch();
+    QHBoxLayout* bar = ToolBar({btnCheck, btnUnCheck, btnFirst, btnPrev, btnNext, btnLast, btnLocate, btnPrint, btnClose});
     connect(btnCheck, &QToolButton::clicked, this, &TfrmPz2::btnCheckClick);
     connect(btnUnCheck, &QToolButton::clicked, this, &TfrmPz2::btnUnCheckClick);
     connect(btnFirst, &QToolButton::clicked, this, &TfrmPz2::btnFirstClick);
@@ -118,35 +99,17 @@ void TfrmPz2::buildUi()
     connect(btnPrint, &QToolButton::clicked, this, &TfrmPz2::btnPrintClick);
     connect(btnClose, &QToolButton::clicked, this, &TfrmPz2::btnCloseClick);
 
-    pnlTitle = new QLabel(QStringLiteral("凭 证 查 询"), this);
-    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
-    QFont titleFont = VoucherFont(21, true);
-    titleFont.setUnderline(true);
-    pnlTitle->setFont(titleFont);
-    pnlTitle->setAlignment(Qt::AlignCenter);
+    pnlTitle = Title(this, QStringLiteral("凭 证 查 询"));
 
     edtDw = readOnlyField(this, "edtDw", 260);
-    edtDt = new QDateEdit(this);
-    edtDt->setObjectName(QStringLiteral("edtDt"));
-    edtDt->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edtDt = DateField(this);
     edtDt->setReadOnly(true);
     edtDt->setButtonSymbols(QAbstractSpinBox::NoButtons);
     infoBackground(edtDt);
     cboPztp = readOnlyCombo(this, "cboPztp", 110);
     edtPzno = readOnlyField(this, "edtPzno", 70);
     edtFj = readOnlyField(this, "edtFj", 40);
-    auto* head = new QHBoxLayout;
-    head->addWidget(new QLabel(QStringLiteral("单位"), this));
-    head->addWidget(edtDw);
-    head->addSpacing(12);
-    head->addWidget(new QLabel(QStringLiteral("日期"), this));
-    head->addWidget(edtDt);
-    head->addSpacing(12);
-    head->addWidget(new QLabel(QStringLiteral("凭证字"), this));
-    head->addWidget(cboPztp);
-    head->addWidget(new QLabel(QStringLiteral("凭证号"), this));
-    head->addWidget(edtPzno);
-    head->addStretch();
+    QHBoxLayout* head = HeaderRow(this, edtDw, edtDt, cboPztp, edtPzno);
     head->addWidget(new QLabel(QStringLiteral("附件         张"), this));
     head->addWidget(edtFj);
 
@@ -154,119 +117,41 @@ void TfrmPz2::buildUi()
     tmp->EntryMode = 3;
     tmpHs = new PzItemModel(this);
     grid = new PzGrid(this);
-    grid->setObjectName(QStringLiteral("grid"));
-    auto* header = new PzHeader(grid);
-    grid->setHorizontalHeader(header);
-    grid->setModel(tmp);
-    grid->setItemDelegate(new PzDelegate(grid));
+    PzHeader* header = SetUpLineGrid(grid, tmp);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->setDefaultSectionSize(30);
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->setColumnWidth(PzLineModel::ColBrief, 200);
-    grid->setColumnWidth(PzLineModel::ColKm, 337);
-    grid->setColumnWidth(PzLineModel::ColJje, 144);
-    grid->setColumnWidth(PzLineModel::ColDje, 144);
-    grid->setFixedWidth(200 + 337 + 144 + 144 + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width());
-    grid->setMinimumHeight(30 * 5 + header->sizeHint().height() + 4);
 
     // Hidden: it only lends its look to the amount cells and their footers.
-    lvx = new TlvxDBCurrencyEdit(grid->viewport());
-    lvx->setObjectName(QStringLiteral("lvx"));
-    lvx->setBorderStyle(TlvxCustomCurrencyEdit::Border::None);
-    lvx->setCurrencySymbol(QStringLiteral("￥"));
-    lvx->setDigitalNumber(12);
-    lvx->setGridLineColor(QColor(0, 128, 128));
-    lvx->setColor(palette().color(QPalette::Base));
-    lvx->setShowNegativeSign(false);
-    lvx->setShowNegativeFont(true);
-    lvx->setNegativeFont(lvx->font(), Qt::red);
-    lvx->setFont(VoucherFont(13));
-    lvx->hide();
-    header->cells = lvx;
-    grid->cells = lvx;
-
-    footer = new PzFooter(grid, tmp, this);
-    footer->setObjectName(QStringLiteral("footer"));
-    footer->cells = lvx;
-    footer->setFixedWidth(grid->width());
+    lvx = AmountCells(this, grid, header);
+    footer = Footer(this, grid, tmp, lvx);
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& cur) { tmpAfterScroll(cur.row()); });
 
-    nav = new QWidget(this);
-    nav->setObjectName(QStringLiteral("nav"));
-    auto* navRow = new QHBoxLayout(nav);
-    navRow->setContentsMargins(0, 0, 0, 0);
-    navRow->setSpacing(0);
-    const struct {
-        const char* hint;
-        QStyle::StandardPixmap icon;
-        std::function<int()> row;
-    } moves[] = {
-        {"首行", QStyle::SP_MediaSkipBackward, [] { return 0; }},
-        {"前行", QStyle::SP_ArrowUp, [this] { return qMax(0, grid->currentIndex().row() - 1); }},
-        {"后行", QStyle::SP_ArrowDown, [this] { return qMin(tmp->rowCount() - 1, grid->currentIndex().row() + 1); }},
-        {"末行", QStyle::SP_MediaSkipForward, [this] { return tmp->rowCount() - 1; }},
+    auto moveTo = [this](std::function<int()> row) {
+        return [this, row] { grid->setCurrentIndex(tmp->index(row(), PzLineModel::ColBrief)); };
     };
-    for (const auto& m : moves) {
-        auto* b = new QToolButton(nav);
-        b->setIcon(style()->standardIcon(m.icon));
-        b->setToolTip(QString::fromUtf8(m.hint));
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setAutoRaise(true);
-        connect(b, &QToolButton::clicked, this, [this, row = m.row] {
-            grid->setCurrentIndex(tmp->index(row(), PzLineModel::ColBrief));
-        });
-        navRow->addWidget(b);
-    }
-    navRow->addStretch();
+    nav = LineNavigator(this, {
+        {"首行", QStyle::SP_MediaSkipBackward, moveTo([] { return 0; })},
+        {"前行", QStyle::SP_ArrowUp, moveTo([this] { return qMax(0, grid->currentIndex().row() - 1); })},
+        {"后行", QStyle::SP_ArrowDown, moveTo([this] { return qMin(tmp->rowCount() - 1, grid->currentIndex().row() + 1); })},
+        {"末行", QStyle::SP_MediaSkipForward, moveTo([this] { return tmp->rowCount() - 1; })},
+    });
 
     gbJs = new QGroupBox(QStringLiteral("结算"), this);
     gbJs->setObjectName(QStringLiteral("gbJs"));
     cboJstp = readOnlyCombo(gbJs, "cboJstp", 150);
     edtJsno = readOnlyField(gbJs, "edtJsno", 0);
-    auto* js = new QGridLayout(gbJs);
-    js->addWidget(new QLabel(QStringLiteral("结算方式"), gbJs), 0, 0);
-    js->addWidget(cboJstp, 0, 1);
-    js->addWidget(new QLabel(QStringLiteral("结 算 号"), gbJs), 1, 0);
-    js->addWidget(edtJsno, 1, 1);
+    LayOutSettlement(gbJs, cboJstp, edtJsno);
 
     gridHs = new QTableView(this);
-    gridHs->setObjectName(QStringLiteral("gridHs"));
-    gridHs->setModel(tmpHs);
+    SetUpItemGrid(gridHs, tmpHs);
     gridHs->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridHs->verticalHeader()->setDefaultSectionSize(26);
-    gridHs->setColumnWidth(0, 150);
-    gridHs->horizontalHeader()->setStretchLastSection(true);
-    gridHs->setFixedHeight(26 * 2 + gridHs->horizontalHeader()->sizeHint().height() + 6);
 
     edtDj = readOnlyField(this, "edtDj", 90);
     edtCheck = readOnlyField(this, "edtCheck", 90);
     edtReg = readOnlyField(this, "edtReg", 90);
-    auto* sign = new QGridLayout;
-    sign->addWidget(new QLabel(QStringLiteral("制证"), this), 0, 0);
-    sign->addWidget(edtDj, 0, 1);
-    sign->addWidget(new QLabel(QStringLiteral("审核"), this), 1, 0);
-    sign->addWidget(edtCheck, 1, 1);
-    sign->addWidget(new QLabel(QStringLiteral("过帐"), this), 2, 0);
-    sign->addWidget(edtReg, 2, 1);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(gbJs);
-    bottom->addWidget(gridHs, 1);
-    bottom->addLayout(sign);
-
-    auto* box = new QVBoxLayout(this);
-    box->addLayout(bar);
-    box->addWidget(pnlTitle);
-    box->addLayout(head);
-    auto* lines = new QVBoxLayout;
-    lines->setSpacing(0);
-    lines->addWidget(grid);
-    lines->addWidget(footer);
-    box->addLayout(lines);
-    box->addWidget(nav);
-    box->addLayout(bottom);
-    box->setSizeConstraint(QLayout::SetFixedSize);
+    QGridLayout* sign = SignatureGrid(this, {{"制证", edtDj}, {"审核", edtCheck}, {"过帐", edtReg}}, 1);
+    LayOutPage(this, bar, pnlTitle, head, grid, footer, nav, gbJs, gridHs, sign, nullptr);
 
     for (QWidget* w : {static_cast<QWidget*>(edtDt), static_cast<QWidget*>(cboPztp), static_cast<QWidget*>(cboJstp)})
         w->installEventFilter(this);
@@ -331,30 +216,15 @@ void TfrmPz2::LoadVoucher(qint64 pid)
 void TfrmPz2::ShowHeader()
 {
     if (!m_loaded) {
-        edtDt->setDate(QDate::fromString(m_session.BusinessDate, Qt::ISODate));
-        cboPztp->setCurrentIndex(cboPztp->count() ? 0 : -1);
+        VoucherPage::ShowEmptyHeader({edtDw, edtDt, cboPztp, edtPzno, edtFj, edtDj, edtCheck, edtReg}, m_session);
         edtPzno->clear();
-        edtFj->setText(QStringLiteral("0"));
-        edtDj->setText(m_session.OperatorName);
-        edtCheck->clear();
-        edtReg->clear();
         // Nothing to review on an empty voucher.
         btnCheck->setEnabled(false);
         btnUnCheck->setEnabled(false);
         return;
     }
     const VoucherHeader& h = m_loaded->header;
-    edtDt->setDate(QDate::fromString(h.djdate, Qt::ISODate));
-    QStringList items;
-    for (int i = 0; i < cboPztp->count(); ++i)
-        items << cboPztp->itemText(i);
-    // Found by the code in brackets, so that type "1" is not taken for "[10]".
-    cboPztp->setCurrentIndex(IndexOfContaining(items, '[' + h.pztp + ']'));
-    edtPzno->setText(h.pzno);
-    edtFj->setText(h.fj);
-    edtDj->setText(h.djpsn);
-    edtCheck->setText(h.checkpsn);
-    edtReg->setText(h.regpsn);
+    VoucherPage::ShowHeader({edtDw, edtDt, cboPztp, edtPzno, edtFj, edtDj, edtCheck, edtReg}, h);
     if (Mode == 1) {
         btnCheck->setEnabled(!h.checkflag);
         btnUnCheck->setEnabled(h.checkflag);
@@ -417,29 +287,15 @@ void TfrmPz2::btnLastClick() { Navigate(VoucherStep::Last); }
 
 void TfrmPz2::btnLocateClick()
 {
-    int period = 0;
-    QString type, number;
-    if (!m_services.askLocate || !m_services.askLocate(this, period, type, number))
+    const qint64 pid = VoucherPage::AskLocate(this, m_services, m_zt, m_session);
+    if (pid == 0)
         return;
-    const qint64 pid = LocateVoucher(m_zt, m_session.AccountYear, period, type, number);
-    if (pid == 0) {
-        Messages::Info(this, QStringLiteral("凭证不存在"));
-        return;
-    }
     LoadVoucher(pid);
 }
 
 VoucherPrintData TfrmPz2::PrintData() const
 {
-    VoucherPrintHeader h;
-    h.dw = edtDw->text();
-    h.date = edtDt->date().toString(QStringLiteral("yyyy-MM-dd"));
-    h.pztp = NameOfListItem(cboPztp->currentText());
-    h.pzno = edtPzno->text();
-    h.fj = edtFj->text();
-    h.djpsn = edtDj->text();
-    h.checkpsn = edtCheck->text();
-    h.regpsn = edtReg->text();
+    const VoucherPrintHeader h = VoucherPage::PrintHeader({edtDw, edtDt, cboPztp, edtPzno, edtFj, edtDj, edtCheck, edtReg});
     return VoucherPrintFields(h, tmp->lines()); // no supervisor on a reviewed print
 }
 
