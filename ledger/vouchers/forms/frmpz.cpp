@@ -67,12 +67,7 @@ void TfrmPz::buildUi()
     btnSave = ToolButton(this, "btnSave", QStringLiteral("保存"), QStyle::SP_DialogSaveButton);
     btnCancel = ToolButton(this, "btnCancel", QStringLiteral("取消"), QStyle::SP_DialogCancelButton);
     btnDel = ToolButton(this, "btnDel", QStringLiteral("删除"), QStyle::SP_TrashIcon);
-    btnFirst = ToolButton(this, "btnFirst", QStringLiteral("开始"), QStyle::SP_MediaSkipBackward);
-    btnPrev = ToolButton(this, "btnPrev", QStringLiteral("向前"), QStyle::SP_MediaSeekBackward);
-    btnNext = ToolButton(this, "btnNext", QStringLiteral("向后"), QStyle::SP_MediaSeekForward);
-    btnLast = ToolButton(this, "btnLast", QStringLiteral("最后"), QStyle::SP_MediaSkipForward);
-    btnLocate = ToolButton(this, "btnLocate", QStringLiteral("定位"), QStyle::SP_FileDialogContentsView);
-    btnPrint = ToolButton(this, "btnPrint", QStringLiteral("打印"), QStyle::SP_ComputerIcon);
+    AddBrowseButtons(this);
     btnCustom = ToolButton(this, "btnCustom", QStringLiteral("定制"), QStyle::SP_FileDialogInfoView);
     btnKm = ToolButton(this, "btnKm", QStringLiteral("科目"), QStyle::SP_DirIcon);
     btnClose = ToolButton(this, "btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
@@ -101,12 +96,6 @@ void TfrmPz::buildUi()
     connect(btnSave, &QToolButton::clicked, this, &TfrmPz::btnSaveClick);
     connect(btnCancel, &QToolButton::clicked, this, &TfrmPz::btnCancelClick);
     connect(btnDel, &QToolButton::clicked, this, &TfrmPz::btnDelClick);
-    connect(btnFirst, &QToolButton::clicked, this, &TfrmPz::btnFirstClick);
-    connect(btnPrev, &QToolButton::clicked, this, &TfrmPz::btnPrevClick);
-    connect(btnNext, &QToolButton::clicked, this, &TfrmPz::btnNextClick);
-    connect(btnLast, &QToolButton::clicked, this, &TfrmPz::btnLastClick);
-    connect(btnLocate, &QToolButton::clicked, this, &TfrmPz::btnLocateClick);
-    connect(btnPrint, &QToolButton::clicked, this, &TfrmPz::btnPrintClick);
     connect(btnCustom, &QToolButton::clicked, this, &TfrmPz::btnCustomClick);
     connect(btnKm, &QToolButton::clicked, this, &TfrmPz::btnKmClick);
     connect(btnClose, &QToolButton::clicked, this, &TfrmPz::btnCloseClick);

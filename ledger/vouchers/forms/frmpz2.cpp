@@ -79,24 +79,13 @@ void TfrmPz2::buildUi()
 
     btnCheck = ToolButton(this, "btnCheck", QStringLiteral("审核"), QStyle::SP_DialogApplyButton);
     btnUnCheck = ToolButton(this, "btnUnCheck", QStringLiteral("弃审"), QStyle::SP_DialogResetButton);
-    btnFirst = ToolButton(this, "btnFirst", QStringLiteral("开始"), QStyle::SP_MediaSkipBackward);
-    btnPrev = ToolButton(this, "btnPrev", QStringLiteral("向前"), QStyle::SP_MediaSeekBackward);
-    btnNext = ToolButton(this, "btnNext", QStringLiteral("向后"), QStyle::SP_MediaSeekForward);
-    btnLast = ToolButton(this, "btnLast", QStringLiteral("最后"), QStyle::SP_MediaSkipForward);
-    btnLocate = ToolButton(this, "btnLocate", QStringLiteral("定位"), QStyle::SP_FileDialogContentsView);
-    btnPrint = ToolButton(this, "btnPrint", QStringLiteral("打印"), QStyle::SP_ComputerIcon);
+    AddBrowseButtons(this);
     btnClose = ToolButton(this, "btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
     btnCheck->setEnabled(false);
     btnUnCheck->setEnabled(false);
     QHBoxLayout* bar = ToolBar({btnCheck, btnUnCheck, btnFirst, btnPrev, btnNext, btnLast, btnLocate, btnPrint, btnClose});
     connect(btnCheck, &QToolButton::clicked, this, &TfrmPz2::btnCheckClick);
     connect(btnUnCheck, &QToolButton::clicked, this, &TfrmPz2::btnUnCheckClick);
-    connect(btnFirst, &QToolButton::clicked, this, &TfrmPz2::btnFirstClick);
-    connect(btnPrev, &QToolButton::clicked, this, &TfrmPz2::btnPrevClick);
-    connect(btnNext, &QToolButton::clicked, this, &TfrmPz2::btnNextClick);
-    connect(btnLast, &QToolButton::clicked, this, &TfrmPz2::btnLastClick);
-    connect(btnLocate, &QToolButton::clicked, this, &TfrmPz2::btnLocateClick);
-    connect(btnPrint, &QToolButton::clicked, this, &TfrmPz2::btnPrintClick);
     connect(btnClose, &QToolButton::clicked, this, &TfrmPz2::btnCloseClick);
 
     pnlTitle = Title(this, QStringLiteral("凭 证 查 询"));

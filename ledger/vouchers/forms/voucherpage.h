@@ -1,5 +1,6 @@
 #pragma once
 #include <QStyle>
+#include <QToolButton>
 #include <QString>
 #include <functional>
 #include <initializer_list>
@@ -18,7 +19,6 @@ class QLabel;
 class QLayout;
 class QLineEdit;
 class QTableView;
-class QToolButton;
 class QWidget;
 class PzFooter;
 class PzGrid;
@@ -40,6 +40,25 @@ void SetUpWindow(QDialog* w, const char* objectName);
 
 QToolButton* ToolButton(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon);
 QHBoxLayout* ToolBar(std::initializer_list<QToolButton*> buttons);
+
+// "开始" to "打印": the commands both windows browse the vouchers with, in
+// their tool bar order, each on the window's own slot.
+template <class Window>
+void AddBrowseButtons(Window* w)
+{
+    w->btnFirst = ToolButton(w, "btnFirst", QStringLiteral("开始"), QStyle::SP_MediaSkipBackward);
+    w->btnPrev = ToolButton(w, "btnPrev", QStringLiteral("向前"), QStyle::SP_MediaSeekBackward);
+    w->btnNext = ToolButton(w, "btnNext", QStringLiteral("向后"), QStyle::SP_MediaSeekForward);
+    w->btnLast = ToolButton(w, "btnLast", QStringLiteral("最后"), QStyle::SP_MediaSkipForward);
+    w->btnLocate = ToolButton(w, "btnLocate", QStringLiteral("定位"), QStyle::SP_FileDialogContentsView);
+    w->btnPrint = ToolButton(w, "btnPrint", QStringLiteral("打印"), QStyle::SP_ComputerIcon);
+    QObject::connect(w->btnFirst, &QToolButton::clicked, w, &Window::btnFirstClick);
+    QObject::connect(w->btnPrev, &QToolButton::clicked, w, &Window::btnPrevClick);
+    QObject::connect(w->btnNext, &QToolButton::clicked, w, &Window::btnNextClick);
+    QObject::connect(w->btnLast, &QToolButton::clicked, w, &Window::btnLastClick);
+    QObject::connect(w->btnLocate, &QToolButton::clicked, w, &Window::btnLocateClick);
+    QObject::connect(w->btnPrint, &QToolButton::clicked, w, &Window::btnPrintClick);
+}
 QLabel* Title(QWidget* parent, const QString& text);
 
 QDateEdit* DateField(QWidget* parent);
