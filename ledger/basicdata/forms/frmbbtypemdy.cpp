@@ -10,6 +10,7 @@
 
 #include "common/errors.h"
 #include "common/widgets/messages.h"
+#include "ledger/basicdata/forms/dialogbuttons.h"
 #include "ledger/basicdata/accounts.h"
 #include "ledger/basicdata/codelists.h"
 #include "ledger/basicdata/forms/enterastab.h"
@@ -46,23 +47,13 @@ TfrmBbTypeMdy::TfrmBbTypeMdy(TdmMain& dm, QWidget* parent) : QDialog(parent), m_
     modes->addWidget(rgHlfs);
     modes->addWidget(rgZsfs);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnYes = new QPushButton(QStringLiteral("保存"), this);
-    btnYes->setObjectName(QStringLiteral("btnYes"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnYes->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnYes);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout* buttons = SaveCancelRow(this, btnYes, btnCancel);
 
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(grid);
     lay->addLayout(modes);
     lay->addLayout(buttons);
     connect(btnYes, &QPushButton::clicked, this, &TfrmBbTypeMdy::btnYesClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     EnterAsTab(this);
 }
 

@@ -13,6 +13,7 @@
 #include "common/errors.h"
 #include "common/routines.h"
 #include "common/widgets/messages.h"
+#include "ledger/basicdata/forms/dialogbuttons.h"
 #include "ledger/basicdata/hsitems.h"
 #include "ledger/shell/dmmain.h"
 
@@ -53,22 +54,12 @@ TfrmHsxmMdy::TfrmHsxmMdy(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(d
     grid->setItemDelegateForColumn(1, new ValueDelegate(this, grid));
     grid->installEventFilter(this);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnYes = new QPushButton(QStringLiteral("保存"), this);
-    btnYes->setObjectName(QStringLiteral("btnYes"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnYes->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnYes);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout* buttons = SaveCancelRow(this, btnYes, btnCancel);
 
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(grid, 1);
     lay->addLayout(buttons);
     connect(btnYes, &QPushButton::clicked, this, &TfrmHsxmMdy::btnYesClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(320, 360);
 }
 

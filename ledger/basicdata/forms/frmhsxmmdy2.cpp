@@ -12,6 +12,7 @@
 
 #include "common/errors.h"
 #include "common/widgets/messages.h"
+#include "ledger/basicdata/forms/dialogbuttons.h"
 #include "ledger/basicdata/accounts.h"
 #include "ledger/basicdata/forms/enterastab.h"
 #include "ledger/basicdata/hsitems.h"
@@ -45,23 +46,13 @@ TfrmHsxmMdy2::TfrmHsxmMdy2(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm
     Memo1->setTabChangesFocus(true);
     gl->addWidget(Memo1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnYes = new QPushButton(QStringLiteral("保存"), this);
-    btnYes->setObjectName(QStringLiteral("btnYes"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnYes->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnYes);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout* buttons = SaveCancelRow(this, btnYes, btnCancel);
 
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(grid);
     lay->addWidget(grpFields, 1);
     lay->addLayout(buttons);
     connect(btnYes, &QPushButton::clicked, this, &TfrmHsxmMdy2::btnYesClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     EnterAsTab(this);
     resize(360, 380);
 }

@@ -15,6 +15,7 @@
 #include "common/errors.h"
 #include "common/routines.h"
 #include "common/widgets/messages.h"
+#include "ledger/basicdata/forms/dialogbuttons.h"
 #include "ledger/basicdata/forms/enterastab.h"
 #include "ledger/shell/dmmain.h"
 
@@ -103,12 +104,7 @@ TfrmKmzdMdy::TfrmKmzdMdy(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(d
     body->addLayout(left, 3);
     body->addWidget(grpHs, 2);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnYes = named(new QPushButton(QStringLiteral("保存"), this), "btnYes");
-    btnCancel = named(new QPushButton(QStringLiteral("取消"), this), "btnCancel");
-    buttons->addWidget(btnYes);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout* buttons = SaveCancelRow(this, btnYes, btnCancel);
 
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(body, 1);
@@ -120,12 +116,9 @@ TfrmKmzdMdy::TfrmKmzdMdy(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(d
         setTabOrder(order[i - 1], order[i]);
 
     connect(btnYes, &QPushButton::clicked, this, &TfrmKmzdMdy::btnYesClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(chkQty, &QCheckBox::toggled, this, &TfrmKmzdMdy::chkQtyClick);
     connect(chkFc, &QCheckBox::toggled, this, &TfrmKmzdMdy::chkFcClick);
     connect(chkHs, &QCheckBox::toggled, this, &TfrmKmzdMdy::chkHsClick);
-    btnYes->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
 
     FormCreate();
     EnterAsTab(this);
