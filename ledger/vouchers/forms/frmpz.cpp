@@ -24,6 +24,7 @@
 #include "ledger/vouchers/forms/linedialogs.h"
 #include "ledger/vouchers/forms/pzlines.h"
 #include "ledger/vouchers/forms/voucherpage.h"
+#include "ledger/vouchers/voucherlists.h"
 #include "ledger/vouchers/voucherprint.h"
 
 namespace {
@@ -267,22 +268,17 @@ void TfrmPz::FillLists()
 {
     m_moving = true;
     cboPztp->clear();
-    Query t = m_zt.exec(QStringLiteral("select tpcode,tpname from zz_pztype order by tpcode"));
-    while (t.next())
-        cboPztp->addItem(ListItem(t.str(0), t.str(1)));
+    for (const auto& [code, name] : VoucherTypeList(m_zt))
+        cboPztp->addItem(ListItem(code, name));
     cboPztp->setCurrentIndex(cboPztp->count() ? 0 : -1);
     LoadingItems = true;
     cboJstp->clear();
     cboJstp->addItem(QString());
-    Query j = m_zt.exec(QStringLiteral("select tpcode,tpname from zz_jstype order by tpcode"));
-    while (j.next())
-        cboJstp->addItem(ListItem(j.str(0), j.str(1)));
+    for (const auto& [code, name] : SettlementMethodList(m_zt))
+        cboJstp->addItem(ListItem(code, name));
     cboJstp->setCurrentIndex(0);
     LoadingItems = false;
-    grid->briefs.clear();
-    Query b = m_zt.exec(QStringLiteral("select brief from zz_brief order by xh"));
-    while (b.next())
-        grid->briefs << b.str(0);
+    grid->briefs = StandardAbstractList(m_zt);
     m_moving = false;
 }
 

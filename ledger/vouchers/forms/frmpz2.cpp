@@ -1,4 +1,5 @@
 #include "ledger/vouchers/forms/frmpz2.h"
+#include "ledger/vouchers/voucherlists.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -149,14 +150,12 @@ void TfrmPz2::buildUi()
 void TfrmPz2::FillLists()
 {
     cboPztp->clear();
-    Query t = m_zt.exec(QStringLiteral("select tpcode,tpname from zz_pztype order by tpcode"));
-    while (t.next())
-        cboPztp->addItem(ListItem(t.str(0), t.str(1)));
+    for (const auto& [code, name] : VoucherTypeList(m_zt))
+        cboPztp->addItem(ListItem(code, name));
     cboJstp->clear();
     cboJstp->addItem(QString());
-    Query j = m_zt.exec(QStringLiteral("select tpcode,tpname from zz_jstype order by tpcode"));
-    while (j.next())
-        cboJstp->addItem(ListItem(j.str(0), j.str(1)));
+    for (const auto& [code, name] : SettlementMethodList(m_zt))
+        cboJstp->addItem(ListItem(code, name));
 }
 
 void TfrmPz2::showEvent(QShowEvent* e)

@@ -10,6 +10,8 @@
 #include "common/errors.h"
 #include "common/routines.h"
 #include "common/widgets/messages.h"
+#include "ledger/basicdata/accountpicker.h"
+#include "ledger/vouchers/voucherlists.h"
 #include "ledger/vouchers/forms/currencyedit.h"
 #include "ledger/vouchers/forms/pzlines.h"
 
@@ -283,12 +285,10 @@ bool TfrmPz::AccountEntry(int row, const QString& typed)
         }
         const QChar first = text[0];
         if ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')) {
-            Query q = m_zt.exec(QStringLiteral("select kmcode from zz_kmzd where hlpcode like ?") + Database::likeEscapeClause()
-                                    + QStringLiteral(" order by kmcode"),
-                                {Database::likePrefix(text)});
+            // Letter case does not matter in help codes, on either engine.
             QStringList codes;
-            while (q.next())
-                codes << q.str(0);
+            for (const HelpCodeAccount& a : AccountsByHelpCode(m_zt, text))
+                codes << a.kmcode;
             bool take = false;
             if (codes.size() == 1 && !HasSubAccounts(m_zt, codes[0])) {
                 code = codes[0];
@@ -307,12 +307,7 @@ bool TfrmPz::AccountEntry(int row, const QString& typed)
             return false;
         }
         if (first.isDigit()) {
-            Query q = m_zt.exec(QStringLiteral("select kmcode from zz_kmzd where kmcode like ?") + Database::likeEscapeClause()
-                                    + QStringLiteral(" order by kmcode limit 2"),
-                                {Database::likePrefix(text)});
-            QStringList codes;
-            while (q.next())
-                codes << q.str(0);
+            const QStringList codes = AccountsByCodePrefix(m_zt, text, 2);
             if (codes.size() == 1) {
                 takeAccount(row, codes[0]);
                 return true;
@@ -360,23 +355,23 @@ void TfrmPz::AskQuantityOrCurrency(int row, int column)
     if (!l.hasAccount())
         return;
     try {
-        Query q = m_zt.exec(QStringLiteral("select isqty,isfc,qtydw,fcdw from zz_kmzd where kmcode=?"), {l.kmcode});
-        if (!q.next())
+        const std::optional<AccountEntryKind> kind = ReadAccountEntryKind(m_zt, l.kmcode);
+        if (!kind)
             return;
         const bool debit = column == PzLineModel::ColJje;
         double amount = debit ? l.jje : l.dje;
-        if (q.b(QStringLiteral("isqty")) && m_services.askQuantity) {
+        if (kind->isqty && m_services.askQuantity) {
             double sl = l.sl, price = l.price;
-            if (m_services.askQuantity(this, q.str(QStringLiteral("qtydw")), sl, price, amount))
+            if (m_services.askQuantity(this, kind->qtydw, sl, price, amount))
                 tmp->updateLine(row, [&](VoucherLine& x) {
                     x.sl = sl;
                     x.price = price;
                     (debit ? x.jje : x.dje) = amount;
                 });
         }
-        if (q.b(QStringLiteral("isfc")) && m_services.askCurrency) {
+        if (kind->isfc && m_services.askCurrency) {
             double wje = l.wje, hl = l.hl;
-            if (m_services.askCurrency(this, q.str(QStringLiteral("fcdw")), wje, hl, amount))
+            if (m_services.askCurrency(this, kind->fcdw, wje, hl, amount))
                 tmp->updateLine(row, [&](VoucherLine& x) {
                     x.wje = wje;
                     x.hl = hl;
@@ -440,16 +435,14 @@ bool TfrmPz::gridHsKeyDown(QKeyEvent* e)
                     return true;
             } else if (text[0].isDigit()) {
                 const QString type = CodeOfListItem(tmpHs->rows()[row].hstype);
-                Query q = m_zt.exec(QStringLiteral("select hscode,hsname from zz_hsxm where tpcode=? and hscode like ?")
-                                        + Database::likeEscapeClause() + QStringLiteral(" order by hscode limit 1"),
-                                    {type, Database::likePrefix(text)});
-                if (!q.next()) {
+                const auto item = FirstItemByCodePrefix(m_zt, type, text);
+                if (!item) {
                     tmpHs->clearItem(row);
                     m_itemDirty = false;
                     Messages::Error(this, QStringLiteral("项目代码错误"));
                     return true;
                 }
-                tmpHs->setItem(row, q.str(0), q.str(1));
+                tmpHs->setItem(row, item->first, item->second);
                 m_itemDirty = true;
             }
         } catch (const VelmarError& err) {
