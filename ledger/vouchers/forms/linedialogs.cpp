@@ -95,8 +95,17 @@ bool enterMovesOn(QDialog* dlg, QObject* o, QEvent* e)
     return true;
 }
 
-QHBoxLayout* buttonRow(QPushButton* ok, QPushButton* cancel)
+// The 确定/取消 row of the line dialogs. Neither button is a default button:
+// Enter moves between the fields. 取消 closes; what 确定 does is the dialog's.
+QHBoxLayout* okCancelRow(QDialog* dlg, QPushButton*& ok, QPushButton*& cancel)
 {
+    ok = new QPushButton(QStringLiteral("确定"), dlg);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    cancel = new QPushButton(QStringLiteral("取消"), dlg);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    ok->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(ok);
@@ -119,19 +128,13 @@ TfrmInputQty::TfrmInputQty(const QString& unit, double quantity, double price, d
     edtSl->setObjectName(QStringLiteral("edtSl"));
     edtDj = new NumberEdit(this);
     edtDj->setObjectName(QStringLiteral("edtDj"));
-    btnOk = new QPushButton(QStringLiteral("确定"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnOk->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("单位："), lblDw);
     form->addRow(QStringLiteral("数量："), edtSl);
     form->addRow(QStringLiteral("单价："), edtDj);
     auto* box = new QVBoxLayout(this);
     box->addLayout(form);
-    box->addLayout(buttonRow(btnOk, btnCancel));
+    box->addLayout(okCancelRow(this, btnOk, btnCancel));
     edtSl->setValue(quantity);
     edtDj->setValue(price);
     connect(edtSl, &NumberEdit::valueEdited, this, [this](double q) {
@@ -139,7 +142,6 @@ TfrmInputQty::TfrmInputQty(const QString& unit, double quantity, double price, d
             edtDj->setValue(LineDialogMath::UnitPrice(m_amount, q, edtDj->value()));
     });
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     for (QWidget* w : {static_cast<QWidget*>(edtSl), static_cast<QWidget*>(edtDj), static_cast<QWidget*>(btnOk),
                        static_cast<QWidget*>(btnCancel)})
         w->installEventFilter(this);
@@ -175,24 +177,17 @@ TfrmInputFc::TfrmInputFc(Database zt, const QString& currency, double foreign, d
     edtHl->setObjectName(QStringLiteral("edtHl"));
     edtWje = new NumberEdit(this);
     edtWje->setObjectName(QStringLiteral("edtWje"));
-    btnOk = new QPushButton(QStringLiteral("确定"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnOk->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("币  别："), lblDw);
     form->addRow(QStringLiteral("汇  率："), edtHl);
     form->addRow(QStringLiteral("外币金额："), edtWje);
     auto* box = new QVBoxLayout(this);
     box->addLayout(form);
-    box->addLayout(buttonRow(btnOk, btnCancel));
+    box->addLayout(okCancelRow(this, btnOk, btnCancel));
     edtWje->setValue(foreign);
     edtHl->setValue(rate);
     connect(edtHl, &NumberEdit::valueEdited, this, &TfrmInputFc::edtHlChange);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     for (QWidget* w : {static_cast<QWidget*>(edtHl), static_cast<QWidget*>(edtWje), static_cast<QWidget*>(btnOk),
                        static_cast<QWidget*>(btnCancel)})
         w->installEventFilter(this);
@@ -254,17 +249,10 @@ TfrmPzLocate::TfrmPzLocate(Database zt, const SessionContext& session, QWidget* 
     form->addRow(QStringLiteral("会计期间"), cboMonth);
     form->addRow(QStringLiteral("凭 证 字"), cboPztp);
     form->addRow(QStringLiteral("凭 证 号"), edtPzno);
-    btnOk = new QPushButton(QStringLiteral("确定"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnOk->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
     auto* box = new QVBoxLayout(this);
     box->addWidget(group);
-    box->addLayout(buttonRow(btnOk, btnCancel));
+    box->addLayout(okCancelRow(this, btnOk, btnCancel));
     connect(btnOk, &QPushButton::clicked, this, &TfrmPzLocate::btnOkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     for (QWidget* w : {static_cast<QWidget*>(cboMonth), static_cast<QWidget*>(cboPztp), static_cast<QWidget*>(edtPzno),
                        static_cast<QWidget*>(btnOk), static_cast<QWidget*>(btnCancel)})
         w->installEventFilter(this);
