@@ -1,0 +1,46 @@
+#include "common/widgets/guarded.h"
+
+#include <QWidget>
+#include <exception>
+
+#include "common/errors.h"
+#include "common/widgets/messages.h"
+
+namespace Guard {
+
+QString TextOf(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const VelmarError& v) {
+        return v.message();
+    } catch (const std::exception& s) {
+        return QString::fromUtf8(s.what());
+    } catch (...) {
+        return QStringLiteral("未知错误");
+    }
+}
+
+bool Run(QWidget* parent, const std::function<void()>& command)
+{
+    try {
+        command();
+        return true;
+    } catch (...) {
+        Messages::Error(parent, TextOf(std::current_exception()));
+        return false;
+    }
+}
+
+} // namespace Guard
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        QWidget* parent = receiver && receiver->isWidgetType() ? static_cast<QWidget*>(receiver)->window() : nullptr;
+        Messages::Error(parent, Guard::TextOf(std::current_exception()));
+        return false;
+    }
+}
