@@ -138,18 +138,7 @@ QList<OpeningRow> LoadOpeningRows(Database& db, int year, const QString& type, c
     return rows;
 }
 
-void MarkParentRows(QList<OpeningRow>& rows, const AccountCodeLayout& layout)
-{
-    // Rows are in code order, so a parent is directly followed by its first
-    // child: walking backwards, the code last seen one level deeper tells.
-    std::array<QString, 11> seen;
-    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
-        OpeningRow& r = rows[i];
-        const int level = qBound(0, layout.AccountLevel(r.kmcode), 9);
-        r.havechild = !seen[level + 1].isEmpty() && seen[level + 1].startsWith(r.kmcode);
-        seen[level] = r.kmcode;
-    }
-}
+void MarkParentRows(QList<OpeningRow>& rows, const AccountCodeLayout& layout) { MarkParentRowsOf(rows, layout); }
 
 bool OpeningEntryOpen(Database& db) { return ReadParam(db, 0) == QLatin1String("0"); }
 

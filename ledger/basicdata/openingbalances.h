@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <array>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,20 @@ QList<QPair<QString, QString>> LoadKmTypes(Database& db);
 QList<OpeningRow> LoadOpeningRows(Database& db, int year, const QString& type, const AccountCodeLayout& layout);
 // Marks the rows that have sub-accounts among the listed rows (rows in code order).
 void MarkParentRows(QList<OpeningRow>& rows, const AccountCodeLayout& layout);
+// The same for any rows with a kmcode and a havechild.
+template <class Row>
+void MarkParentRowsOf(QList<Row>& rows, const AccountCodeLayout& layout)
+{
+    // Rows are in code order, so a parent is directly followed by its first
+    // child: walking backwards, the code last seen one level deeper tells.
+    std::array<QString, 11> seen;
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        Row& r = rows[i];
+        const int level = qBound(0, layout.AccountLevel(r.kmcode), 9);
+        r.havechild = !seen[level + 1].isEmpty() && seen[level + 1].startsWith(r.kmcode);
+        seen[level] = r.kmcode;
+    }
+}
 
 // True while the entry is open (parameter 0 is "0").
 bool OpeningEntryOpen(Database& db);

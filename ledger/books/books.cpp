@@ -1,0 +1,560 @@
+#include "ledger/books/books.h"
+
+#include <QHash>
+#include <algorithm>
+
+#include "common/database.h"
+#include "common/errors.h"
+#include "common/routines.h"
+#include "ledger/basicdata/openingbalances.h"
+
+namespace Books {
+
+namespace {
+
+// "(?,?,?)" for the values, appended to params.
+QString inList(const QStringList& values, QVariantList& params)
+{
+    for (const QString& v : values)
+        params << v;
+    return '(' + QStringList(values.size(), QStringLiteral("?")).join(',') + ')';
+}
+
+struct AccountInfo {
+    QString kmname;
+    QString fx;
+    bool isqty = false;
+    bool isfc = false;
+};
+
+AccountInfo readAccount(Database& db, const QString& kmcode)
+{
+    Query q = db.exec(QStringLiteral("select kmname,fx,isqty,isfc from zz_kmzd where kmcode=?"), {kmcode});
+    if (!q.next())
+        throw VelmarError(QStringLiteral("科目代码不存在"));
+    return {q.str(0), q.str(1), q.i(2) != 0, q.i(3) != 0};
+}
+
+bool isDebit(const QString& fx) { return fx == QLatin1String("J"); }
+QString ownDirection(const QString& fx) { return isDebit(fx) ? QStringLiteral("借") : QStringLiteral("贷"); }
+
+// What moves a balance in the account's own direction.
+double net(const QString& fx, double debit, double credit) { return isDebit(fx) ? debit - credit : credit - debit; }
+
+// Debit and credit totals with their balances, for one period or the year so far.
+struct Accumulator {
+    double jsl = 0, jje = 0, dsl = 0, dje = 0;
+    double qsl = 0, qje = 0; // quantity and amount balance
+    QList<double> sub;       // multi-column: one balance per sub-account
+};
+
+double ratio(double amount, double quantity) { return quantity > MoneyEpsilon ? amount / quantity : 0; }
+
+BookRow totalRow(BookRow::Kind kind, const Accumulator& a, const QString& fx)
+{
+    BookRow r;
+    r.kind = kind;
+    r.brief = kind == BookRow::PeriodTotal ? QStringLiteral("本期合计") : QStringLiteral("本年累计");
+    r.jsl = a.jsl;
+    r.jje = a.jje;
+    r.dsl = a.dsl;
+    r.dje = a.dje;
+    r.qmsl = a.qsl;
+    r.qmje = a.qje;
+    r.fx = IsZeroAmount(a.qje) && IsZeroAmount(a.qsl) ? QStringLiteral("平") : ownDirection(fx);
+    r.jprice = ratio(r.jje, r.jsl);
+    r.dprice = ratio(r.dje, r.dsl);
+    r.qmprice = ratio(r.qmje, r.qmsl);
+    r.f = a.sub;
+    return r;
+}
+
+QString broughtForwardText(int fromPeriod)
+{
+    return fromPeriod == 1 ? QStringLiteral("上年结转......") : QStringLiteral("上期结转......");
+}
+
+// Sums of zz_kmye before the first period: the opening balance of the year
+// plus everything posted before it.
+struct Forward {
+    double jje = 0, dje = 0, jsl = 0, dsl = 0, jwje = 0, dwje = 0;
+};
+Forward readForward(Database& db, int year, int fromPeriod, const QString& kmcode)
+{
+    Query q = db.exec(QStringLiteral("select sum(jje),sum(dje),sum(jsl),sum(dsl),sum(jwje),sum(dwje) from zz_kmye "
+                                     "where xyear=? and xmonth<? and kmcode=?"),
+                      {year, fromPeriod, kmcode});
+    Forward f;
+    if (q.next())
+        f = {q.d(0), q.d(1), q.d(2), q.d(3), q.d(4), q.d(5)};
+    return f;
+}
+
+// The chart's codes and names, read once for every full name a report needs.
+class ChartNames {
+public:
+    explicit ChartNames(Database& db)
+    {
+        Query q = db.exec(QStringLiteral("select kmcode,kmname from zz_kmzd"));
+        while (q.next())
+            m_names.insert(q.str(0), q.str(1));
+    }
+    // The names of the account and every account whose code leads it, shortest first.
+    QString fullName(const QString& code) const
+    {
+        QStringList names;
+        for (int n = 1; n <= code.size(); ++n) {
+            const auto it = m_names.constFind(code.left(n));
+            if (it != m_names.constEnd())
+                names << *it;
+        }
+        return names.join('_');
+    }
+
+private:
+    QHash<QString, QString> m_names;
+};
+
+} // namespace
+
+QString BalanceDirection(const QString& fx, double balance)
+{
+    if (IsZeroAmount(balance))
+        return QStringLiteral("平");
+    // The balance is already signed in the account's direction: a credit
+    // account in debit shows a negative balance with "贷".
+    return ownDirection(fx);
+}
+
+QStringList BookAccountCodes(Database& db, const AccountCodeLayout& layout, const QString& kmcode)
+{
+    // A code that merely begins like the account (10011 under 1001 in a 4-2-2
+    // layout) is not one of its sub-accounts: only codes whose level cuts lead to it are.
+    Query q = db.exec(QStringLiteral("select kmcode from zz_kmzd where kmcode like ?") + Database::likeEscapeClause(),
+                      {Database::likePrefix(kmcode)});
+    QStringList codes;
+    while (q.next()) {
+        const QString code = q.str(0);
+        if (code == kmcode
+            || (layout.AccountLevel(code) > 0 && code.startsWith(kmcode) && layout.AncestorCodes(code).contains(kmcode)))
+            codes << code;
+    }
+    if (!codes.contains(kmcode))
+        codes.prepend(kmcode);
+    return codes;
+}
+
+QString BookTitle(Database& db, const QString& kmcode, const QString& what)
+{
+    return kmcode + '-' + AccountFullName(db, kmcode) + ' ' + what;
+}
+
+QString PeriodTitleLine(Database& db, const SessionContext& session, int fromPeriod, int toPeriod)
+{
+    QString line = QStringLiteral("单位：") + ReadParam(db, 18) + QStringLiteral("        会计期：")
+                   + QString::number(session.AccountYear) + QStringLiteral("年第") + QString::number(fromPeriod)
+                   + QStringLiteral("期");
+    if (toPeriod != fromPeriod)
+        line += QStringLiteral("～第") + QString::number(toPeriod) + QStringLiteral("期");
+    return line;
+}
+
+std::optional<QPair<QString, QString>> FirstAccountByCodePrefix(Database& db, const QString& typed)
+{
+    Query q = db.exec(QStringLiteral("select kmcode,kmname from zz_kmzd where kmcode like ?") + Database::likeEscapeClause()
+                          + QStringLiteral(" order by kmcode limit 1"),
+                      {Database::likePrefix(typed)});
+    if (!q.next())
+        return std::nullopt;
+    return QPair<QString, QString>(q.str(0), q.str(1));
+}
+
+int AccountBookStyle(Database& db, const QString& kmcode)
+{
+    bool ok = false;
+    const int style = db.scalar(QStringLiteral("select zbtype from zz_kmzd where kmcode=?"), {kmcode}).toString().trimmed().toInt(&ok);
+    return ok && style >= 0 && style < int(BookStyleNames.size()) ? style : 0;
+}
+
+// ---- general ledger ----------------------------------------------------------------
+
+Book GeneralLedger(Database& db, const SessionContext& session, const BookChoice& choice)
+{
+    const AccountInfo info = readAccount(db, choice.AccountCode);
+    Book book;
+    book.kmcode = choice.AccountCode;
+    book.kmname = info.kmname;
+    book.fx = info.fx;
+
+    const Forward fwd = readForward(db, session.AccountYear, choice.FromPeriod, choice.AccountCode);
+    Accumulator year;
+    year.qje = net(info.fx, fwd.jje, fwd.dje);
+    BookRow bf;
+    bf.kind = BookRow::BroughtForward;
+    bf.brief = broughtForwardText(choice.FromPeriod);
+    bf.qmje = year.qje;
+    bf.fx = BalanceDirection(info.fx, year.qje);
+    book.rows << bf;
+
+    QVariantList params{session.AccountYear, choice.FromPeriod, choice.ToPeriod};
+    const QString codes = inList(BookAccountCodes(db, session.CodeLayout, choice.AccountCode), params);
+    Query q = db.exec(QStringLiteral("select m.xmonth,count(*),sum(d.jje),sum(d.dje) from zz_pzmaster m "
+                                     "join zz_pzdetail d on m.pid=d.pid "
+                                     "where m.xyear=? and m.xmonth>=? and m.xmonth<=? and d.kmcode in ")
+                          + codes + (choice.IncludeUnposted ? QString() : QStringLiteral(" and m.regflag=1"))
+                          + QStringLiteral(" group by m.xmonth order by m.xmonth"),
+                      params);
+    while (q.next()) {
+        const double jje = q.d(2), dje = q.d(3);
+        year.jje += jje;
+        year.dje += dje;
+        year.qje += net(info.fx, jje, dje);
+        // Every "本期合计" shows its own period's movement, the first one as well.
+        Accumulator period;
+        period.jje = jje;
+        period.dje = dje;
+        period.qje = net(info.fx, jje, dje);
+
+        BookRow turnover;
+        turnover.kind = BookRow::PeriodTurnover;
+        turnover.xmonth = int(q.i(0));
+        turnover.brief = QStringLiteral("本期共有") + QString::number(q.i(1)) + QStringLiteral("笔发生");
+        turnover.jje = jje;
+        turnover.dje = dje;
+        turnover.qmje = year.qje;
+        turnover.fx = BalanceDirection(info.fx, year.qje);
+        book.rows << turnover << totalRow(BookRow::PeriodTotal, period, info.fx)
+                  << totalRow(BookRow::YearTotal, year, info.fx);
+    }
+    return book;
+}
+
+// ---- detail ledger -----------------------------------------------------------------
+
+namespace {
+
+struct LineRecord {
+    qint64 pid;
+    int xh;
+    QString kmcode;
+    int xmonth;
+    int xday;
+    QString pztpCode;
+    QString pztp;
+    QString pzno;
+    qint64 pznoNumber;
+    QString brief;
+    QString jstp;
+    double jje, dje, sl, price, wje, hl;
+};
+
+bool lineBefore(const LineRecord& a, const LineRecord& b)
+{
+    if (a.xmonth != b.xmonth)
+        return a.xmonth < b.xmonth;
+    if (a.xday != b.xday)
+        return a.xday < b.xday;
+    if (a.pztpCode != b.pztpCode)
+        return a.pztpCode < b.pztpCode;
+    // The voucher number as a number: 2 before 10.
+    if (a.pznoNumber != b.pznoNumber)
+        return a.pznoNumber < b.pznoNumber;
+    if (a.pzno != b.pzno)
+        return a.pzno < b.pzno;
+    if (a.pid != b.pid)
+        return a.pid < b.pid;
+    return a.xh < b.xh;
+}
+
+} // namespace
+
+Book DetailLedger(Database& db, const SessionContext& session, const BookChoice& choice)
+{
+    const AccountInfo info = readAccount(db, choice.AccountCode);
+    Book book;
+    book.kmcode = choice.AccountCode;
+    book.kmname = info.kmname;
+    book.fx = info.fx;
+    book.isqty = info.isqty;
+    book.isfc = info.isfc;
+    book.style = qBound(0, choice.BookStyle, int(BookStyleNames.size()) - 1);
+    const QString& fx = info.fx;
+    const int year = session.AccountYear;
+    const AccountCodeLayout& layout = session.CodeLayout;
+
+    // Quantities show in the quantity style of a quantity account, foreign
+    // amounts in the foreign style of a foreign-currency account; elsewhere
+    // those columns stay empty.
+    const bool quantities = book.style == QuantityStyle && info.isqty;
+    const bool foreign = book.style == ForeignStyle && info.isfc;
+
+    // Multi-column style: one column per direct sub-account. An account at the
+    // last level has none.
+    int subLength = 0;
+    if (book.style == MultiColumnStyle) {
+        const int level = layout.AccountLevel(choice.AccountCode);
+        if (level > 0 && level < layout.LevelCount) {
+            subLength = layout.CumulativeLength[level + 1];
+            Query q = db.exec(QStringLiteral("select kmcode,kmname from zz_kmzd where kmcode like ?")
+                                  + Database::likeEscapeClause() + QStringLiteral(" and length(kmcode)=? order by kmcode"),
+                              {Database::likePrefix(choice.AccountCode), subLength});
+            while (q.next()) {
+                if (!q.str(0).startsWith(choice.AccountCode))
+                    continue;
+                book.subCodes << q.str(0);
+                book.subNames << q.str(1);
+            }
+        }
+    }
+    QHash<QString, int> subIndex;
+    for (int i = 0; i < book.subCodes.size(); ++i)
+        subIndex.insert(book.subCodes[i], i);
+    const qsizetype subCount = book.subCodes.size();
+
+    Accumulator yearAcc, periodAcc;
+    yearAcc.sub.fill(0, subCount);
+    periodAcc.sub.fill(0, subCount);
+
+    // Brought forward.
+    const Forward fwd = readForward(db, year, choice.FromPeriod, choice.AccountCode);
+    yearAcc.qje = net(fx, fwd.jje, fwd.dje);
+    // The foreign balance comes from the posted foreign amounts, not from quantities.
+    if (quantities)
+        yearAcc.qsl = net(fx, fwd.jsl, fwd.dsl);
+    else if (foreign)
+        yearAcc.qsl = net(fx, fwd.jwje, fwd.dwje);
+    if (subCount > 0) {
+        QVariantList params{year, choice.FromPeriod};
+        const QString in = inList(book.subCodes, params);
+        Query q = db.exec(QStringLiteral("select kmcode,sum(jje),sum(dje) from zz_kmye where xyear=? and xmonth<? and kmcode in ")
+                              + in + QStringLiteral(" group by kmcode"),
+                          params);
+        while (q.next())
+            yearAcc.sub[subIndex.value(q.str(0))] = net(fx, q.d(1), q.d(2));
+    }
+    BookRow bf;
+    bf.kind = BookRow::BroughtForward;
+    bf.brief = broughtForwardText(choice.FromPeriod);
+    bf.qmje = yearAcc.qje;
+    bf.qmsl = yearAcc.qsl;
+    bf.qmprice = ratio(bf.qmje, bf.qmsl);
+    bf.fx = IsZeroAmount(bf.qmje) && IsZeroAmount(bf.qmsl) ? QStringLiteral("平") : ownDirection(fx);
+    bf.f = yearAcc.sub;
+    book.rows << bf;
+
+    // The lines, in one statement; their order is set here rather than by the
+    // engine, so that a voucher number is compared as a number on both.
+    QVariantList params{year, choice.FromPeriod, choice.ToPeriod};
+    const QString codes = inList(BookAccountCodes(db, layout, choice.AccountCode), params);
+    Query q = db.exec(
+        QStringLiteral("select m.pid,d.xh,d.kmcode,m.xmonth,m.djdate,m.pztp,p.tpname,m.pzno,d.brief,j.tpname,"
+                       "d.jje,d.dje,d.sl,d.price,d.wje,d.hl "
+                       "from zz_pzmaster m join zz_pzdetail d on m.pid=d.pid "
+                       "left join zz_pztype p on m.pztp=p.tpcode left join zz_jstype j on d.jstp=j.tpcode "
+                       "where m.xyear=? and m.xmonth>=? and m.xmonth<=? and d.kmcode in ")
+            + codes + (choice.IncludeUnposted ? QString() : QStringLiteral(" and m.regflag=1")),
+        params);
+    std::vector<LineRecord> lines;
+    while (q.next()) {
+        const QString pzno = q.str(7);
+        bool numeric = false;
+        const qint64 number = pzno.trimmed().toLongLong(&numeric);
+        lines.push_back({q.i(0), int(q.i(1)), q.str(2), int(q.i(3)), q.str(4).mid(8, 2).toInt(), q.str(5), q.str(6), pzno,
+                         numeric ? number : 0, q.str(8), q.str(9), q.d(10), q.d(11), q.d(12), q.d(13), q.d(14), q.d(15)});
+    }
+    std::stable_sort(lines.begin(), lines.end(), lineBefore);
+
+    book.rows.reserve(book.rows.size() + qsizetype(lines.size()) + 2 * 12);
+    auto closePeriod = [&] {
+        book.rows << totalRow(BookRow::PeriodTotal, periodAcc, fx) << totalRow(BookRow::YearTotal, yearAcc, fx);
+        periodAcc = Accumulator();
+        periodAcc.sub.fill(0, subCount);
+    };
+    int month = -1;
+    for (const LineRecord& l : lines) {
+        if (month != -1 && l.xmonth != month)
+            closePeriod();
+        month = l.xmonth;
+        BookRow r;
+        r.kind = BookRow::Line;
+        r.pid = l.pid;
+        r.xmonth = l.xmonth;
+        r.xday = l.xday;
+        r.pztp = l.pztp;
+        r.pzno = l.pzno;
+        r.brief = l.brief;
+        r.jstp = l.jstp;
+        r.jje = l.jje;
+        r.dje = l.dje;
+        r.fx = IsZeroAmount(l.jje) && IsZeroAmount(l.dje) ? QString() : ownDirection(fx);
+        const bool debitLine = !IsZeroAmount(l.jje);
+        if (quantities || foreign) {
+            const double qty = quantities ? l.sl : l.wje;
+            const double price = quantities ? l.price : l.hl;
+            (debitLine ? r.jsl : r.dsl) = qty;
+            (debitLine ? r.jprice : r.dprice) = price;
+        }
+        int column = -1;
+        double subValue = 0;
+        if (subCount > 0) {
+            r.f.fill(NoValue, subCount);
+            if (l.kmcode.size() >= subLength) {
+                column = subIndex.value(l.kmcode.left(subLength), -1);
+                if (column >= 0) {
+                    subValue = net(fx, l.jje, l.dje);
+                    r.f[column] = subValue;
+                }
+            }
+        }
+        for (Accumulator* a : {&periodAcc, &yearAcc}) {
+            a->jsl += r.jsl;
+            a->dsl += r.dsl;
+            a->jje += l.jje;
+            a->dje += l.dje;
+            a->qje += net(fx, l.jje, l.dje);
+            a->qsl += net(fx, r.jsl, r.dsl);
+            if (column >= 0)
+                a->sub[column] += subValue;
+        }
+        book.rows << r;
+    }
+    if (month != -1)
+        closePeriod();
+    return book;
+}
+
+// ---- account balance report --------------------------------------------------------
+
+QList<BalanceRow> AccountBalanceReport(Database& db, const SessionContext& session, const BalanceFilter& filter)
+{
+    const int level1 = session.CodeLayout.LevelLength[1];
+    auto select = [&](bool items) {
+        // One grouped pass over the balance table; month 0 (the opening
+        // balance) falls before every range.
+        QVariantList params{filter.FromMonth, filter.FromMonth, filter.FromMonth, filter.ToMonth, filter.FromMonth,
+                            filter.ToMonth,   filter.ToMonth,   filter.ToMonth,   session.AccountYear};
+        QString sql = QStringLiteral("select y.kmcode,") + (items ? QStringLiteral("y.hscode,") : QStringLiteral("'' hscode,"))
+                      + QStringLiteral("k.fx,"
+                                       "sum(case when y.xmonth<? then coalesce(y.jje,0) else 0 end),"
+                                       "sum(case when y.xmonth<? then coalesce(y.dje,0) else 0 end),"
+                                       "sum(case when y.xmonth>=? and y.xmonth<=? then coalesce(y.jje,0) else 0 end),"
+                                       "sum(case when y.xmonth>=? and y.xmonth<=? then coalesce(y.dje,0) else 0 end),"
+                                       "sum(case when y.xmonth>0 and y.xmonth<=? then coalesce(y.jje,0) else 0 end),"
+                                       "sum(case when y.xmonth>0 and y.xmonth<=? then coalesce(y.dje,0) else 0 end) from ")
+                      + (items ? QStringLiteral("zz_hsye") : QStringLiteral("zz_kmye"))
+                      + QStringLiteral(" y join zz_kmzd k on y.kmcode=k.kmcode where y.xyear=?");
+        if (!filter.FromCode.isEmpty()) {
+            sql += QStringLiteral(" and y.kmcode>=?");
+            params << filter.FromCode;
+        }
+        if (!filter.ToCode.isEmpty()) {
+            sql += QStringLiteral(" and y.kmcode<=?");
+            params << filter.ToCode;
+        }
+        if (!filter.WithSubAccounts) {
+            sql += QStringLiteral(" and length(y.kmcode)=?");
+            params << level1;
+        }
+        sql += items ? QStringLiteral(" group by y.kmcode,y.hscode,k.fx") : QStringLiteral(" group by y.kmcode,k.fx");
+        return db.exec(sql, params);
+    };
+    auto read = [](Query& q, BalanceRow& r) {
+        r.fx = q.str(2);
+        const double qcj = q.d(3), qcd = q.d(4);
+        if (isDebit(r.fx))
+            r.qcjje = qcj - qcd;
+        else
+            r.qcdje = qcd - qcj;
+        r.jje = q.d(5);
+        r.dje = q.d(6);
+        r.njje = q.d(7);
+        r.ndje = q.d(8);
+    };
+
+    const ChartNames names(db);
+    QList<BalanceRow> rows;
+    {
+        Query q = select(false);
+        while (q.next()) {
+            BalanceRow r;
+            r.kmcode = q.str(0);
+            r.kmname = names.fullName(r.kmcode);
+            read(q, r);
+            rows << r;
+        }
+    }
+    auto byCode = [](const BalanceRow& a, const BalanceRow& b) {
+        return QString::compare(a.kmcode, b.kmcode, Qt::CaseInsensitive) < 0;
+    };
+    std::sort(rows.begin(), rows.end(), byCode);
+    MarkParentRowsOf(rows, session.CodeLayout);
+
+    if (filter.WithItems) {
+        QHash<QString, QString> itemNames; // "type:code" -> name
+        {
+            Query q = db.exec(QStringLiteral("select tpcode,hscode,hsname from zz_hsxm"));
+            while (q.next())
+                itemNames.insert(q.str(0) + ':' + q.str(1), q.str(2));
+        }
+        Query q = select(true);
+        while (q.next()) {
+            BalanceRow r;
+            r.kind = BalanceRow::Item;
+            const QString hscode = q.str(1);
+            r.kmcode = q.str(0) + '/' + QString(hscode).replace(',', '/');
+            QStringList parts{names.fullName(q.str(0))};
+            for (const QString& pair : hscode.split(',', Qt::SkipEmptyParts))
+                parts << itemNames.value(pair);
+            r.kmname = parts.join('/');
+            read(q, r);
+            rows << r;
+        }
+        // "/" sorts before the digits, so an item line follows its account.
+        std::stable_sort(rows.begin(), rows.end(), byCode);
+    }
+
+    BalanceRow total;
+    total.kind = BalanceRow::Total;
+    total.kmcode = QStringLiteral("合计");
+    for (BalanceRow& r : rows) {
+        r.qmjje = r.qcjje + r.jje;
+        r.qmdje = r.qcdje + r.dje;
+        if (isDebit(r.fx)) {
+            r.qmjje -= r.qmdje;
+            r.qmdje = 0;
+        } else {
+            r.qmdje -= r.qmjje;
+            r.qmjje = 0;
+        }
+        // The total adds the level-1 accounts only: item lines and
+        // sub-accounts are already inside them.
+        if (r.kind == BalanceRow::Account && r.kmcode.size() == level1) {
+            total.qcjje += r.qcjje;
+            total.qcdje += r.qcdje;
+            total.jje += r.jje;
+            total.dje += r.dje;
+            total.njje += r.njje;
+            total.ndje += r.ndje;
+            total.qmjje += r.qmjje;
+            total.qmdje += r.qmdje;
+        }
+    }
+    rows << total;
+    return rows;
+}
+
+QString BalanceTitleLine(Database& db, const SessionContext& session, const BalanceFilter& filter)
+{
+    QString line = PeriodTitleLine(db, session, filter.FromMonth, filter.ToMonth);
+    if (filter.FromCode.isEmpty() && filter.ToCode.isEmpty())
+        return line;
+    line += QStringLiteral("        会计科目：");
+    if (!filter.FromCode.isEmpty())
+        line += '[' + filter.FromCode + ']' + AccountFullName(db, filter.FromCode);
+    line += QStringLiteral("～");
+    if (!filter.ToCode.isEmpty() && filter.ToCode != filter.FromCode)
+        line += '[' + filter.ToCode + ']' + AccountFullName(db, filter.ToCode);
+    return line;
+}
+
+} // namespace Books

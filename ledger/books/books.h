@@ -1,0 +1,119 @@
+#pragma once
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <limits>
+#include <optional>
+
+#include "common/session.h"
+
+class Database;
+
+// The books of one account: the general ledger (one summary row per period)
+// and the detail ledger (one row per voucher line) in the five book styles.
+// Each is built from one brought-forward query and one grouped or line query;
+// the window, print and export render the rows as they come back.
+namespace Books {
+
+// What the book selection dialog ("帐簿浏览") yields.
+struct BookChoice {
+    QString AccountCode;
+    int FromPeriod = 1;
+    int ToPeriod = 1;
+    int BookStyle = 0; // index into BookStyleNames
+    bool IncludeUnposted = true;
+};
+
+enum BookStyle { PlainStyle = 0, BankStyle = 1, QuantityStyle = 2, ForeignStyle = 3, MultiColumnStyle = 4 };
+
+// A cell with no value is shown empty, unlike 0.00 (multi-column cells use "0.00").
+constexpr double NoValue = std::numeric_limits<double>::quiet_NaN();
+inline bool HasValue(double v) { return v == v; }
+
+struct BookRow {
+    enum Kind { BroughtForward, Line, PeriodTurnover, PeriodTotal, YearTotal };
+    Kind kind = Line;
+    int xmonth = 0; // 0: shown empty (computed rows)
+    int xday = 0;
+    QString pztp; // voucher type name
+    QString pzno;
+    QString brief;
+    QString jstp; // settlement method name
+    double jsl = 0, jprice = 0, jje = 0;
+    double dsl = 0, dprice = 0, dje = 0;
+    QString fx;
+    double qmsl = 0, qmprice = 0, qmje = 0;
+    // Multi-column style: one value per sub-account column, NoValue where the row has none.
+    QList<double> f;
+    // The voucher of a line row; 0 on computed rows.
+    qint64 pid = 0;
+};
+
+struct Book {
+    QString kmcode;
+    QString kmname;
+    QString fx; // "J" debit account, anything else credit
+    bool isqty = false;
+    bool isfc = false;
+    int style = PlainStyle;
+    // Multi-column style: the direct sub-accounts in code order, one column each.
+    QStringList subCodes;
+    QStringList subNames;
+    QList<BookRow> rows;
+};
+
+// "总分类帐": brought forward, then per period with lines its turnover row
+// ("本期共有N笔发生"), "本期合计" and "本年累计". Throws VelmarError when the
+// account is not in the chart.
+Book GeneralLedger(Database& db, const SessionContext& session, const BookChoice& choice);
+// "明细帐": brought forward, the lines in period, day, voucher type and number
+// order, and after each period its "本期合计" and "本年累计".
+Book DetailLedger(Database& db, const SessionContext& session, const BookChoice& choice);
+
+// The chart's codes a book of the account reads: the account and every
+// account of the chart below it under the code layout.
+QStringList BookAccountCodes(Database& db, const AccountCodeLayout& layout, const QString& kmcode);
+
+// "1122-应收账款 总分类账" and the like: code, "-", full name, " " + what.
+QString BookTitle(Database& db, const QString& kmcode, const QString& what);
+// "单位：<company>        会计期：2026年第1期～第3期".
+QString PeriodTitleLine(Database& db, const SessionContext& session, int fromPeriod, int toPeriod);
+
+// "借" for a debit account, "贷" for any other, "平" for a zero balance.
+QString BalanceDirection(const QString& fx, double balance);
+
+// The account a typed code prefix finds: (kmcode, kmname) of the first in
+// code order; nothing when no account begins so.
+std::optional<QPair<QString, QString>> FirstAccountByCodePrefix(Database& db, const QString& typed);
+// The account's own book style (zz_kmzd.zbtype; 0 when empty or unknown).
+int AccountBookStyle(Database& db, const QString& kmcode);
+
+// ---- account balance report ("科目余额表") ----------------------------------------
+
+struct BalanceFilter {
+    int FromMonth = 1;
+    int ToMonth = 1;
+    QString FromCode; // empty: no bound
+    QString ToCode;
+    bool WithSubAccounts = false;
+    bool WithItems = false;
+};
+
+struct BalanceRow {
+    enum Kind { Account, Item, Total };
+    Kind kind = Account;
+    QString kmcode; // "1122", "1122/01:001/02:005", "合计"
+    QString kmname;
+    QString fx;
+    double qcjje = 0, qcdje = 0, jje = 0, dje = 0, njje = 0, ndje = 0, qmjje = 0, qmdje = 0;
+    bool havechild = false;
+};
+
+// The report's rows: accounts (and their item combinations right after them)
+// in code order, then the "合计" row over the listed level-1 accounts.
+QList<BalanceRow> AccountBalanceReport(Database& db, const SessionContext& session, const BalanceFilter& filter);
+// "单位：…        会计期：2026年第1期～第3期        会计科目：[1001]库存现金～[1122]应收账款".
+QString BalanceTitleLine(Database& db, const SessionContext& session, const BalanceFilter& filter);
+
+} // namespace Books

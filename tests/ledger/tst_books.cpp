@@ -1,0 +1,345 @@
+#include <QtTest>
+#include <cmath>
+
+#include "common/errors.h"
+#include "ledger/books/books.h"
+#include "tests/ledger/booksfixture.h"
+#include "tests/support/testsupport.h"
+
+// The general ledger, the detail ledger in its styles and the account balance
+// report over a small posted set whose figures are worked out by hand (see
+// booksfixture.h).
+class TstBooks : public QObject {
+    Q_OBJECT
+private slots:
+    void generalLedger_data();
+    void generalLedger();
+    void detailLedger_data();
+    void detailLedger();
+    void quantityAndForeignStyles_data() { TestEnv::addEngineRows(); }
+    void quantityAndForeignStyles();
+    void multiColumnStyle_data() { TestEnv::addEngineRows(); }
+    void multiColumnStyle();
+    void balanceReport_data();
+    void balanceReport();
+    void booksAgreeWithTheReport_data() { TestEnv::addEngineRows(); }
+    void booksAgreeWithTheReport();
+    void lookupsAndTitles_data() { TestEnv::addEngineRows(); }
+    void lookupsAndTitles();
+    void direction();
+};
+
+namespace {
+
+using Books::BookRow;
+
+QString money(double v) { return QString::number(v, 'f', 2); }
+
+// "month|day|type|number|brief|debit|credit|direction|balance"; zero months and days empty.
+QString show(const BookRow& r)
+{
+    auto n = [](int v) { return v ? QString::number(v) : QString(); };
+    return QStringList{n(r.xmonth), n(r.xday), r.pztp, r.pzno, r.brief, money(r.jje), money(r.dje), r.fx, money(r.qmje)}.join('|');
+}
+QStringList show(const QList<BookRow>& rows)
+{
+    QStringList out;
+    for (const BookRow& r : rows)
+        out << show(r);
+    return out;
+}
+
+struct Setup {
+    explicit Setup(const QString& engine) : f(engine), db(f.createAccountSet()), session(TestFixture::session({4, 2}))
+    {
+        BooksFixture::build(db);
+    }
+    TestFixture f;
+    Database db;
+    SessionContext session;
+};
+
+Books::BookChoice choice(const QString& code, int from, int to, bool unposted = false, int style = 0)
+{
+    return {code, from, to, style, unposted};
+}
+
+} // namespace
+
+void TstBooks::generalLedger_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("unposted");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("engine");
+    const QList<std::tuple<const char*, QString, int, int, bool, QStringList>> cases{
+        {"parent takes its sub-accounts, posted only", "1002", 1, 3, false,
+         {"||||上年结转......|0.00|0.00|借|1000.00", "1||||本期共有1笔发生|100.00|0.00|借|1100.00",
+          "||||本期合计|100.00|0.00|借|100.00", "||||本年累计|100.00|0.00|借|1100.00",
+          "2||||本期共有2笔发生|650.00|600.00|借|1150.00", "||||本期合计|650.00|600.00|借|50.00",
+          "||||本年累计|750.00|600.00|借|1150.00"}},
+        {"later range brings forward, unposted included, chart codes only", "1002", 3, 4, true,
+         {"||||上期结转......|0.00|0.00|借|1150.00", "3||||本期共有1笔发生|5.00|0.00|借|1155.00",
+          "||||本期合计|5.00|0.00|借|5.00", "||||本年累计|5.00|0.00|借|1155.00",
+          "4||||本期共有1笔发生|8.00|0.00|借|1163.00", "||||本期合计|8.00|0.00|借|8.00",
+          "||||本年累计|13.00|0.00|借|1163.00"}},
+        {"unposted left out", "1002", 3, 4, false, {"||||上期结转......|0.00|0.00|借|1150.00"}},
+        {"credit account going negative, then level", "2202", 1, 3, false,
+         {"||||上年结转......|0.00|0.00|贷|500.00", "2||||本期共有1笔发生|600.00|0.00|贷|-100.00",
+          "||||本期合计|600.00|0.00|贷|-600.00", "||||本年累计|600.00|0.00|贷|-100.00",
+          "3||||本期共有2笔发生|0.00|100.00|平|0.00", "||||本期合计|0.00|100.00|贷|100.00",
+          "||||本年累计|600.00|100.00|平|0.00"}},
+        {"first period after the last", "1002", 5, 3, true, {"||||上期结转......|0.00|0.00|借|1150.00"}},
+        {"no balance at all", "1122", 1, 1, false,
+         {"||||上年结转......|0.00|0.00|平|0.00", "1||||本期共有2笔发生|300.00|100.00|借|200.00",
+          "||||本期合计|300.00|100.00|借|200.00", "||||本年累计|300.00|100.00|借|200.00"}},
+    };
+    for (const QString& engine : TestEnv::engines())
+        for (const auto& [name, code, from, to, unposted, rows] : cases)
+            QTest::newRow(qPrintable(QString("%1 [%2]").arg(name, engine))) << code << from << to << unposted << rows << engine;
+}
+
+void TstBooks::generalLedger()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, code);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, unposted);
+    QFETCH(QStringList, rows);
+    Setup s(engine);
+    const Books::Book book = Books::GeneralLedger(s.db, s.session, choice(code, from, to, unposted));
+    QCOMPARE(show(book.rows), rows);
+    QVERIFY_THROWS_EXCEPTION(VelmarError, Books::GeneralLedger(s.db, s.session, choice("9999", 1, 1)));
+}
+
+void TstBooks::detailLedger_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("unposted");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("engine");
+    const QList<std::tuple<const char*, QString, int, int, bool, QStringList>> cases{
+        {"lines by day, type and number; totals per period", "1122", 1, 3, false,
+         {"||||上年结转......|0.00|0.00|平|0.00", "1|5|记|1|摘要1-1|300.00|0.00|借|0.00", "1|5|记|2|摘要2-2|0.00|100.00|借|0.00",
+          "||||本期合计|300.00|100.00|借|200.00", "||||本年累计|300.00|100.00|借|200.00",
+          "3|1|转|1|摘要5-1|20.00|0.00|借|0.00", "3|3|记|2|摘要7-1|60.00|0.00|借|0.00",
+          "||||本期合计|80.00|0.00|借|80.00", "||||本年累计|380.00|100.00|借|280.00"}},
+        {"credit account: a zero line has no direction", "2202", 3, 3, false,
+         {"||||上期结转......|0.00|0.00|贷|-100.00", "3|3|记|10|摘要6-2|0.00|100.00|贷|0.00", "3|3|记|10|摘要6-3|0.00|0.00||0.00",
+          "||||本期合计|0.00|100.00|贷|100.00", "||||本年累计|0.00|100.00|平|0.00"}},
+        {"number 2 before 10", "140501", 3, 3, false,
+         {"||||上期结转......|0.00|0.00|借|200.00", "3|3|记|2|摘要7-2|0.00|60.00|借|0.00", "3|3|记|10|摘要6-1|100.00|0.00|借|0.00",
+          "||||本期合计|100.00|60.00|借|40.00", "||||本年累计|100.00|60.00|借|240.00"}},
+        {"unposted lines included, 10021 is not under 1002", "1002", 4, 4, true,
+         {"||||上期结转......|0.00|0.00|借|1150.00", "4|2|记|1|摘要9-2|8.00|0.00|借|0.00", "||||本期合计|8.00|0.00|借|8.00",
+          "||||本年累计|8.00|0.00|借|1158.00"}},
+        {"first period after the last", "1122", 3, 1, true, {"||||上期结转......|0.00|0.00|借|200.00"}},
+    };
+    for (const QString& engine : TestEnv::engines())
+        for (const auto& [name, code, from, to, unposted, rows] : cases)
+            QTest::newRow(qPrintable(QString("%1 [%2]").arg(name, engine))) << code << from << to << unposted << rows << engine;
+}
+
+void TstBooks::detailLedger()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, code);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, unposted);
+    QFETCH(QStringList, rows);
+    Setup s(engine);
+    const Books::Book book = Books::DetailLedger(s.db, s.session, choice(code, from, to, unposted));
+    QCOMPARE(show(book.rows), rows);
+    // A line row knows its voucher; computed rows open none.
+    for (const BookRow& r : book.rows)
+        QCOMPARE(r.pid > 0, r.kind == BookRow::Line);
+}
+
+void TstBooks::quantityAndForeignStyles()
+{
+    QFETCH(QString, engine);
+    Setup s(engine);
+    auto qty = [](const BookRow& r) {
+        return QStringList{money(r.jsl), money(r.jprice), money(r.dsl), money(r.dprice), money(r.qmsl), money(r.qmprice)}.join('|');
+    };
+    // Quantity style on the quantity account: quantities and prices on the line's side.
+    Books::Book b = Books::DetailLedger(s.db, s.session, choice("140501", 3, 3, false, Books::QuantityStyle));
+    QCOMPARE(b.rows.size(), 5);
+    QCOMPARE(qty(b.rows[0]), QString("0.00|0.00|0.00|0.00|10.00|20.00"));
+    QCOMPARE(qty(b.rows[1]), QString("0.00|0.00|3.00|20.00|0.00|0.00"));
+    QCOMPARE(qty(b.rows[2]), QString("5.00|20.00|0.00|0.00|0.00|0.00"));
+    QCOMPARE(qty(b.rows[3]), QString("5.00|20.00|3.00|20.00|2.00|20.00"));
+    QCOMPARE(qty(b.rows[4]), QString("5.00|20.00|3.00|20.00|12.00|20.00"));
+
+    // The same account in the plain style, and a non-quantity account in the quantity style: no quantities.
+    for (const auto& [code, style] : QList<QPair<QString, int>>{{"140501", 0}, {"1122", Books::QuantityStyle}})
+        for (const BookRow& r : Books::DetailLedger(s.db, s.session, choice(code, 1, 3, false, style)).rows)
+            QCOMPARE(qty(r), QString("0.00|0.00|0.00|0.00|0.00|0.00"));
+
+    // Foreign style: the brought-forward foreign balance comes from the posted
+    // foreign amounts (the account's quantities are zero).
+    b = Books::DetailLedger(s.db, s.session, choice("100202", 3, 3, false, Books::ForeignStyle));
+    QCOMPARE(b.rows.size(), 1);
+    QCOMPARE(show(b.rows[0]), QString("||||上期结转......|0.00|0.00|借|650.00"));
+    QCOMPARE(qty(b.rows[0]), QString("0.00|0.00|0.00|0.00|100.00|6.50"));
+    b = Books::DetailLedger(s.db, s.session, choice("100202", 2, 2, false, Books::ForeignStyle));
+    QCOMPARE(b.rows.size(), 4);
+    QCOMPARE(qty(b.rows[1]), QString("100.00|6.50|0.00|0.00|0.00|0.00"));
+    QCOMPARE(qty(b.rows[3]), QString("100.00|6.50|0.00|0.00|100.00|6.50"));
+}
+
+void TstBooks::multiColumnStyle()
+{
+    QFETCH(QString, engine);
+    Setup s(engine);
+    Books::Book b = Books::DetailLedger(s.db, s.session, choice("1002", 1, 2, false, Books::MultiColumnStyle));
+    QCOMPARE(b.subCodes, (QStringList{"100201", "100202"}));
+    QCOMPARE(b.subNames, (QStringList{"工行", "美元户"}));
+    auto cols = [](const BookRow& r) {
+        QStringList out;
+        for (double v : r.f)
+            out << (Books::HasValue(v) ? money(v) : QString("-"));
+        return out.join('|');
+    };
+    QStringList got;
+    for (const BookRow& r : b.rows)
+        got << r.brief.left(4) + ' ' + cols(r);
+    QCOMPARE(got, (QStringList{"上年结转 1000.00|0.00", "摘要2- 100.00|-", "本期合计 100.00|0.00", "本年累计 1100.00|0.00",
+                               "摘要3- -|650.00", "摘要4- -600.00|-", "本期合计 -600.00|650.00", "本年累计 500.00|650.00"}));
+    // An account at the last level has no columns.
+    b = Books::DetailLedger(s.db, s.session, choice("100201", 1, 2, false, Books::MultiColumnStyle));
+    QVERIFY(b.subCodes.isEmpty());
+    for (const BookRow& r : b.rows)
+        QVERIFY(r.f.isEmpty());
+}
+
+void TstBooks::balanceReport_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("fromCode");
+    QTest::addColumn<QString>("toCode");
+    QTest::addColumn<bool>("subs");
+    QTest::addColumn<bool>("items");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("engine");
+    // "code|name|opening dr|cr|movement dr|cr|year dr|cr|closing dr|cr|parent"
+    const QList<std::tuple<const char*, int, int, QString, QString, bool, bool, QStringList>> cases{
+        {"level 1, periods 1..3, balanced", 1, 3, "", "", false, false,
+         {"1002|银行存款|1000.00|0.00|750.00|600.00|750.00|600.00|1150.00|0.00|",
+          "1122|应收账款|0.00|0.00|380.00|100.00|380.00|100.00|280.00|0.00|",
+          "1405|库存商品|200.00|0.00|100.00|60.00|100.00|60.00|240.00|0.00|",
+          "2202|应付账款|0.00|500.00|600.00|100.00|600.00|100.00|0.00|0.00|",
+          "4001|实收资本|0.00|700.00|0.00|0.00|0.00|0.00|0.00|700.00|",
+          "6001|主营业务收入|0.00|0.00|0.00|970.00|0.00|970.00|0.00|970.00|",
+          "合计||1200.00|1200.00|1830.00|1830.00|1830.00|1830.00|1670.00|1670.00|"}},
+        {"all levels with items, period 3", 3, 3, "", "", true, true,
+         {"1002|银行存款|1150.00|0.00|0.00|0.00|750.00|600.00|1150.00|0.00|P",
+          "100201|银行存款_工行|500.00|0.00|0.00|0.00|100.00|600.00|500.00|0.00|",
+          "100202|银行存款_美元户|650.00|0.00|0.00|0.00|650.00|0.00|650.00|0.00|",
+          "1122|应收账款|200.00|0.00|80.00|0.00|380.00|100.00|280.00|0.00|",
+          "1122/03:001|应收账款/甲公司|200.00|0.00|0.00|0.00|300.00|100.00|200.00|0.00|",
+          "1122/03:002|应收账款/乙公司|0.00|0.00|80.00|0.00|80.00|0.00|80.00|0.00|",
+          "1405|库存商品|200.00|0.00|100.00|60.00|100.00|60.00|240.00|0.00|P",
+          "140501|库存商品_水壶|200.00|0.00|100.00|60.00|100.00|60.00|240.00|0.00|",
+          "2202|应付账款|0.00|-100.00|0.00|100.00|600.00|100.00|0.00|0.00|",
+          "4001|实收资本|0.00|700.00|0.00|0.00|0.00|0.00|0.00|700.00|",
+          "6001|主营业务收入|0.00|950.00|0.00|20.00|0.00|970.00|0.00|970.00|",
+          "合计||1550.00|1550.00|180.00|180.00|1830.00|1830.00|1670.00|1670.00|"}},
+        {"code range, periods 5..3", 5, 3, "1122", "2202", false, false,
+         {"1122|应收账款|280.00|0.00|0.00|0.00|380.00|100.00|280.00|0.00|",
+          "1405|库存商品|240.00|0.00|0.00|0.00|100.00|60.00|240.00|0.00|",
+          "2202|应付账款|0.00|0.00|0.00|0.00|600.00|100.00|0.00|0.00|",
+          "合计||520.00|0.00|0.00|0.00|1080.00|260.00|520.00|0.00|"}},
+        {"range without level-1 accounts totals nothing", 1, 1, "100201", "100202", true, false,
+         {"100201|银行存款_工行|1000.00|0.00|100.00|0.00|100.00|0.00|1100.00|0.00|",
+          "100202|银行存款_美元户|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|",
+          "合计||0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|"}},
+    };
+    for (const QString& engine : TestEnv::engines())
+        for (const auto& [name, from, to, fc, tc, subs, items, rows] : cases)
+            QTest::newRow(qPrintable(QString("%1 [%2]").arg(name, engine)))
+                << from << to << fc << tc << subs << items << rows << engine;
+}
+
+void TstBooks::balanceReport()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, fromCode);
+    QFETCH(QString, toCode);
+    QFETCH(bool, subs);
+    QFETCH(bool, items);
+    QFETCH(QStringList, rows);
+    Setup s(engine);
+    const QList<Books::BalanceRow> report =
+        Books::AccountBalanceReport(s.db, s.session, {from, to, fromCode, toCode, subs, items});
+    QStringList got;
+    for (const Books::BalanceRow& r : report)
+        got << QStringList{r.kmcode,       r.kmname,       money(r.qcjje), money(r.qcdje), money(r.jje), money(r.dje),
+                           money(r.njje),  money(r.ndje),  money(r.qmjje), money(r.qmdje), r.havechild ? "P" : ""}
+                   .join('|');
+    QCOMPARE(got, rows);
+}
+
+void TstBooks::booksAgreeWithTheReport()
+{
+    // What an accountant checks: the closing balance of every account in the
+    // report equals the last running balance of both ledgers.
+    QFETCH(QString, engine);
+    Setup s(engine);
+    for (const Books::BalanceRow& r : Books::AccountBalanceReport(s.db, s.session, {1, 3, {}, {}, true, false})) {
+        if (r.kind != Books::BalanceRow::Account)
+            continue;
+        const double closing = r.fx == "J" ? r.qmjje : r.qmdje;
+        const Books::Book gl = Books::GeneralLedger(s.db, s.session, choice(r.kmcode, 1, 3));
+        const Books::Book dl = Books::DetailLedger(s.db, s.session, choice(r.kmcode, 1, 3));
+        QVERIFY2(std::fabs(gl.rows.last().qmje - closing) < 0.005, qPrintable(r.kmcode));
+        QVERIFY2(std::fabs(dl.rows.last().qmje - closing) < 0.005, qPrintable(r.kmcode));
+        double glDebit = 0, dlDebit = 0;
+        for (const BookRow& b : gl.rows)
+            glDebit += b.kind == BookRow::PeriodTurnover ? b.jje : 0;
+        for (const BookRow& b : dl.rows)
+            dlDebit += b.kind == BookRow::Line ? b.jje : 0;
+        QVERIFY2(std::fabs(glDebit - r.jje) < 0.005 && std::fabs(dlDebit - r.jje) < 0.005, qPrintable(r.kmcode));
+    }
+}
+
+void TstBooks::lookupsAndTitles()
+{
+    QFETCH(QString, engine);
+    Setup s(engine);
+    QCOMPARE(Books::BookAccountCodes(s.db, s.session.CodeLayout, "1002"), (QStringList{"1002", "100201", "100202"}));
+    QCOMPARE(Books::FirstAccountByCodePrefix(s.db, "11")->first, QString("1122"));
+    QVERIFY(!Books::FirstAccountByCodePrefix(s.db, "9"));
+    QVERIFY(!Books::FirstAccountByCodePrefix(s.db, "1_"));  // no wildcard
+    QVERIFY(!Books::FirstAccountByCodePrefix(s.db, "1%2")); // no wildcard
+    QCOMPARE(Books::AccountBookStyle(s.db, "140501"), 2);
+    QCOMPARE(Books::AccountBookStyle(s.db, "9999"), 0);
+    QCOMPARE(Books::BookTitle(s.db, "100201", "总分类账"), QString("100201-银行存款_工行 总分类账"));
+    QCOMPARE(Books::PeriodTitleLine(s.db, s.session, 1, 3), QString("单位：明远商贸        会计期：2026年第1期～第3期"));
+    QCOMPARE(Books::PeriodTitleLine(s.db, s.session, 2, 2), QString("单位：明远商贸        会计期：2026年第2期"));
+    QCOMPARE(Books::BalanceTitleLine(s.db, s.session, {1, 1, "1002", "1122", false, false}),
+             QString("单位：明远商贸        会计期：2026年第1期        会计科目：[1002]银行存款～[1122]应收账款"));
+    QCOMPARE(Books::BalanceTitleLine(s.db, s.session, {1, 1, "1002", "1002", false, false}),
+             QString("单位：明远商贸        会计期：2026年第1期        会计科目：[1002]银行存款～"));
+}
+
+void TstBooks::direction()
+{
+    QCOMPARE(Books::BalanceDirection("J", 0.00001), QString("平"));
+    QCOMPARE(Books::BalanceDirection("D", -0.00001), QString("平"));
+    QCOMPARE(Books::BalanceDirection("J", -5), QString("借"));
+    QCOMPARE(Books::BalanceDirection("D", -5), QString("贷"));
+    QCOMPARE(Books::BalanceDirection("", 5), QString("贷"));
+}
+
+QTEST_GUILESS_MAIN(TstBooks)
+#include "tst_books.moc"
