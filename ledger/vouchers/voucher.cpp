@@ -73,6 +73,8 @@ QString formatNumber(Database& zt, qint64 n)
     return width <= 0 ? QString::number(n) : ZeroPad(n, int(width));
 }
 
+const QString ZeroAmountsText = QStringLiteral("借方和贷方金额不能同时为0");
+
 QString periodEndedText(int month) { return QStringLiteral("第") + QString::number(month) + QStringLiteral("期已结账"); }
 
 // The item part of a stored line's check: an account that keeps items needs
@@ -303,7 +305,7 @@ LineCheck CheckVoucherLine(Database& zt, const VoucherLine& line, const QList<Vo
         return c;
     }
     if (IsZeroAmount(line.jje) && IsZeroAmount(line.dje)) {
-        c.message = QStringLiteral("借方和贷方金额不能同时为0");
+        c.message = ZeroAmountsText;
         return c;
     }
     if (!ItemsComplete(items))
@@ -368,6 +370,8 @@ SaveOutcome SaveVoucher(Database& zt, Database* sys, const SessionContext& sessi
         const QString types = AccountHsTypes(zt, l.kmcode);
         const LineCheck c = CheckVoucherLine(zt, l, {});
         QString message = c.message;
+        if (draft.generated && message == ZeroAmountsText)
+            message.clear();
         if (message.isEmpty() && !storedItemsComplete(types, l.hscode))
             message = QStringLiteral("请选择核算项目");
         if (!message.isEmpty()) {

@@ -116,6 +116,9 @@ struct VoucherDraft {
     QString fj;
     QString djpsn;         // mode 1: the maker
     QList<VoucherLine> lines; // every line of the form; those without account are not stored
+    // Made by automatic transfer: a line whose amount came out zero (an 汇兑
+    // line, an idle account) is stored as it stands for the book-keeper to see.
+    bool generated = false;
 };
 
 struct VoucherTotals {
