@@ -5,6 +5,7 @@
 #include "ledger/basicdata/forms/basicdatawindows.h"
 #include "ledger/vouchers/forms/pzwindows.h"
 #include "ledger/vouchers/forms/postingwindows.h"
+#include "ledger/periodend/forms/periodendwindows.h"
 
 namespace LedgerWindows {
 
@@ -58,4 +59,5 @@ void RegisterLedgerWindows()
     RegisterBasicDataWindows();
     RegisterVoucherEntryWindows();
     RegisterPostingWindows();
+    RegisterPeriodEndWindows();
 }

@@ -1,0 +1,44 @@
+#pragma once
+#include <QDate>
+#include <QDialog>
+#include <functional>
+
+#include "ledger/periodend/transfer.h"
+
+class QGroupBox;
+class QPushButton;
+class TdmMain;
+class VGrid;
+
+// "自动转帐": the transfer definitions. "转帐" runs the selected one into a new
+// voucher; "添加" and "修改" open the line editor; Space (or a double click)
+// in the type column moves the definition to the next voucher type.
+class TfrmZzAuto : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmZzAuto(TdmMain& dm, QWidget* parent = nullptr);
+
+    QGroupBox* GroupBox1;
+    VGrid* grid;
+    QPushButton *btnExec, *btnAppend, *btnMdy, *btnDel, *btnClose;
+
+    // The date prompt and the line editor; replaced by tests.
+    std::function<bool(QDate& date)> AskDate;
+    std::function<void(int pid)> EditLines;
+
+    void FormCreate();
+    void OpenList(int pid = 0);
+    int CurrentPid() const;
+    void gridKeySpace();
+    void btnExecClick();
+    void btnAppendClick();
+    void btnMdyClick();
+    void btnDelClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    TdmMain& m_dm;
+    QList<TransferDefinition> m_defs;
+};
