@@ -8,13 +8,20 @@
 #include "common/routines.h"
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
+#include "common/posting.h"
 #include "ledger/periodend/forms/frmendacc.h"
+#include "ledger/periodend/forms/frminputdt.h"
 #include "ledger/periodend/forms/frmzzauto.h"
 #include "ledger/periodend/forms/frmzzautomdy.h"
 #include "ledger/periodend/forms/periodendwindows.h"
 #include "ledger/shell/dmmain.h"
 #include "ledger/shell/forms/frmmain.h"
 #include "ledger/shell/forms/ledgerwindows.h"
+#include "ledger/vouchers/forms/frmpzreg.h"
+#include "ledger/vouchers/forms/postingwindows.h"
+#include "ledger/vouchers/review.h"
+#include <QDateEdit>
+#include <QLabel>
 #include "tests/support/testsupport.h"
 
 // The period-end windows driven as a book-keeper drives them: closing and
@@ -30,6 +37,7 @@ private slots:
     void lineEditor_data() { TestEnv::addEngineRows(); }
     void lineEditor();
     void fromMainWindow();
+    void demoRoad();
 };
 
 namespace {
@@ -377,6 +385,82 @@ void TstPeriodEndForms::fromMainWindow()
         QCOMPARE(transfer.seen, QStringLiteral("TfrmZzAuto"));
     }
     LedgerWindows::Clear();
+}
+
+// The demonstration set's month end from the main window: 结转损益 for March
+// through the date prompt, the voucher reviewed and posted, January to March
+// closed, reverse posting of March refused, and March reopened alone.
+void TstPeriodEndForms::demoRoad()
+{
+    TestFixture f("sqlite");
+    f.createSystemAndDemo();
+    TdmMain dm;
+    dm.conZt = f.engine().open("kvtdemo");
+    dm.conSys = f.engine().open("kvtsys");
+    Database& zt = dm.conZt;
+    const int year = zt.scalar("select max(xyear) from zz_pzmaster").toInt();
+    dm.session = TestFixture::session({4, 2, 2}, year);
+    dm.session.BusinessDate = QString("%1-03-31").arg(year);
+    SessionContext chief = dm.session;
+    chief.OperatorName = "李主管";
+    QVERIFY(Posting::PostPeriod(zt, year, 3, chief.OperatorName) > 0);
+    LedgerWindows::Clear();
+    RegisterPostingWindows();
+    RegisterPeriodEndWindows();
+    Messages::Recorder rec;
+    {
+        TfrmMain w(dm);
+        w.show();
+
+        OnNextModal transfer([&](QWidget* dlg) {
+            auto* list = static_cast<TfrmZzAuto*>(dlg);
+            QCOMPARE(list->grid->displayText(0, 1), QStringLiteral("结转损益"));
+            list->grid->view()->setCurrentIndex(list->grid->model()->index(0, 0));
+            OnNextModal prompt([&](QWidget* p) {
+                auto* input = static_cast<TfrmInputDt*>(p);
+                QCOMPARE(input->windowTitle(), QStringLiteral("选择日期"));
+                QCOMPARE(input->Label1->text(), QStringLiteral("请选择凭证日期"));
+                QCOMPARE(input->edtDt->date(), QDate(year, 3, 31)); // the business date
+                input->btnOk->click();
+            });
+            list->btnExec->click();
+            QCOMPARE(prompt.seen, QStringLiteral("TfrmInputDt"));
+        });
+        w.mnuSfcDayRepClick();
+        QCOMPARE(transfer.seen, QStringLiteral("TfrmZzAuto"));
+        QCOMPARE(rec.last(), QStringLiteral("转帐成功！"));
+        const qint64 pid = zt.scalar("select max(pid) from zz_pzmaster").toLongLong();
+        QCOMPARE(zt.scalar("select djdate from zz_pzmaster where pid=?", {pid}).toString(), QString("%1-03-31").arg(year));
+        QVERIFY(ReviewVoucher(zt, chief, pid, true).done);
+        QCOMPARE(Posting::PostPeriod(zt, year, 3, chief.OperatorName), 1);
+        QCOMPARE(zt.scalar("select count(*) from (select kmcode from zz_kmye where xyear=? and kmcode like '5%' "
+                           "group by kmcode having abs(sum(coalesce(jje,0))-sum(coalesce(dje,0)))>0.005) t",
+                           {year}).toInt(),
+                 0);
+
+        rec.clear();
+        OnNextModal close([](QWidget* dlg) {
+            for (int i = 0; i < 3; ++i)
+                static_cast<TfrmEndAcc*>(dlg)->btnOk->click();
+        });
+        w.N38Click();
+        QCOMPARE(rec.texts().count(QStringLiteral("结帐成功")), 3);
+        QVERIFY(IsPeriodEnded(zt, 3) && !IsPeriodEnded(zt, 4));
+
+        rec.clear();
+        OnNextModal unpost([](QWidget* dlg) { static_cast<TfrmPzReg*>(dlg)->btnOk->click(); });
+        w.N51Click();
+        QCOMPARE(rec.texts(), QStringList{"本期已结账"});
+
+        rec.clear();
+        OnNextModal reopen([](QWidget* dlg) { static_cast<TfrmEndAcc*>(dlg)->btnOk->click(); });
+        w.N27Click();
+        QCOMPARE(rec.texts(), (QStringList{"确认要对第 3 期进行反结帐吗？", "结帐成功"}));
+        QVERIFY(!IsPeriodEnded(zt, 3) && IsPeriodEnded(zt, 2) && IsPeriodEnded(zt, 1));
+    }
+    LedgerWindows::Clear();
+    dm.conZt = Database();
+    dm.conSys = Database();
 }
 
 QTEST_MAIN(TstPeriodEndForms)
