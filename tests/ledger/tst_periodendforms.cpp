@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 
 #include "common/routines.h"
 #include "common/widgets/messages.h"
@@ -23,6 +22,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include "tests/support/testsupport.h"
+#include "tests/sysadmin/modaldriver.h"
 
 // The period-end windows driven as a book-keeper drives them: closing and
 // reopening with the messages in their order, the definition list and its
@@ -329,34 +329,6 @@ void TstPeriodEndForms::lineEditor()
     QVERIFY(!dlg.isVisible());
 }
 
-namespace {
-// Acts on the next modal window, which the main window runs with exec().
-class OnNextModal : public QObject {
-public:
-    explicit OnNextModal(std::function<void(QWidget*)> act) : m_act(std::move(act))
-    {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || !w->isVisible())
-                return;
-            m_timer.stop();
-            seen = w->objectName();
-            QPointer<QWidget> guard(w);
-            m_act(w);
-            if (guard && guard->isVisible())
-                if (auto* d = qobject_cast<QDialog*>(guard.data()))
-                    d->reject();
-        });
-        m_timer.start();
-    }
-    QString seen;
-
-private:
-    std::function<void(QWidget*)> m_act;
-    QTimer m_timer;
-};
-} // namespace
 
 void TstPeriodEndForms::fromMainWindow()
 {
@@ -368,21 +340,21 @@ void TstPeriodEndForms::fromMainWindow()
     {
         TfrmMain w(env.dm);
         w.show();
-        OnNextModal close([](QWidget* dlg) {
+        ModalDriver close([](QWidget* dlg) {
             QCOMPARE(dlg->windowTitle(), QStringLiteral("期末结帐"));
             static_cast<TfrmEndAcc*>(dlg)->btnOk->click();
         });
         w.N38Click();
-        QCOMPARE(close.seen, QStringLiteral("TfrmEndAcc"));
+        QCOMPARE(close.seen(), QStringLiteral("TfrmEndAcc"));
         QVERIFY(IsPeriodEnded(env.dm.conZt, 1));
 
-        OnNextModal reopen([](QWidget* dlg) { QCOMPARE(dlg->windowTitle(), QStringLiteral("期末反结帐")); });
+        ModalDriver reopen([](QWidget* dlg) { QCOMPARE(dlg->windowTitle(), QStringLiteral("期末反结帐")); });
         w.N27Click();
-        QCOMPARE(reopen.seen, QStringLiteral("TfrmEndAcc"));
+        QCOMPARE(reopen.seen(), QStringLiteral("TfrmEndAcc"));
 
-        OnNextModal transfer([](QWidget* dlg) { QCOMPARE(dlg->windowTitle(), QStringLiteral("自动转帐")); });
+        ModalDriver transfer([](QWidget* dlg) { QCOMPARE(dlg->windowTitle(), QStringLiteral("自动转帐")); });
         w.mnuSfcDayRepClick();
-        QCOMPARE(transfer.seen, QStringLiteral("TfrmZzAuto"));
+        QCOMPARE(transfer.seen(), QStringLiteral("TfrmZzAuto"));
     }
     LedgerWindows::Clear();
 }
@@ -412,11 +384,11 @@ void TstPeriodEndForms::demoRoad()
         TfrmMain w(dm);
         w.show();
 
-        OnNextModal transfer([&](QWidget* dlg) {
+        ModalDriver transfer([&](QWidget* dlg) {
             auto* list = static_cast<TfrmZzAuto*>(dlg);
             QCOMPARE(list->grid->displayText(0, 1), QStringLiteral("结转损益"));
             list->grid->view()->setCurrentIndex(list->grid->model()->index(0, 0));
-            OnNextModal prompt([&](QWidget* p) {
+            ModalDriver prompt([&](QWidget* p) {
                 auto* input = static_cast<TfrmInputDt*>(p);
                 QCOMPARE(input->windowTitle(), QStringLiteral("选择日期"));
                 QCOMPARE(input->Label1->text(), QStringLiteral("请选择凭证日期"));
@@ -424,10 +396,10 @@ void TstPeriodEndForms::demoRoad()
                 input->btnOk->click();
             });
             list->btnExec->click();
-            QCOMPARE(prompt.seen, QStringLiteral("TfrmInputDt"));
+            QCOMPARE(prompt.seen(), QStringLiteral("TfrmInputDt"));
         });
         w.mnuSfcDayRepClick();
-        QCOMPARE(transfer.seen, QStringLiteral("TfrmZzAuto"));
+        QCOMPARE(transfer.seen(), QStringLiteral("TfrmZzAuto"));
         QCOMPARE(rec.last(), QStringLiteral("转帐成功！"));
         const qint64 pid = zt.scalar("select max(pid) from zz_pzmaster").toLongLong();
         QCOMPARE(zt.scalar("select djdate from zz_pzmaster where pid=?", {pid}).toString(), QString("%1-03-31").arg(year));
@@ -439,7 +411,7 @@ void TstPeriodEndForms::demoRoad()
                  0);
 
         rec.clear();
-        OnNextModal close([](QWidget* dlg) {
+        ModalDriver close([](QWidget* dlg) {
             for (int i = 0; i < 3; ++i)
                 static_cast<TfrmEndAcc*>(dlg)->btnOk->click();
         });
@@ -448,12 +420,12 @@ void TstPeriodEndForms::demoRoad()
         QVERIFY(IsPeriodEnded(zt, 3) && !IsPeriodEnded(zt, 4));
 
         rec.clear();
-        OnNextModal unpost([](QWidget* dlg) { static_cast<TfrmPzReg*>(dlg)->btnOk->click(); });
+        ModalDriver unpost([](QWidget* dlg) { static_cast<TfrmPzReg*>(dlg)->btnOk->click(); });
         w.N51Click();
         QCOMPARE(rec.texts(), QStringList{"本期已结账"});
 
         rec.clear();
-        OnNextModal reopen([](QWidget* dlg) { static_cast<TfrmEndAcc*>(dlg)->btnOk->click(); });
+        ModalDriver reopen([](QWidget* dlg) { static_cast<TfrmEndAcc*>(dlg)->btnOk->click(); });
         w.N27Click();
         QCOMPARE(rec.texts(), (QStringList{"确认要对第 3 期进行反结帐吗？", "结帐成功"}));
         QVERIFY(!IsPeriodEnded(zt, 3) && IsPeriodEnded(zt, 2) && IsPeriodEnded(zt, 1));
