@@ -1,0 +1,212 @@
+#include "ledger/customreports/exparser.h"
+
+#include <cmath>
+
+namespace ExParser {
+
+namespace {
+
+// Nesting deeper than this is refused rather than risking the stack.
+constexpr int kMaxDepth = 200;
+
+class Parser {
+public:
+    Parser(const QString& text, const FunctionCallback& f) : s(text), fn(f) {}
+
+    QVariant run()
+    {
+        QVariant v = expr(0);
+        skip();
+        if (p < s.size())
+            fail(QStringLiteral("多余的字符\"%1\"").arg(s[p]));
+        return v;
+    }
+
+private:
+    const QString& s;
+    const FunctionCallback& fn;
+    int p = 0;
+
+    [[noreturn]] void fail(const QString& reason) const { throw Error(reason, p); }
+
+    void skip()
+    {
+        while (p < s.size() && (s[p].isSpace()))
+            ++p;
+    }
+    bool take(std::initializer_list<char16_t> chars)
+    {
+        skip();
+        if (p < s.size())
+            for (char16_t c : chars)
+                if (s[p] == QChar(c)) {
+                    ++p;
+                    return true;
+                }
+        return false;
+    }
+
+    double num(const QVariant& v, int at) const
+    {
+        if (v.typeId() == QMetaType::Double)
+            return v.toDouble();
+        // A text operand counts when it reads as a number, as the old evaluator did.
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            throw Error(QStringLiteral("\"%1\"不是数值").arg(v.toString()), at);
+        return d;
+    }
+
+    QVariant expr(int depth)
+    {
+        if (depth > kMaxDepth)
+            fail(QStringLiteral("公式嵌套太深"));
+        QVariant v = term(depth);
+        for (;;) {
+            const int at = p;
+            if (take({u'+'}))
+                v = num(v, at) + num(term(depth), at);
+            else if (take({u'-', u'\u2212'}))
+                v = num(v, at) - num(term(depth), at);
+            else
+                return v;
+        }
+    }
+
+    QVariant term(int depth)
+    {
+        QVariant v = unary(depth);
+        for (;;) {
+            const int at = p;
+            if (take({u'*', u'\u00d7'}))
+                v = num(v, at) * num(unary(depth), at);
+            else if (take({u'/', u'\u00f7'})) {
+                const double a = num(v, at), b = num(unary(depth), at);
+                if (b == 0)
+                    throw Error(QStringLiteral("除数为零"), at);
+                v = a / b;
+            } else
+                return v;
+        }
+    }
+
+    QVariant unary(int depth)
+    {
+        if (depth > kMaxDepth)
+            fail(QStringLiteral("公式嵌套太深"));
+        const int at = p;
+        if (take({u'-', u'\u2212'}))
+            return -num(unary(depth + 1), at);
+        if (take({u'+'}))
+            return num(unary(depth + 1), at);
+        return primary(depth);
+    }
+
+    QVariant primary(int depth)
+    {
+        skip();
+        if (p >= s.size())
+            fail(QStringLiteral("公式不完整"));
+        const QChar c = s[p];
+        if (c == '(') {
+            ++p;
+            QVariant v = expr(depth + 1);
+            if (!take({u')'}))
+                fail(QStringLiteral("缺少右括号"));
+            return v;
+        }
+        if (c == '"')
+            return string();
+        if (c.isDigit() || c == '.')
+            return number();
+        if (c.isLetter() || c == '_')
+            return call(depth);
+        fail(QStringLiteral("无法识别的字符\"%1\"").arg(c));
+    }
+
+    QVariant string()
+    {
+        const int start = p++;
+        QString out;
+        while (p < s.size()) {
+            if (s[p] == '"') {
+                if (p + 1 < s.size() && s[p + 1] == '"') {
+                    out += '"';
+                    p += 2;
+                    continue;
+                }
+                ++p;
+                return out;
+            }
+            out += s[p++];
+        }
+        throw Error(QStringLiteral("字符串缺少结束的引号"), start);
+    }
+
+    QVariant number()
+    {
+        const int start = p;
+        while (p < s.size() && s[p].isDigit() && s[p].unicode() < 128)
+            ++p;
+        if (p < s.size() && s[p] == '.') {
+            ++p;
+            while (p < s.size() && s[p].isDigit() && s[p].unicode() < 128)
+                ++p;
+        }
+        if (p < s.size() && (s[p] == 'e' || s[p] == 'E')) {
+            int q = p + 1;
+            if (q < s.size() && (s[q] == '+' || s[q] == '-'))
+                ++q;
+            if (q < s.size() && s[q].isDigit() && s[q].unicode() < 128) {
+                p = q;
+                while (p < s.size() && s[p].isDigit() && s[p].unicode() < 128)
+                    ++p;
+            }
+        }
+        bool ok = false;
+        const double d = s.mid(start, p - start).toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            throw Error(QStringLiteral("错误的数值\"%1\"").arg(s.mid(start, p - start)), start);
+        return d;
+    }
+
+    QVariant call(int depth)
+    {
+        const int start = p;
+        while (p < s.size() && (s[p].isLetterOrNumber() || s[p] == '_'))
+            ++p;
+        const QString name = s.mid(start, p - start);
+        if (!take({u'('}))
+            throw Error(QStringLiteral("未知的名称\"%1\"").arg(name), start);
+        QVariantList args;
+        if (!take({u')'})) {
+            for (;;) {
+                args << expr(depth + 1);
+                if (take({u')'}))
+                    break;
+                if (!take({u','}))
+                    fail(QStringLiteral("缺少右括号"));
+            }
+        }
+        if (!fn)
+            throw Error(QStringLiteral("错误的函数名(%1)").arg(name), start);
+        QVariant v = fn(name, args);
+        if (v.typeId() == QMetaType::QString)
+            return v;
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok)
+            return v.toString();
+        return d;
+    }
+};
+
+} // namespace
+
+QVariant Evaluate(const QString& expression, const FunctionCallback& onFunction)
+{
+    return Parser(expression, onFunction).run();
+}
+
+} // namespace ExParser

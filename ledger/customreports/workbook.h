@@ -1,0 +1,218 @@
+#pragma once
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// The report workbook: sheets of cells with styles, merges, sizes and sheet
+// settings, as the report window edits them and the month reports fill them.
+// Rows and columns count from 1, as the window and its messages count them.
+namespace Reports {
+
+struct CellPos {
+    int row = 0;
+    int col = 0;
+    friend bool operator<(const CellPos& a, const CellPos& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; }
+    friend bool operator==(const CellPos& a, const CellPos& b) { return a.row == b.row && a.col == b.col; }
+};
+
+struct CellRange {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    bool isEmpty() const { return top <= 0 || left <= 0 || bottom < top || right < left; }
+    bool contains(int r, int c) const { return r >= top && r <= bottom && c >= left && c <= right; }
+    bool intersects(const CellRange& o) const
+    {
+        return !(o.left > right || o.right < left || o.top > bottom || o.bottom < top);
+    }
+    friend bool operator==(const CellRange& a, const CellRange& b)
+    {
+        return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+    }
+};
+
+// A colour as 0xRRGGBB; NoColor for automatic or none.
+using Color = int;
+constexpr Color NoColor = -1;
+
+enum class HAlign { General, Left, Center, Right };
+enum class VAlign { Bottom, Center, Top };
+enum class BorderLine { None, Thin, Medium, Thick, Dashed, Dotted, Double };
+
+struct Border {
+    BorderLine line = BorderLine::None;
+    Color color = NoColor;
+    friend bool operator==(const Border& a, const Border& b) { return a.line == b.line && a.color == b.color; }
+};
+
+struct CellStyle {
+    QString fontName;       // empty: the workbook's default font
+    double fontSize = 0;    // points; 0: the workbook's default size
+    bool bold = false, italic = false, underline = false;
+    Color fontColor = NoColor;
+    Color fill = NoColor;
+    HAlign hAlign = HAlign::General;
+    VAlign vAlign = VAlign::Bottom;
+    bool wrap = false;
+    Border left, right, top, bottom;
+    QString numberFormat;   // empty: General
+    bool locked = true;
+
+    bool isDefault() const;
+    QString key() const; // equal styles give equal keys
+    friend bool operator==(const CellStyle& a, const CellStyle& b) { return a.key() == b.key(); }
+};
+
+struct Cell {
+    enum Kind { Empty, Text, Number, Formula };
+    Kind kind = Empty;
+    QString text;        // Text: the text; Formula: the formula without its leading "="
+    double number = 0;   // Number: the value; Formula: the cached numeric result
+    QString cachedText;  // Formula: the cached text result (when cachedIsText)
+    bool cachedIsText = false;
+    int style = 0;       // index into the workbook's style table; 0 is the default style
+
+    bool isBlank() const { return kind == Empty && style == 0; }
+    friend bool operator==(const Cell& a, const Cell& b);
+};
+
+struct PageSetup {
+    bool landscape = false;
+    int paperSize = 9;                    // the spreadsheet paper code: 9 A4, 1 Letter, 8 A3, ...
+    double marginLeft = 0.7, marginRight = 0.7, marginTop = 0.75, marginBottom = 0.75; // inches
+    double marginHeader = 0.3, marginFooter = 0.3;
+    bool fitToWidth = false;              // scale so the columns fit one page wide
+    CellRange printArea;                  // empty: the used range
+    friend bool operator==(const PageSetup& a, const PageSetup& b);
+};
+
+struct SheetSettings {
+    bool showGridLines = true;
+    bool showZeroValues = true;
+    int zoom = 100;
+    bool protectedSheet = false;
+    // The range the sheet is limited to; 0 means unlimited.
+    int minRow = 1, minCol = 1, maxRow = 0, maxCol = 0;
+    PageSetup page;
+    friend bool operator==(const SheetSettings& a, const SheetSettings& b);
+};
+
+class Workbook;
+
+class Sheet {
+public:
+    QString name;
+    SheetSettings settings;
+    QMap<CellPos, Cell> cells;
+    QList<CellRange> merges;
+    QMap<int, double> rowHeights; // points
+    QMap<int, double> colWidths;  // characters of the default font
+    QSet<int> hiddenRows, hiddenCols;
+
+    const Cell& cell(int row, int col) const;
+    Cell& at(int row, int col); // created when missing
+    void clearCell(int row, int col);
+
+    // Extent of the cells with content or style; 0 on an empty sheet.
+    int LastRow() const;
+    int LastCol() const;
+
+    // Inserting and deleting move the cells, merges, sizes and hidden marks
+    // behind the point, and adjust cell references in formulas.
+    void insertRows(int row, int count);
+    void deleteRows(int row, int count);
+    void insertCols(int col, int count);
+    void deleteCols(int col, int count);
+    // Cells of the range only: the cells below (shiftDown) or to the right move.
+    void insertCells(const CellRange& range, bool shiftDown);
+    void deleteCells(const CellRange& range, bool shiftUp);
+
+    // The merge that covers the cell, or an empty range.
+    CellRange mergeAt(int row, int col) const;
+
+    friend bool operator==(const Sheet& a, const Sheet& b);
+};
+
+struct FindOptions {
+    bool matchCase = false;
+    bool wholeCell = false;
+    bool inFormulas = true; // search the formula text of formula cells (else their shown value)
+};
+
+class Workbook {
+public:
+    Workbook(); // one empty sheet "Sheet1"
+    // "新建": one sheet "模版", 宋体 12.
+    static Workbook NewReportWorkbook();
+
+    QString defaultFontName = QStringLiteral("宋体");
+    double defaultFontSize = 12;
+
+    int NumSheets() const { return int(m_sheets.size()); }
+    Sheet& sheet(int index) { return m_sheets[index]; }     // index from 0
+    const Sheet& sheet(int index) const { return m_sheets[index]; }
+    // Index of the sheet of that name (case ignored), or -1.
+    int sheetIndex(const QString& name) const;
+    Sheet& insertSheet(int index, const QString& name);
+    void deleteSheet(int index);
+    void renameSheet(int index, const QString& name);
+    void moveSheet(int from, int to);
+
+    int current = 0; // the current sheet, from 0
+    Sheet& currentSheet() { return m_sheets[current]; }
+
+    // Style table: index 0 is the default style.
+    const CellStyle& style(int index) const { return m_styles[index]; }
+    int styleIndex(const CellStyle& style);
+    int styleCount() const { return int(m_styles.size()); }
+    const CellStyle& cellStyle(const Sheet& s, int row, int col) const { return m_styles[s.cell(row, col).style]; }
+    void setCellStyle(Sheet& s, int row, int col, const CellStyle& style);
+
+    // Copies the cells, styles and merges of a range of a sheet (of this or
+    // another workbook) to a sheet of this one, the top left corner at (row, col),
+    // replacing what was there.
+    void copyRange(const Workbook& from, int fromSheet, const CellRange& range, int toSheet, int row, int col);
+    // A whole sheet onto another: cells, merges, sizes, hidden marks and settings.
+    void copySheetContent(int fromSheet, int toSheet);
+
+    // Cells whose text (or value) matches; in row order.
+    QList<CellPos> find(int sheetIndex, const QString& what, const FindOptions& options = {}) const;
+    // Replaces in text and formula cells; returns the count of cells changed.
+    int replace(int sheetIndex, const QString& what, const QString& with, const FindOptions& options = {});
+
+    // Whether the workbook changed since it was loaded, created or saved.
+    // The editing calls above set it; callers changing cells directly set it themselves.
+    bool Modified = false;
+    // The title shown in the save question: the file name without its folder.
+    QString TableName;
+
+    friend bool operator==(const Workbook& a, const Workbook& b);
+
+private:
+    QList<Sheet> m_sheets;
+    QList<CellStyle> m_styles;
+    QHash<QString, int> m_styleIndex;
+};
+
+// Text shown for a cell: numbers in their general form, formulas by their result.
+QString DisplayText(const Cell& cell);
+// A number in its general text form (up to 15 significant digits, no exponent for ordinary amounts).
+QString GeneralNumber(double value);
+
+// "B7" for (7, 2); "$B$7" with absolute marks.
+QString CellName(int row, int col);
+QString ColumnName(int col);
+// Parses "B7" (with or without "$"); false when it is not a cell name.
+bool ParseCellName(const QString& name, int& row, int& col);
+
+// Moves the cell references of a formula: references at or behind `at` (a row
+// or column, by `rows`) shift by `delta`; references into deleted rows or
+// columns become #REF!. Sheet-qualified references move only when their sheet
+// is `sheetName`; unqualified ones always.
+QString ShiftFormulaReferences(const QString& formula, bool rows, int at, int delta);
+// Moves every relative reference of a formula by the offset, as copying a
+// formula cell does; absolute parts ("$") stay.
+QString OffsetFormula(const QString& formula, int rowOffset, int colOffset);
+
+} // namespace Reports
