@@ -65,8 +65,14 @@ private:
         QVariant v = term(depth);
         for (;;) {
             const int at = p;
-            if (take({u'+'}))
-                v = num(v, at) + num(term(depth), at);
+            if (take({u'+'})) {
+                const QVariant r = term(depth);
+                // Two texts join, as the old evaluator's variants did ("编制单位：" + dw()).
+                if (v.typeId() == QMetaType::QString && r.typeId() == QMetaType::QString)
+                    v = v.toString() + r.toString();
+                else
+                    v = num(v, at) + num(r, at);
+            }
             else if (take({u'-', u'\u2212'}))
                 v = num(v, at) - num(term(depth), at);
             else

@@ -7,7 +7,7 @@
 
 // The evaluator of report formulas: numbers, strings in double quotes ("" is
 // a quote inside one), + - * / (also − × ÷), unary minus, parentheses and
-// function calls, which it hands to the caller. It knows no function of its
+// function calls, which it hands to the caller; "+" joins two texts. It knows no function of its
 // own and reaches nothing outside the callback.
 namespace ExParser {
 

@@ -39,8 +39,8 @@ bool operator==(const Cell& a, const Cell& b)
     switch (a.kind) {
     case Cell::Empty: return true;
     case Cell::Text: return a.text == b.text;
-    // Files keep 15 significant digits, as much as a spreadsheet shows.
-    case Cell::Number: return a.number == b.number || QString::number(a.number, 'g', 15) == QString::number(b.number, 'g', 15);
+    // Files keep 16 significant digits: equal up to the last of them.
+    case Cell::Number: return a.number == b.number || std::fabs(a.number - b.number) <= 1e-14 * qMax(std::fabs(a.number), std::fabs(b.number));
     case Cell::Formula: return a.text == b.text;
     }
     return false;
@@ -74,27 +74,20 @@ Cell& Sheet::at(int row, int col) { return cells[{row, col}]; }
 
 void Sheet::clearCell(int row, int col) { cells.remove({row, col}); }
 
-int Sheet::LastRow() const
+// The used extent along rows or columns: cells with content or style, and merges.
+static int lastUsed(const Sheet& s, bool rows)
 {
     int last = 0;
-    for (auto it = cells.constBegin(); it != cells.constEnd(); ++it)
+    for (auto it = s.cells.constBegin(); it != s.cells.constEnd(); ++it)
         if (!it->isBlank())
-            last = qMax(last, it.key().row);
-    for (const CellRange& m : merges)
-        last = qMax(last, m.bottom);
+            last = qMax(last, rows ? it.key().row : it.key().col);
+    for (const CellRange& m : s.merges)
+        last = qMax(last, rows ? m.bottom : m.right);
     return last;
 }
 
-int Sheet::LastCol() const
-{
-    int last = 0;
-    for (auto it = cells.constBegin(); it != cells.constEnd(); ++it)
-        if (!it->isBlank())
-            last = qMax(last, it.key().col);
-    for (const CellRange& m : merges)
-        last = qMax(last, m.right);
-    return last;
-}
+int Sheet::LastRow() const { return lastUsed(*this, true); }
+int Sheet::LastCol() const { return lastUsed(*this, false); }
 
 namespace {
 
@@ -486,6 +479,79 @@ QString DisplayText(const Cell& cell)
     case Cell::Formula: return cell.cachedIsText ? cell.cachedText : GeneralNumber(cell.number);
     }
     return QString();
+}
+
+QString FormatNumber(double value, const QString& format)
+{
+    if (format.isEmpty() || format.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || format == QLatin1String("@"))
+        return GeneralNumber(value);
+    // Split into sections at ";" outside quotes.
+    QStringList sections;
+    QString cur;
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == '"')
+            quoted = !quoted;
+        if (c == ';' && !quoted) {
+            sections << cur;
+            cur.clear();
+        } else
+            cur += c;
+    }
+    sections << cur;
+    QString sec = sections[0];
+    bool minus = value < 0;
+    if (value < 0 && sections.size() > 1) {
+        sec = sections[1];
+        minus = false; // the section writes its own sign
+        value = -value;
+    } else if (value == 0 && sections.size() > 2)
+        sec = sections[2];
+    else if (value < 0)
+        value = -value;
+    // Colour marks such as [Red] show nothing here.
+    static const QRegularExpression bracket(QStringLiteral("\\[[^\\]]*\\]"));
+    sec.remove(bracket);
+    const int first = int(sec.indexOf(QRegularExpression(QStringLiteral("[0#]"))));
+    if (first < 0) { // literal text only
+        QString lit = sec;
+        return lit.remove('"');
+    }
+    int last = first;
+    for (int i = first; i < sec.size(); ++i)
+        if (QStringLiteral("0#,.").contains(sec[i]))
+            last = i;
+        else
+            break;
+    const QString num = sec.mid(first, last - first + 1);
+    const QString prefix = QString(sec.left(first)).remove('"').remove('\\');
+    QString suffix = QString(sec.mid(last + 1)).remove('"').remove('\\');
+    if (suffix.contains('%'))
+        value *= 100;
+    const int dot = int(num.indexOf('.'));
+    const int decimals = dot < 0 ? 0 : int(num.size() - dot - 1);
+    const bool grouping = num.contains(',');
+    QString digits = QString::number(value, 'f', decimals);
+    if (grouping) {
+        QString intPart = digits.section('.', 0, 0);
+        const QString frac = digits.contains('.') ? '.' + digits.section('.', 1) : QString();
+        for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
+            intPart.insert(i, ',');
+        digits = intPart + frac;
+    }
+    const bool zero = digits.count(QRegularExpression(QStringLiteral("[1-9]"))) == 0;
+    return (minus && !zero ? QStringLiteral("-") : QString()) + prefix + digits + suffix;
+}
+
+QString ShownText(const Workbook& wb, const Sheet& sheet, int row, int col)
+{
+    const Cell& c = sheet.cell(row, col);
+    const bool number = c.kind == Cell::Number || (c.kind == Cell::Formula && !c.cachedIsText);
+    if (!number)
+        return DisplayText(c);
+    if (c.number == 0 && !sheet.settings.showZeroValues)
+        return QString();
+    return FormatNumber(c.number, wb.style(c.style).numberFormat);
 }
 
 QString ColumnName(int col)

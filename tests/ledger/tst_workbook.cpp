@@ -27,6 +27,8 @@ private slots:
     void formulaReferences_data();
     void formulaReferences();
     void copyRangeAndFind();
+    void numberFormats_data();
+    void numberFormats();
     void evaluator_data();
     void evaluator();
     void evaluatorFuzz();
@@ -353,6 +355,31 @@ void TstWorkbook::copyRangeAndFind()
     QCOMPARE(wb.sheet(0).cell(3, 3).text, QStringLiteral("?dqm(\"1003\")"));
 }
 
+void TstWorkbook::numberFormats_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("general keeps 15 digits") << 0.1 + 0.2 << "" << "0.3";
+    QTest::newRow("general large") << 1234567.891 << "General" << "1234567.891";
+    QTest::newRow("thousands and cents") << 1234567.891 << "#,##0.00" << "1,234,567.89";
+    QTest::newRow("negative amount") << -1234.5 << "#,##0.00" << "-1,234.50";
+    QTest::newRow("negative section") << -1234.5 << "#,##0.00;(#,##0.00)" << "(1,234.50)";
+    QTest::newRow("zero section blank") << 0.0 << "#,##0.00;-#,##0.00;\"\"" << "";
+    QTest::newRow("whole number") << 2.5 << "0" << "3";
+    QTest::newRow("percent") << 0.125 << "0.0%" << "12.5%";
+    QTest::newRow("colour mark ignored") << -3.0 << "0.00;[Red]-0.00" << "-3.00";
+    QTest::newRow("small negative rounds to zero") << -0.001 << "0.00" << "0.00";
+}
+
+void TstWorkbook::numberFormats()
+{
+    QFETCH(double, value);
+    QFETCH(QString, format);
+    QFETCH(QString, shown);
+    QCOMPARE(FormatNumber(value, format), shown);
+}
+
 void TstWorkbook::evaluator_data()
 {
     QTest::addColumn<QString>("expr");
@@ -369,6 +396,7 @@ void TstWorkbook::evaluator_data()
     QTest::newRow("no arguments") << "date()" << QVariant(QStringLiteral("2026年1月31日"));
     QTest::newRow("nested calls") << "f(f(1,1),(2))" << QVariant(4.0);
     QTest::newRow("numeric text counts") << "\"12\"+1" << QVariant(13.0);
+    QTest::newRow("texts join") << "\"单位：\"+date()" << QVariant(QStringLiteral("单位：2026年1月31日"));
     QTest::newRow("blanks anywhere") << "  f ( 1 , 2 )  *  2 " << QVariant(6.0);
     QTest::newRow("unclosed parenthesis") << "(1+2" << err(QStringLiteral("缺少右括号"));
     QTest::newRow("unclosed call") << "f(1,2" << err(QStringLiteral("缺少右括号"));

@@ -1,0 +1,265 @@
+#include "ledger/customreports/monthreport.h"
+
+#include <QDate>
+
+#include "common/routines.h"
+#include "ledger/customreports/exparser.h"
+#include "ledger/customreports/recalc.h"
+
+namespace Reports {
+
+AccountingFunctions::AccountingFunctions(Database& db, int year) : m_db(db), m_year(year) {}
+
+void AccountingFunctions::reset()
+{
+    m_accountsLoadedTo = -1;
+    m_accounts.clear();
+    m_items.clear();
+    m_endDates.clear();
+    m_companyRead = false;
+}
+
+const AccountingFunctions::Sums* AccountingFunctions::accountSums(const QString& kmcode)
+{
+    if (m_accountsLoadedTo < month) {
+        // Every account at once, up to the report's month: a report asks for
+        // many accounts, and no function looks past its month.
+        m_accounts.clear();
+        const int upTo = qBound(0, month, 12);
+        Query q = m_db.exec(QStringLiteral("select kmcode, xmonth, jje, dje from zz_kmye where xyear=? and xmonth>=0 and xmonth<=?"),
+                            {m_year, upTo});
+        while (q.next()) {
+            Sums& s = m_accounts[q.str("kmcode")];
+            const int m = int(q.i("xmonth"));
+            s.debit[m] += q.d("jje");
+            s.credit[m] += q.d("dje");
+        }
+        m_accountsLoadedTo = upTo;
+    }
+    auto it = m_accounts.constFind(kmcode);
+    return it == m_accounts.constEnd() ? nullptr : &*it;
+}
+
+AccountingFunctions::Sums AccountingFunctions::itemSums(const QString& kmcode, const QString& item)
+{
+    auto it = m_items.find(kmcode);
+    if (it == m_items.end()) {
+        QList<ItemRow> rows;
+        Query q = m_db.exec(QStringLiteral("select hscode, xmonth, jje, dje from zz_hsye "
+                                           "where kmcode=? and xyear=? and xmonth>=0 and xmonth<=12"),
+                            {kmcode, m_year});
+        QHash<QString, int> byCode;
+        while (q.next()) {
+            const QString code = q.str("hscode");
+            int idx = byCode.value(code, -1);
+            if (idx < 0) {
+                idx = int(rows.size());
+                byCode.insert(code, idx);
+                ItemRow r;
+                for (const QString& p : code.split(',', Qt::SkipEmptyParts))
+                    r.pairs << p.trimmed();
+                rows << r;
+            }
+            const int m = int(q.i("xmonth"));
+            rows[idx].sums.debit[m] += q.d("jje");
+            rows[idx].sums.credit[m] += q.d("dje");
+        }
+        it = m_items.insert(kmcode, rows);
+    }
+    // A reference names whole "type:code" pairs: "01:1" is not a part of "01:10".
+    QStringList wanted;
+    for (const QString& p : item.split(',', Qt::SkipEmptyParts))
+        wanted << p.trimmed();
+    Sums total;
+    for (const ItemRow& r : *it) {
+        bool all = !wanted.isEmpty();
+        for (const QString& w : wanted)
+            all = all && r.pairs.contains(w);
+        if (!all)
+            continue;
+        for (int m = 0; m <= 12; ++m) {
+            total.debit[m] += r.sums.debit[m];
+            total.credit[m] += r.sums.credit[m];
+        }
+    }
+    return total;
+}
+
+namespace {
+double sumRange(const std::array<double, 13>& a, int from, int to)
+{
+    double s = 0;
+    for (int m = qMax(0, from); m <= qMin(12, to); ++m)
+        s += a[m];
+    return s;
+}
+} // namespace
+
+double AccountingFunctions::GetYe(const QString& kmcode, const QString& item, int m, QChar side)
+{
+    Sums s;
+    if (item.isEmpty()) {
+        if (const Sums* a = accountSums(kmcode))
+            s = *a;
+    } else
+        s = itemSums(kmcode, item);
+    const double debit = sumRange(s.debit, 0, m), credit = sumRange(s.credit, 0, m);
+    return side == 'j' ? debit - credit : credit - debit;
+}
+
+double AccountingFunctions::Movement(const QString& kmcode, const QString& item, int a, int b, QChar side)
+{
+    Sums s;
+    if (item.isEmpty()) {
+        if (const Sums* x = accountSums(kmcode))
+            s = *x;
+    } else
+        s = itemSums(kmcode, item);
+    return sumRange(side == 'j' ? s.debit : s.credit, a, b);
+}
+
+QString AccountingFunctions::EndDate(int m)
+{
+    auto it = m_endDates.constFind(m);
+    if (it != m_endDates.constEnd())
+        return *it;
+    const QString edt = m_db.scalar(QStringLiteral("select edt from zz_kjq where kjq=?"), {m}).toString();
+    const QDate d = QDate::fromString(edt.left(10), Qt::ISODate);
+    const QString text = d.isValid() ? QStringLiteral("%1年%2月%3日").arg(d.year()).arg(d.month()).arg(d.day()) : QString();
+    m_endDates.insert(m, text);
+    return text;
+}
+
+QString AccountingFunctions::CompanyName()
+{
+    if (!m_companyRead) {
+        m_company = ReadParam(m_db, 18);
+        m_companyRead = true;
+    }
+    return m_company;
+}
+
+QVariant AccountingFunctions::call(const QString& name, const QVariantList& args)
+{
+    const QString f = name.toLower();
+    if (f == QLatin1String("date"))
+        return EndDate(month);
+    if (f == QLatin1String("dw"))
+        return CompanyName();
+    static const QStringList balances{"jqc", "dqc", "jnc", "dnc", "jqm", "dqm"};
+    static const QStringList movements{"jfs", "dfs", "jfsl", "dfsl"};
+    const bool balance = balances.contains(f);
+    if (!balance && !movements.contains(f))
+        return QVariant();
+    if (args.isEmpty() || args.size() > 2)
+        throw ExParser::Error(QStringLiteral("函数%1的参数个数不对").arg(name), -1);
+    const QString k = args[0].toString().trimmed();
+    const QString h = args.size() > 1 ? args[1].toString().trimmed() : QString();
+    const QChar side = f[0];
+    if (balance) {
+        const int m = f.endsWith(QLatin1String("qc")) ? month - 1 : f.endsWith(QLatin1String("nc")) ? 0 : month;
+        return GetYe(k, h, m, side);
+    }
+    return f.endsWith('l') ? Movement(k, h, 1, month, side) : Movement(k, h, month, month, side);
+}
+
+// ---------------------------------------------------------------- sheets
+
+QString MonthSheetName(int month) { return QString::number(month) + QStringLiteral("月"); }
+
+int MonthOfSheet(const QString& sheetName)
+{
+    bool ok = false;
+    const int m = sheetName.left(sheetName.size() - 1).toInt(&ok);
+    return ok && m >= 1 && m <= 12 ? m : 1;
+}
+
+bool EvaluateSheet(Workbook& wb, int sheetIndex, AccountingFunctions& fn, const MonthReportCallbacks& cb)
+{
+    Sheet& s = wb.sheet(sheetIndex);
+    const int lastRow = s.LastRow(), lastCol = s.LastCol();
+    auto callback = [&](const QString& name, const QVariantList& args) -> QVariant {
+        const QVariant v = fn.call(name, args);
+        if (v.isValid())
+            return v;
+        // An unknown name is reported and counts 0; the formula goes on.
+        if (cb.error)
+            cb.error(QStringLiteral("错误的函数名(") + name + ')');
+        return 0.0;
+    };
+    for (int r = 1; r <= lastRow; ++r) {
+        for (int c = 1; c <= lastCol; ++c) {
+            auto it = s.cells.find({r, c});
+            if (it == s.cells.end() || it->kind != Cell::Text)
+                continue;
+            const QString text = it->text.trimmed();
+            if (!text.startsWith('?'))
+                continue;
+            QVariant v;
+            try {
+                v = ExParser::Evaluate(text.mid(1), callback);
+            } catch (const std::exception&) {
+                // Parse errors, wrong argument counts and database failures alike.
+                if (cb.error)
+                    cb.error(QStringLiteral("第%1行第%2列公式分析失败").arg(r).arg(c));
+                return false;
+            }
+            if (v.typeId() == QMetaType::QString) {
+                it->text = v.toString();
+            } else {
+                // A number stays a number, shown with the template cell's format.
+                it->kind = Cell::Number;
+                it->text.clear();
+                it->number = v.toDouble();
+            }
+        }
+    }
+    return true;
+}
+
+namespace {
+
+MonthReportOutcome generate(Workbook& wb, AccountingFunctions& fn, const MonthReportCallbacks& cb)
+{
+    const int tpl = wb.sheetIndex(QStringLiteral("模版"));
+    if (tpl < 0)
+        return MonthReportOutcome::NoTemplate;
+    wb.current = tpl;
+    const QString name = MonthSheetName(fn.month);
+    int sheet = wb.sheetIndex(name);
+    if (sheet < 0) {
+        // Right after the template: the newest month comes first.
+        wb.insertSheet(tpl + 1, name);
+        sheet = tpl + 1;
+    } else if (cb.ask && !cb.ask(name + QStringLiteral("报表已经存在，是否重新计算？"))) {
+        return MonthReportOutcome::Declined;
+    }
+    const int from = wb.sheetIndex(QStringLiteral("模版"));
+    wb.copySheetContent(from, sheet);
+    wb.current = sheet;
+    wb.Modified = true;
+    const bool ok = EvaluateSheet(wb, sheet, fn, cb);
+    // The sheet's own totals ("=SUM(C5:C14)") follow the values just written.
+    RecalculateWorkbook(wb);
+    return ok ? MonthReportOutcome::Done : MonthReportOutcome::Failed;
+}
+
+} // namespace
+
+MonthReportOutcome GenerateMonthReport(Workbook& wb, AccountingFunctions& fn, const MonthReportCallbacks& cb)
+{
+    return generate(wb, fn, cb);
+}
+
+MonthReportOutcome RecalculateSheet(Workbook& wb, AccountingFunctions& fn, const MonthReportCallbacks& cb)
+{
+    if (wb.currentSheet().name.compare(QStringLiteral("模版"), Qt::CaseInsensitive) == 0) {
+        RecalculateWorkbook(wb);
+        wb.Modified = true;
+        return MonthReportOutcome::Done;
+    }
+    fn.month = MonthOfSheet(wb.currentSheet().name);
+    return generate(wb, fn, cb);
+}
+
+} // namespace Reports

@@ -1,0 +1,94 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <array>
+#include <functional>
+
+#include "common/database.h"
+#include "ledger/customreports/workbook.h"
+
+// Month reports: the template sheet "模版" copied into a sheet per month whose
+// "?" cells are replaced by their values, computed from the posted balances.
+namespace Reports {
+
+// The accounting functions of report formulas over one account year:
+// jqc dqc jnc dnc jqm dqm jfs dfs jfsl dfsl date dw. The balance rows are
+// read once up to the month (accounts) or once per account (items) and kept,
+// so a report of many cells costs a few queries.
+class AccountingFunctions {
+public:
+    AccountingFunctions(Database& db, int year);
+
+    int year() const { return m_year; }
+    int month = 1; // FMonth: the report month, 1 to 12
+
+    // Debit ("j") or credit ("d") balance at the end of month m (0: the opening balance).
+    double GetYe(const QString& kmcode, const QString& item, int m, QChar side);
+    // Debit or credit movement of months a to b.
+    double Movement(const QString& kmcode, const QString& item, int a, int b, QChar side);
+    // "2026年3月31日": the end of the period, or empty text when it is not set up.
+    QString EndDate(int m);
+    QString CompanyName();
+
+    // The evaluator's callback. Unknown names give an invalid QVariant (the
+    // caller reports them); a wrong argument count throws ExParser::Error.
+    QVariant call(const QString& name, const QVariantList& args);
+
+    // Forget what was read (after posting, for instance).
+    void reset();
+
+private:
+    struct Sums {
+        std::array<double, 13> debit{};
+        std::array<double, 13> credit{};
+    };
+    struct ItemRow {
+        QStringList pairs; // "type:code" of the row's hscode
+        Sums sums;
+    };
+    const Sums* accountSums(const QString& kmcode);
+    Sums itemSums(const QString& kmcode, const QString& item);
+
+    Database& m_db;
+    int m_year;
+    int m_accountsLoadedTo = -1; // the last month of m_accounts
+    QHash<QString, Sums> m_accounts;
+    QHash<QString, QList<ItemRow>> m_items; // by account, read when first asked
+    QHash<int, QString> m_endDates;
+    QString m_company;
+    bool m_companyRead = false;
+};
+
+// What generating needs of its caller: the yes/no question and the error box.
+struct MonthReportCallbacks {
+    std::function<bool(const QString& question)> ask;
+    std::function<void(const QString& message)> error;
+};
+
+enum class MonthReportOutcome {
+    NoTemplate, // no sheet "模版": nothing happened
+    Declined,   // the month sheet exists and the user kept it
+    Done,
+    Failed      // a formula failed; the cells before it hold values, the rest their formulas
+};
+
+// The month sheet's name: "3月".
+QString MonthSheetName(int month);
+// The month of a sheet named like a month sheet ("12月" -> 12); 1 for any other name
+// (also for a number that is no month, such as "13月").
+int MonthOfSheet(const QString& sheetName);
+
+// Creates or refreshes the sheet of functions.month from the template, makes
+// it the current sheet and evaluates its formulas.
+MonthReportOutcome GenerateMonthReport(Workbook& wb, AccountingFunctions& fn, const MonthReportCallbacks& cb);
+// "重新计算": on the template the ordinary cell formulas; on any other sheet
+// the month its name gives (month 1 for a name that is none) is generated
+// again. Sets functions.month.
+MonthReportOutcome RecalculateSheet(Workbook& wb, AccountingFunctions& fn, const MonthReportCallbacks& cb);
+// Replaces the "?" cells of a sheet by their values, row by row; stops at
+// the first failure ("第r行第c列公式分析失败"). Returns false then.
+bool EvaluateSheet(Workbook& wb, int sheet, AccountingFunctions& fn, const MonthReportCallbacks& cb);
+
+} // namespace Reports

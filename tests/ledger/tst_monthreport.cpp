@@ -1,0 +1,297 @@
+#include <QtTest>
+#include <QTemporaryDir>
+
+#include "common/config.h"
+#include "common/posting.h"
+#include "common/routines.h"
+#include "ledger/customreports/monthreport.h"
+#include "ledger/customreports/statements.h"
+#include "ledger/customreports/workbookfiles.h"
+#include "tests/support/testsupport.h"
+
+using namespace Reports;
+
+// Month reports over posted balances: the accounting functions, the month
+// sheets and their order, the messages, and the shipped statements on the
+// demonstration set.
+class TstMonthReport : public QObject {
+    Q_OBJECT
+private slots:
+    void functions_data();
+    void functions();
+    void sheetsAndMessages_data() { TestEnv::addEngineRows(); }
+    void sheetsAndMessages();
+    void shippedStatementsBalance_data() { TestEnv::addEngineRows(); }
+    void shippedStatementsBalance();
+};
+
+namespace {
+
+// 1001 opens with 100 debit and moves 50 debit, 30 credit in January and 7
+// debit in March; 1122 is kept by customer, with items 01:1 and 01:10 (a
+// substring of each other's pair) and a row carrying two items.
+void smallFixture(Database& db)
+{
+    const QString rows[][5] = {
+        {"0", "1001", "100", "0"}, {"1", "1001", "50", "30"}, {"3", "1001", "7", "0"},
+        {"0", "1122", "600", "0"}, {"1", "1122", "20", "5"},  {"0", "2001", "0", "400"},
+        {"0", "100", "1", "0"}, // a code that is a prefix of 1001: matched exactly, never by prefix
+    };
+    for (const auto& r : rows)
+        db.exec("insert into zz_kmye(xyear,xmonth,kmcode,jje,dje) values(2026,?,?,?,?)", {r[0].toInt(), r[1], r[2].toDouble(), r[3].toDouble()});
+    const QString items[][5] = {
+        {"0", "01:1", "100", "0"}, {"0", "01:10", "200", "0"}, {"0", "01:1,02:7", "300", "0"}, {"1", "01:1", "20", "5"},
+    };
+    for (const auto& r : items)
+        db.exec("insert into zz_hsye(xyear,xmonth,kmcode,hscode,jje,dje) values(2026,?,'1122',?,?,?)",
+                {r[0].toInt(), r[1], r[2].toDouble(), r[3].toDouble()});
+    WriteParam(db, 18, QStringLiteral("明远商贸"));
+}
+
+struct Recorder {
+    QStringList messages;
+    QStringList questions;
+    QList<bool> answers;
+    MonthReportCallbacks callbacks()
+    {
+        return {[this](const QString& q) {
+                    questions << q;
+                    return answers.isEmpty() ? true : answers.takeFirst();
+                },
+                [this](const QString& m) { messages << m; }};
+    }
+};
+
+Workbook templateWith(const QStringList& formulas)
+{
+    Workbook wb = Workbook::NewReportWorkbook();
+    for (int i = 0; i < formulas.size(); ++i)
+        wb.sheet(0).at(i + 1, 1) = Cell{Cell::Text, formulas[i]};
+    return wb;
+}
+
+} // namespace
+
+void TstMonthReport::functions_data()
+{
+    TestEnv::addEngineColumn();
+    QTest::addColumn<int>("month");
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QVariant>("expected"); // a number, a text, or an invalid QVariant for a failed cell
+    for (const QString& e : TestEnv::engines()) {
+        auto row = [&](const char* name, int m, const QString& f, const QVariant& v) {
+            QTest::newRow(qPrintable(e + ": " + name)) << e << m << f << v;
+        };
+        row("jqm with a debit opening", 1, "jqm(\"1001\")", 120.0);
+        row("dqm is its negative", 1, "dqm(\"1001\")", -120.0);
+        row("jqc of January equals jnc", 1, "jqc(\"1001\")-jnc(\"1001\")", 0.0);
+        row("jqc of March is February's end", 3, "jqc(\"1001\")", 120.0);
+        row("jnc reads month 0 only", 3, "jnc(\"1001\")", 100.0);
+        row("credit account", 2, "dqm(\"2001\")", 400.0);
+        row("movement of the month", 1, "jfs(\"1001\")*1000+dfs(\"1001\")", 50030.0);
+        row("no movement in February", 2, "jfs(\"1001\")+dfs(\"1001\")", 0.0);
+        row("movement to date", 3, "jfsl(\"1001\")", 57.0);
+        row("code matched exactly", 1, "jnc(\"100\")", 1.0);
+        row("unknown account is 0", 1, "jqm(\"9999\")", 0.0);
+        row("names ignore case", 1, "JQM(\"1001\")+Jfs(\"1001\")", 170.0);
+        row("item: whole pair only", 1, "jnc(\"1122\",\"01:1\")", 400.0);
+        row("item: other code", 1, "jnc(\"1122\",\"01:10\")", 200.0);
+        row("item: two pairs", 1, "jnc(\"1122\",\"01:1,02:7\")", 300.0);
+        row("item: movement", 1, "jqm(\"1122\",\"01:1\")", 415.0);
+        row("item: a part of a code is no item", 1, "jnc(\"1122\",\"01:\")", 0.0);
+        row("date", 3, "date()", QStringLiteral("2026年3月31日"));
+        row("company", 1, "dw()", QStringLiteral("明远商贸"));
+        row("three arguments fail the cell", 1, "jqm(\"1001\",\"\",\"x\")", QVariant());
+        row("no argument fails the cell", 1, "jqm()", QVariant());
+        row("syntax error fails the cell", 1, "jqm(\"1001\"", QVariant());
+    }
+}
+
+void TstMonthReport::functions()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, month);
+    QFETCH(QString, formula);
+    QFETCH(QVariant, expected);
+    TestFixture f(engine);
+    Database db = f.createAccountSet("kvt001", 2026);
+    smallFixture(db);
+    AccountingFunctions fn(db, 2026);
+    fn.month = month;
+    Workbook wb = templateWith({"?" + formula});
+    Recorder rec;
+    wb.sheet(0).at(2, 1) = Cell{Cell::Text, QStringLiteral("?1+1")};
+    const bool ok = EvaluateSheet(wb, 0, fn, rec.callbacks());
+    const Cell& c = wb.sheet(0).cell(1, 1);
+    if (!expected.isValid()) {
+        QVERIFY(!ok);
+        QCOMPARE(rec.messages, QStringList{"第1行第1列公式分析失败"});
+        QCOMPARE(c.text, "?" + formula);                  // keeps its formula
+        QCOMPARE(wb.sheet(0).cell(2, 1).kind, Cell::Text); // evaluation stopped
+        return;
+    }
+    QVERIFY2(ok, qPrintable(rec.messages.join(';')));
+    QVERIFY(rec.messages.isEmpty());
+    if (expected.typeId() == QMetaType::QString) {
+        QCOMPARE(c.kind, Cell::Text);
+        QCOMPARE(c.text, expected.toString());
+    } else {
+        QCOMPARE(c.kind, Cell::Number); // a number, never its text
+        QCOMPARE(c.number, expected.toDouble());
+    }
+}
+
+void TstMonthReport::sheetsAndMessages()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet("kvt001", 2026);
+    smallFixture(db);
+    AccountingFunctions fn(db, 2026);
+    Recorder rec;
+
+    // No template: nothing happens.
+    Workbook none;
+    fn.month = 1;
+    QCOMPARE(GenerateMonthReport(none, fn, rec.callbacks()), MonthReportOutcome::NoTemplate);
+    QCOMPARE(none.NumSheets(), 1);
+
+    Workbook wb = templateWith({"?jqm(\"1001\")", "   ", "?  jfs(\"1001\") + nosuch(1) ", "", "说明"});
+    Sheet& t = wb.sheet(0);
+    CellStyle money;
+    money.numberFormat = QStringLiteral("#,##0.00");
+    wb.setCellStyle(t, 1, 1, money);
+    t.merges << CellRange{5, 1, 5, 3};
+    t.colWidths[1] = 20;
+    t.settings.showGridLines = false;
+    Cell& total = t.at(6, 1);
+    total.kind = Cell::Formula;
+    total.text = QStringLiteral("A1+A3");
+    wb.sheet(0).name = QStringLiteral("模版");
+    wb.insertSheet(0, QStringLiteral("说明")); // another sheet before the template stays where it is
+    for (int m : {1, 2, 3}) {
+        fn.month = m;
+        QCOMPARE(GenerateMonthReport(wb, fn, rec.callbacks()), MonthReportOutcome::Done);
+    }
+    QStringList order;
+    for (int i = 0; i < wb.NumSheets(); ++i)
+        order << wb.sheet(i).name;
+    QCOMPARE(order, (QStringList{"说明", "模版", "3月", "2月", "1月"}));
+    QVERIFY(rec.questions.isEmpty());
+    // Unknown names are reported, count 0, and evaluation goes on.
+    QCOMPARE(rec.messages, QStringList(3, QStringLiteral("错误的函数名(nosuch)")));
+
+    const Sheet& jan = wb.sheet(wb.sheetIndex("1月"));
+    QCOMPARE(jan.cell(1, 1).number, 120.0);
+    QCOMPARE(wb.style(jan.cell(1, 1).style).numberFormat, QStringLiteral("#,##0.00"));
+    QCOMPARE(jan.cell(2, 1).text, QStringLiteral("   ")); // blank text skipped
+    QCOMPARE(jan.cell(3, 1).number, 50.0);
+    QCOMPARE(jan.cell(6, 1).number, 170.0); // ordinary formulas follow
+    QCOMPARE(jan.merges, wb.sheet(wb.sheetIndex("模版")).merges);
+    QCOMPARE(jan.colWidths.value(1), 20.0);
+    QVERIFY(!jan.settings.showGridLines);
+    QCOMPARE(wb.sheet(wb.sheetIndex("模版")).cell(1, 1).text, QStringLiteral("?jqm(\"1001\")"));
+    QCOMPARE(wb.currentSheet().name, QStringLiteral("3月"));
+    QCOMPARE(wb.currentSheet().cell(1, 1).number, 127.0);
+
+    // March again: the question decides; Yes copies the template afresh.
+    rec.messages.clear();
+    const int march = wb.sheetIndex("3月");
+    wb.sheet(march).at(9, 9) = Cell{Cell::Text, QStringLiteral("手工")};
+    fn.month = 3;
+    rec.answers = {false};
+    QCOMPARE(GenerateMonthReport(wb, fn, rec.callbacks()), MonthReportOutcome::Declined);
+    QCOMPARE(rec.questions, QStringList{"3月报表已经存在，是否重新计算？"});
+    QCOMPARE(wb.sheet(march).cell(9, 9).text, QStringLiteral("手工"));
+    rec.answers = {true};
+    QCOMPARE(GenerateMonthReport(wb, fn, rec.callbacks()), MonthReportOutcome::Done);
+    QCOMPARE(wb.sheet(march).cell(9, 9).kind, Cell::Empty);
+    QCOMPARE(wb.NumSheets(), 5);
+
+    // Recalculating a month sheet works on its own month; a sheet named
+    // otherwise counts as month 1; the template recalculates its cell formulas.
+    rec.questions.clear();
+    wb.current = wb.sheetIndex("2月");
+    QCOMPARE(RecalculateSheet(wb, fn, rec.callbacks()), MonthReportOutcome::Done);
+    QCOMPARE(fn.month, 2);
+    QCOMPARE(rec.questions, QStringList{"2月报表已经存在，是否重新计算？"});
+    wb.current = wb.sheetIndex("说明");
+    QCOMPARE(RecalculateSheet(wb, fn, rec.callbacks()), MonthReportOutcome::Done);
+    QCOMPARE(fn.month, 1);
+    QCOMPARE(wb.currentSheet().name, QStringLiteral("1月"));
+    wb.current = wb.sheetIndex("模版");
+    QCOMPARE(RecalculateSheet(wb, fn, rec.callbacks()), MonthReportOutcome::Done);
+    QCOMPARE(wb.currentSheet().cell(1, 1).kind, Cell::Text);
+
+    // A failing cell stops the sheet: cells before it hold values, the rest formulas.
+    Workbook bad = templateWith({"?jqm(\"1001\")", "?jqm(\"1001\"", "?jqm(\"1001\")"});
+    rec.messages.clear();
+    fn.month = 1;
+    QCOMPARE(GenerateMonthReport(bad, fn, rec.callbacks()), MonthReportOutcome::Failed);
+    QCOMPARE(rec.messages, QStringList{"第2行第1列公式分析失败"});
+    QCOMPARE(bad.currentSheet().cell(1, 1).number, 120.0);
+    QCOMPARE(bad.currentSheet().cell(3, 1).text, QStringLiteral("?jqm(\"1001\")"));
+}
+
+void TstMonthReport::shippedStatementsBalance()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    f.createSystemAndDemo();
+    Database db = f.engine().open("kvtdemo");
+    const int year = db.scalar("select min(xyear) from zz_pzmaster").toInt();
+    // The set comes with two months posted; March is posted here.
+    QVERIFY(Posting::PostPeriod(db, year, 3, QStringLiteral("李主管")) > 0);
+    QVERIFY(!Posting::HasVouchersToPost(db, year, 1) && !Posting::HasVouchersToPost(db, year, 2));
+
+    // The statements land in the home's rep/ and read back as they were laid out.
+    VelmarHome::set(f.home());
+    const QString rep = ReportFolder();
+    QCOMPARE(ShippedStatementNames(), (QStringList{"利润表", "资产负债表"}));
+    Workbook bs = ReadWorkbook(rep + "/资产负债表.xlsx");
+    Workbook is = ReadWorkbook(rep + "/利润表.xlsx");
+    QVERIFY(bs == ShippedStatement("资产负债表"));
+
+    AccountingFunctions fn(db, year);
+    Recorder rec;
+    for (int m = 1; m <= 3; ++m) {
+        fn.month = m;
+        QCOMPARE(GenerateMonthReport(bs, fn, rec.callbacks()), MonthReportOutcome::Done);
+        QCOMPARE(GenerateMonthReport(is, fn, rec.callbacks()), MonthReportOutcome::Done);
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.messages.join(';')));
+        const Sheet& b = bs.currentSheet();
+        QCOMPARE(b.cell(31, 1).text, QStringLiteral("资产总计"));
+        QCOMPARE(b.cell(31, 5).text, QStringLiteral("负债和所有者权益（或股东权益）总计"));
+        const double assets = b.cell(31, 3).number, claims = b.cell(31, 7).number;
+        QVERIFY(assets > 100000);
+        QVERIFY2(qAbs(assets - claims) < 0.005, qPrintable(QStringLiteral("%1: %2 vs %3").arg(m).arg(assets, 0, 'f', 2).arg(claims, 0, 'f', 2)));
+        QVERIFY(qAbs(b.cell(31, 4).number - b.cell(31, 8).number) < 0.005); // the opening columns too
+        QCOMPARE(b.cell(2, 1).text, QStringLiteral("编制单位：") + ReadParam(db, 18));
+        QCOMPARE(b.cell(2, 5).text, fn.EndDate(m));
+
+        // Net profit = the month's movement of the profit and loss accounts.
+        const double movement = db.scalar("select coalesce(sum(dje),0)-coalesce(sum(jje),0) from zz_kmye k where xyear=? and xmonth=? "
+                                          "and kmcode like '5%' and length(kmcode)=4",
+                                          {year, m})
+                                    .toDouble();
+        const Sheet& i = is.currentSheet();
+        QCOMPARE(i.cell(16, 1).text, QStringLiteral("四、净利润（净亏损以“-”号填列）"));
+        QVERIFY2(qAbs(i.cell(16, 3).number - movement) < 0.005,
+                 qPrintable(QStringLiteral("%1: %2 vs %3").arg(m).arg(i.cell(16, 3).number).arg(movement)));
+        QVERIFY(qAbs(i.cell(16, 3).number) > 1);
+    }
+    // The year-to-date column of March adds the three months.
+    const Sheet& march = is.sheet(is.sheetIndex("3月"));
+    double sum = 0;
+    for (int m = 1; m <= 3; ++m)
+        sum += is.sheet(is.sheetIndex(MonthSheetName(m))).cell(16, 3).number;
+    QVERIFY(qAbs(march.cell(16, 4).number - sum) < 0.005);
+
+    // Saved with its month sheets and read back, the workbook is the same.
+    QTemporaryDir dir;
+    WriteWorkbook(bs, dir.filePath("bs.xlsx"));
+    QVERIFY(ReadWorkbook(dir.filePath("bs.xlsx")) == bs);
+}
+
+QTEST_GUILESS_MAIN(TstMonthReport)
+#include "tst_monthreport.moc"
