@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QHash>
+#include <QSet>
+
 #include "common/database.h"
 #include "common/errors.h"
 #include "common/routines.h"
@@ -47,6 +50,53 @@ QList<BalanceRow> balanceRowsBelow(Database& zt, const QString& prefix)
         return a.kmcode != b.kmcode ? a.kmcode < b.kmcode : a.hscode < b.hscode;
     });
     return rows;
+}
+
+struct Balance {
+    double debit = 0, credit = 0, debitQty = 0, creditQty = 0;
+};
+
+struct SourceBalances {
+    QHash<QString, Balance> sums; // "kmcode\nhscode" (hscode empty for the account's own balance)
+    QSet<QString> withQuantities; // sources kept with quantities
+};
+
+// The posted balances (opening included) through the month of every source the
+// lines read, a few statements for the lot instead of two per line.
+SourceBalances readSourceBalances(Database& zt, const QList<TransferLine>& lines, int year, int month)
+{
+    QStringList accounts, items; // distinct source codes, by what the lines read
+    for (const TransferLine& l : lines) {
+        QStringList& list = l.hscode.isEmpty() ? accounts : items;
+        if (!list.contains(l.skmcode))
+            list << l.skmcode;
+    }
+    SourceBalances out;
+    constexpr int chunk = 200;
+    auto read = [&](const QStringList& codes, bool byItem) {
+        for (int i = 0; i < codes.size(); i += chunk) {
+            const QStringList part = codes.mid(i, chunk);
+            QVariantList params{year, month};
+            for (const QString& c : part)
+                params << c;
+            const QString marks = QStringList(part.size(), QStringLiteral("?")).join(',');
+            Query q = zt.exec(byItem ? QStringLiteral("select kmcode,hscode,sum(jje),sum(dje),sum(jsl),sum(dsl) from zz_hsye "
+                                                      "where xyear=? and xmonth<=? and kmcode in (%1) group by kmcode,hscode")
+                                           .arg(marks)
+                                     : QStringLiteral("select kmcode,'',sum(jje),sum(dje),sum(jsl),sum(dsl) from zz_kmye "
+                                                      "where xyear=? and xmonth<=? and kmcode in (%1) group by kmcode")
+                                           .arg(marks),
+                              params);
+            while (q.next())
+                out.sums.insert(q.str(0) + '\n' + q.str(1), Balance{q.d(2), q.d(3), q.d(4), q.d(5)});
+        }
+    };
+    read(accounts, false);
+    read(items, true);
+    Query q = zt.exec(QStringLiteral("select kmcode from zz_kmzd where isqty<>0"));
+    while (q.next())
+        out.withQuantities.insert(q.str(0));
+    return out;
 }
 
 TransferLine lineFrom(const TransferDefLine& d)
@@ -259,27 +309,18 @@ QList<TransferLine> BuildTransferLines(Database& zt, int pid)
 
 TransferTotals ComputeTransferAmounts(Database& zt, QList<TransferLine>& lines, int year, int month)
 {
+    const SourceBalances balances = readSourceBalances(zt, lines, year, month);
     TransferTotals totals;
     for (TransferLine& l : lines) {
         l.jje = l.dje = l.sl = l.dj = 0;
-        Query q = l.hscode.isEmpty()
-                      ? zt.exec(QStringLiteral("select sum(jje),sum(dje),sum(jsl),sum(dsl) from zz_kmye "
-                                               "where kmcode=? and xyear=? and xmonth<=?"),
-                                {l.skmcode, year, month})
-                      : zt.exec(QStringLiteral("select sum(jje),sum(dje),sum(jsl),sum(dsl) from zz_hsye "
-                                               "where kmcode=? and hscode=? and xyear=? and xmonth<=?"),
-                                {l.skmcode, l.hscode, year, month});
-        double a = 0, qty = 0;
-        if (q.next()) {
-            a = q.d(0) - q.d(1);
-            qty = q.d(2) - q.d(3);
-        }
+        const Balance b = balances.sums.value(l.skmcode + '\n' + l.hscode);
+        double a = b.debit - b.credit, qty = b.debitQty - b.creditQty;
         if (l.sfx != QLatin1String("J")) {
             a = -a;
             qty = -qty;
         }
         double price = 0;
-        if (AccountFlag(zt, l.skmcode, 3))
+        if (balances.withQuantities.contains(l.skmcode))
             price = qty > 0 ? a / qty : 0;
         else
             qty = 0;
@@ -335,7 +376,8 @@ TransferOutcome SaveTransferVoucher(Database& zt, Database* sys, const SessionCo
         l.xh = i + 1;
         l.brief = brief;
         l.kmcode = t.kmcode;
-        l.km = ListItem(t.kmcode, AccountFullName(zt, t.kmcode));
+        // Entry's line check reads the code between the brackets; the name is for display only.
+        l.km = ListItem(t.kmcode, QString());
         l.hscode = t.hscode;
         l.jje = t.jje;
         l.dje = t.dje;
