@@ -1,10 +1,18 @@
 #include "common/widgets/gridprint.h"
 
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QToolBar>
 
+#include "common/config.h"
+#include "common/errors.h"
 #include "common/widgets/fonts.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/vgrid.h"
 
 namespace {
@@ -164,6 +172,19 @@ int RenderGrid(const VGrid* grid, const GridPrintOptions& options, QPrinter* pri
     return pages;
 }
 
+void SaveGridPdf(const VGrid* grid, const GridPrintOptions& options, const QString& fileName)
+{
+    // A file left from before must not pass for this one.
+    QFile::remove(fileName);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(fileName);
+    printer.setPageOrientation(options.Orientation);
+    RenderGrid(grid, options, &printer);
+    if (!QFileInfo(fileName).isFile() || QFileInfo(fileName).size() == 0)
+        throw VelmarError(QStringLiteral("文件保存失败(") + fileName + ')');
+}
+
 void PrintGrid(VGrid* grid, const GridPrintOptions& options, QWidget* parent)
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -172,5 +193,18 @@ void PrintGrid(VGrid* grid, const GridPrintOptions& options, QWidget* parent)
     preview.setWindowTitle(QStringLiteral("打印预览"));
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [grid, options](QPrinter* pr) { RenderGrid(grid, options, pr); });
+    if (auto* bar = preview.findChild<QToolBar*>()) {
+        QAction* pdf = bar->addAction(QStringLiteral("保存PDF"));
+        pdf->setObjectName(QStringLiteral("btnPdf"));
+        QObject::connect(pdf, &QAction::triggered, &preview, Guard::Slot(&preview, [&preview, grid, options] {
+            QString name = QFileDialog::getSaveFileName(&preview, QStringLiteral("保存PDF"), VelmarHome::path(),
+                                                        QStringLiteral("PDF(*.pdf)"));
+            if (name.isEmpty())
+                return;
+            if (!name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+                name += QStringLiteral(".pdf");
+            SaveGridPdf(grid, options, name);
+        }));
+    }
     preview.exec();
 }

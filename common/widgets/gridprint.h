@@ -19,5 +19,10 @@ struct GridPrintOptions {
 // footer row at the end and the page number. Returns the number of pages.
 int RenderGrid(const VGrid* grid, const GridPrintOptions& options, QPrinter* printer);
 
-// The "打印" command: a print preview of the grid, portrait or landscape as asked.
+// The print as a PDF file, with the pages the preview shows. Throws
+// VelmarError when the file cannot be written.
+void SaveGridPdf(const VGrid* grid, const GridPrintOptions& options, const QString& fileName);
+
+// The "打印" command: a print preview of the grid, portrait or landscape as
+// asked; its tool bar can also save the pages as a PDF file.
 void PrintGrid(VGrid* grid, const GridPrintOptions& options, QWidget* parent = nullptr);

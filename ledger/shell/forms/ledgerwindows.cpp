@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "ledger/basicdata/forms/basicdatawindows.h"
+#include "ledger/books/forms/bookswindows.h"
 #include "ledger/vouchers/forms/pzwindows.h"
 #include "ledger/vouchers/forms/postingwindows.h"
 #include "ledger/periodend/forms/periodendwindows.h"
@@ -60,4 +61,5 @@ void RegisterLedgerWindows()
     RegisterVoucherEntryWindows();
     RegisterPostingWindows();
     RegisterPeriodEndWindows();
+    RegisterBookWindows();
 }

@@ -1,0 +1,53 @@
+#include "ledger/books/forms/frmkmyerep.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStyle>
+#include <QTableView>
+
+#include "common/widgets/frmsetup.h"
+#include "common/widgets/vgrid.h"
+#include "ledger/books/forms/bookmodels.h"
+#include "ledger/books/forms/booksel.h"
+#include "ledger/shell/dmmain.h"
+
+TfrmKmyeRep::TfrmKmyeRep(TdmMain& dm, QWidget* parent) : BookWindow(dm, "TfrmKmyeRep", QStringLiteral("科目余额表"), parent)
+{
+    addStandardButtons([this] { btnQueryClick(); }, {}, [this] {
+        btnSetup = addButton("btnSetup", QStringLiteral("设置"), QStyle::SP_FileDialogListView, [this] { btnSetupClick(); });
+    });
+    tmp = new BalanceRowsModel(this);
+    tmp->setObjectName(QStringLiteral("tmp"));
+    const QString f = QStringLiteral("0.00;;#");
+    grid->SetupKey = QStringLiteral("RepKmye");
+    grid->setColumns({GridColumn::Text(QStringLiteral("科目代码"), 160), GridColumn::Text(QStringLiteral("科目名称"), 277),
+                      GridColumn::Number(QStringLiteral("期初余额|借方"), 80, f),
+                      GridColumn::Number(QStringLiteral("期初余额|贷方"), 80, f),
+                      GridColumn::Number(QStringLiteral("本期发生额|借方"), 80, f),
+                      GridColumn::Number(QStringLiteral("本期发生额|贷方"), 80, f),
+                      GridColumn::Number(QStringLiteral("本年累计发生额|借方"), 80, f),
+                      GridColumn::Number(QStringLiteral("本年累计发生额|贷方"), 80, f),
+                      GridColumn::Number(QStringLiteral("期末余额|借方"), 80, f),
+                      GridColumn::Number(QStringLiteral("期末余额|贷方"), 80, f)});
+    grid->setModel(tmp);
+    grid->view()->horizontalHeader()->setSectionResizeMode(BalanceRowsModel::KmName, QHeaderView::Stretch);
+    ApplyColumnSetup(grid->SetupKey, grid);
+}
+
+void TfrmKmyeRep::RunBalanceReport(const Books::BalanceFilter& filter)
+{
+    QList<Books::BalanceRow> rows = Books::AccountBalanceReport(m_dm.conZt, m_dm.session, filter);
+    lblTitle->setText(Books::BalanceTitleLine(m_dm.conZt, m_dm.session, filter));
+    tmp->setRows(std::move(rows));
+}
+
+void TfrmKmyeRep::btnQueryClick()
+{
+    if (!Selection)
+        Selection = new TfrmKmyeRepSel(m_dm.conZt, m_dm.session, this);
+    if (Selection->exec() == QDialog::Accepted)
+        RunBalanceReport(Selection->Filter());
+}
+
+void TfrmKmyeRep::btnSetupClick() { TfrmSetup::Run(grid->SetupKey, grid, this); }

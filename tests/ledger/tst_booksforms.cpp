@@ -1,0 +1,425 @@
+#include <QtTest>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+
+#include "common/config.h"
+#include "common/widgets/gridprint.h"
+#include "common/widgets/messages.h"
+#include "common/widgets/vgrid.h"
+#include "ledger/books/forms/accountfield.h"
+#include "ledger/books/forms/bookmodels.h"
+#include "ledger/books/forms/booksel.h"
+#include "ledger/books/forms/frmbooks.h"
+#include "ledger/books/forms/frmkmyerep.h"
+#include "ledger/shell/dmmain.h"
+#include "ledger/shell/forms/frmmain.h"
+#include "ledger/shell/forms/ledgerwindows.h"
+#include "ledger/vouchers/forms/frmpz2.h"
+#include "tests/ledger/booksfixture.h"
+#include "tests/support/testsupport.h"
+#include "tests/sysadmin/modaldriver.h"
+
+// The book windows as a book-keeper meets them: the selection dialogs, the
+// ledgers' columns per style, the voucher behind a line, the balance report
+// and the main window's commands.
+class TstBooksForms : public QObject {
+    Q_OBJECT
+private slots:
+    void bookSelection_data() { TestEnv::addEngineRows(); }
+    void bookSelection();
+    void balanceSelection_data() { TestEnv::addEngineRows(); }
+    void balanceSelection();
+    void generalLedgerWindow_data() { TestEnv::addEngineRows(); }
+    void generalLedgerWindow();
+    void detailStyles_data();
+    void detailStyles();
+    void voucherOfALine_data() { TestEnv::addEngineRows(); }
+    void voucherOfALine();
+    void balanceReportWindow_data() { TestEnv::addEngineRows(); }
+    void balanceReportWindow();
+    void rowsHandedOutInBatches();
+    void mainWindowCommands_data() { TestEnv::addEngineRows(); }
+    void mainWindowCommands();
+};
+
+namespace {
+
+struct Env {
+    explicit Env(const QString& engine) : f(engine)
+    {
+        dm.conSys = f.createSystem();
+        dm.conZt = f.createAccountSet();
+        dm.session = TestFixture::session({4, 2}, 2026, 1);
+        BooksFixture::build(dm.conZt);
+    }
+    ~Env() { dm.conZt = Database(), dm.conSys = Database(); }
+    TestFixture f;
+    TdmMain dm;
+};
+
+void press(QWidget* w, Qt::Key key)
+{
+    w->setFocus();
+    QTest::keyClick(w, key);
+}
+
+// The visible columns' titles, "组|列" as stored.
+QStringList visibleTitles(const VGrid* grid)
+{
+    QStringList out;
+    for (int c : grid->visibleColumns())
+        out << grid->column(c).Title;
+    return out;
+}
+
+QStringList row(const VGrid* grid, int r)
+{
+    QStringList out;
+    for (int c : grid->visibleColumns())
+        out << grid->displayText(r, c);
+    return out;
+}
+
+QAction* action(QWidget* w, const char* name) { return w->findChild<QAction*>(QLatin1String(name)); }
+
+} // namespace
+
+void TstBooksForms::bookSelection()
+{
+    QFETCH(QString, engine);
+    Env env(engine);
+    Messages::Recorder rec;
+    TfrmBookSel dlg(env.dm.conZt, env.dm.session);
+    dlg.show();
+    QCOMPARE(dlg.cboMonth->currentText(), QString("1"));
+    QCOMPARE(dlg.cboZb->count(), 5);
+    QCOMPARE(dlg.cboZb->itemText(4), QString("[4]多栏式"));
+    QVERIFY(dlg.chkReg->isChecked());
+
+    // Nothing chosen yet.
+    dlg.btnOk->click();
+    QCOMPARE(rec.last(), QString("请选择科目"));
+    QCOMPARE(rec.records.last().caption, QString("提示"));
+
+    // Typed prefix: the first account in code order; the style stays.
+    dlg.edtKm->setText("14");
+    press(dlg.edtKm, Qt::Key_Return);
+    QCOMPARE(dlg.edtKm->text(), QString("[1405]库存商品"));
+    QCOMPARE(dlg.cboZb->currentIndex(), 0);
+    // A prefix no account has: refused and emptied.
+    dlg.edtKm->setText("9");
+    press(dlg.edtKm, Qt::Key_Return);
+    QCOMPARE(rec.last(), QString("科目代码不存在"));
+    QCOMPARE(rec.records.last().caption, QString("错误"));
+    QVERIFY(dlg.edtKm->text().isEmpty());
+    // Enter on the empty field opens the picker; its account brings its own style.
+    dlg.km->Pick = [](QWidget*) { return std::optional<QPair<QString, QString>>({"140501", "水壶"}); };
+    press(dlg.edtKm, Qt::Key_Return);
+    QCOMPARE(dlg.edtKm->text(), QString("[140501]水壶"));
+    QCOMPARE(dlg.cboZb->currentText(), QString("[2]数量三栏式"));
+    // Backspace empties the whole field.
+    press(dlg.edtKm, Qt::Key_Backspace);
+    QVERIFY(dlg.edtKm->text().isEmpty());
+
+    dlg.edtKm->setText("1122]");
+    dlg.btnOk->click();
+    QCOMPARE(rec.last(), QString("科目输入错误"));
+    QVERIFY(dlg.isVisible());
+
+    dlg.edtKm->setText("[1002]银行存款");
+    dlg.cboMonth->setCurrentIndex(1);
+    dlg.cboMonth2->setCurrentIndex(2);
+    dlg.cboZb->setCurrentIndex(4);
+    dlg.chkReg->setChecked(false);
+    dlg.btnOk->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    const Books::BookChoice c = dlg.Choice();
+    QCOMPARE(c.AccountCode, QString("1002"));
+    QCOMPARE(c.FromPeriod, 2);
+    QCOMPARE(c.ToPeriod, 3);
+    QCOMPARE(c.BookStyle, 4);
+    QCOMPARE(c.IncludeUnposted, false);
+}
+
+void TstBooksForms::balanceSelection()
+{
+    QFETCH(QString, engine);
+    Env env(engine);
+    Messages::Recorder rec;
+    TfrmKmyeRepSel dlg(env.dm.conZt, env.dm.session);
+    dlg.show();
+    QCOMPARE(dlg.windowTitle(), QString("请选择过滤条件"));
+    // The upper bound takes no typing, only the picker.
+    QVERIFY(dlg.edtKm2->isReadOnly());
+    dlg.km2->Pick = [](QWidget*) { return std::optional<QPair<QString, QString>>({"2202", "应付账款"}); };
+    press(dlg.edtKm2, Qt::Key_Return);
+    QCOMPARE(dlg.edtKm2->text(), QString("[2202]应付账款"));
+    dlg.edtKm->setText("11");
+    press(dlg.edtKm, Qt::Key_Return);
+    QCOMPARE(dlg.edtKm->text(), QString("[1122]应收账款"));
+    dlg.chkDetail->setChecked(true);
+    dlg.cboMonth2->setCurrentIndex(2);
+    dlg.btnOk->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    Books::BalanceFilter f = dlg.Filter();
+    QCOMPARE(f.FromCode, QString("1122"));
+    QCOMPARE(f.ToCode, QString("2202"));
+    QCOMPARE(f.FromMonth, 1);
+    QCOMPARE(f.ToMonth, 3);
+    QVERIFY(f.WithSubAccounts && !f.WithItems);
+
+    // An emptied field means no bound, even after a run with a code.
+    press(dlg.edtKm, Qt::Key_Delete);
+    dlg.btnOk->click();
+    QVERIFY(dlg.Filter().FromCode.isEmpty());
+    dlg.edtKm->setText("abc");
+    dlg.btnOk->click();
+    QCOMPARE(rec.last(), QString("科目输入错误"));
+}
+
+void TstBooksForms::generalLedgerWindow()
+{
+    QFETCH(QString, engine);
+    Env env(engine);
+    TfrmBookTotal w(env.dm);
+    w.show();
+    w.ShowBook({"2202", 1, 3, 0, false});
+    QCOMPARE(w.pnlTitle->text(), QString("2202-应付账款 总分类账"));
+    QCOMPARE(w.lblTitle->text(), QString("单位：明远商贸        会计期：2026年第1期～第3期"));
+    QCOMPARE(visibleTitles(w.grid), (QStringList{"2026|月", "2026|日", "凭证|字", "凭证|号", "摘      要", "借方金额",
+                                                 "贷方金额", "方向", "余  额"}));
+    QCOMPARE(w.grid->rowCount(), 7);
+    QCOMPARE(row(w.grid, 0), (QStringList{"", "", "", "", "上年结转......", "", "", "贷", "500.00"}));
+    QCOMPARE(row(w.grid, 1), (QStringList{"2", "", "", "", "本期共有1笔发生", "600.00", "", "贷", "-100.00"}));
+    QCOMPARE(row(w.grid, 6), (QStringList{"", "", "", "", "本年累计", "600.00", "100.00", "平", ""}));
+
+    // The print can be kept as a PDF.
+    const QString pdf = QDir(env.f.home()).filePath("gl.pdf");
+    SaveGridPdf(w.grid, {w.pnlTitle->text(), w.lblTitle->text(), QPageLayout::Landscape}, pdf);
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(4) == "%PDF");
+
+    // "查询" shows the kept dialog with the style list fixed on its first item.
+    TfrmBookSel sel(env.dm.conZt, env.dm.session, &w);
+    sel.cboZb->setCurrentIndex(3);
+    w.Selection = &sel;
+    ModalDriver driver([](QWidget* d) {
+        auto* s = static_cast<TfrmBookSel*>(d);
+        QVERIFY(!s->cboZb->isEnabled());
+        QCOMPARE(s->cboZb->currentIndex(), 0);
+        s->edtKm->setText("[1122]应收账款");
+        s->btnOk->click();
+    });
+    action(&w, "btnQuery")->trigger();
+    QCOMPARE(driver.seen(), QString("TfrmBookSel"));
+    QCOMPARE(w.pnlTitle->text(), QString("1122-应收账款 总分类账"));
+}
+
+void TstBooksForms::detailStyles_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("firstLine");
+    QTest::addColumn<QString>("engine");
+    const QStringList head{"2026|月", "2026|日", "凭证|字", "凭证|号", "摘      要"};
+    const QList<std::tuple<const char*, QString, int, QStringList, QStringList>> cases{
+        {"plain", "1122", 0, head + QStringList{"借方金额", "贷方金额", "方向", "余  额"},
+         {"1", "5", "记", "1", "摘要1-1", "300.00", "", "借", ""}},
+        {"bank", "1002", 1, head + QStringList{"结算方式", "借方金额", "贷方金额", "方向", "余  额"},
+         {"1", "5", "记", "2", "摘要2-1", "", "100.00", "", "借", ""}},
+        {"quantity", "140501", 2,
+         head + QStringList{"借      方|数量", "借      方|单价", "借      方|金额", "贷      方|数量", "贷      方|单价",
+                            "贷      方|金额", "方向", "余      额|数量", "余      额|单价", "余      额|金额"},
+         {"3", "3", "记", "2", "摘要7-2", "", "", "", "3.00", "20.00", "60.00", "借", "", "", ""}},
+        {"foreign", "100202", 3,
+         head + QStringList{"借      方|外币金额", "借      方|汇率", "借      方|金额", "贷      方|外币金额", "贷      方|汇率",
+                            "贷      方|金额", "方向", "余      额|外币金额", "余      额|汇率", "余      额|金额"},
+         {"2", "10", "记", "1", "摘要3-1", "100.00", "6.50", "650.00", "", "", "", "借", "", "", ""}},
+        {"multi-column", "1002", 4, head + QStringList{"借方金额", "贷方金额", "方向", "余  额", "工行", "美元户"},
+         {"1", "5", "记", "2", "摘要2-1", "100.00", "", "借", "", "100.00", ""}},
+    };
+    for (const QString& engine : TestEnv::engines())
+        for (const auto& [name, code, style, titles, first] : cases)
+            QTest::newRow(qPrintable(QString("%1 [%2]").arg(name, engine))) << code << style << titles << first << engine;
+}
+
+void TstBooksForms::detailStyles()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, code);
+    QFETCH(int, style);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, firstLine);
+    Env env(engine);
+    TfrmBookDetail w(env.dm);
+    w.show();
+    // A multi-column book first, so that every other style shows its columns are rebuilt.
+    w.ShowBook({"1002", 1, 3, 4, false});
+    w.ShowBook({code, 1, 3, style, false});
+    QVERIFY(w.pnlTitle->text().startsWith(code + "-"));
+    QVERIFY(w.pnlTitle->text().endsWith(" 明细账"));
+    QCOMPARE(visibleTitles(w.grid), titles);
+    QCOMPARE(row(w.grid, 1), firstLine);
+}
+
+void TstBooksForms::voucherOfALine()
+{
+    QFETCH(QString, engine);
+    Env env(engine);
+    TfrmBookDetail w(env.dm);
+    w.show();
+    QList<qint64> opened;
+    w.OpenVoucher = [&](qint64 pid) { opened << pid; };
+    w.ShowBook({"140501", 3, 3, 2, false});
+    QTableView* view = w.grid->view();
+    view->setCurrentIndex(w.tmp->index(0, 4)); // brought forward
+    action(&w, "btnPz")->trigger();
+    view->setCurrentIndex(w.tmp->index(3, 4)); // 本期合计
+    action(&w, "btnPz")->trigger();
+    QVERIFY(opened.isEmpty());
+    view->setCurrentIndex(w.tmp->index(2, 4)); // 记-10
+    action(&w, "btnPz")->trigger();
+    QCOMPARE(opened, (QList<qint64>{6}));
+
+    // The real window: the voucher shown read-only.
+    w.OpenVoucher = {};
+    TfrmBookDetail real(env.dm);
+    real.ShowBook({"140501", 3, 3, 2, false});
+    real.grid->view()->setCurrentIndex(real.tmp->index(1, 4)); // 记-2
+    qint64 shown = 0;
+    int mode = 0;
+    ModalDriver driver([&](QWidget* d) {
+        auto* pz = qobject_cast<TfrmPz2*>(d);
+        QVERIFY(pz);
+        shown = pz->currentPid();
+        mode = pz->Mode;
+        pz->close();
+    });
+    action(&real, "btnPz")->trigger();
+    QCOMPARE(shown, qint64(7));
+    QCOMPARE(mode, 2);
+}
+
+void TstBooksForms::balanceReportWindow()
+{
+    QFETCH(QString, engine);
+    Env env(engine);
+    // Column setup "RepKmye": the third column hidden.
+    {
+        QSettings ini(QDir(env.f.home()).filePath("config.ini"), QSettings::IniFormat);
+        ini.setValue("RepKmye/col2", "0");
+    }
+    TfrmKmyeRep w(env.dm);
+    w.show();
+    QVERIFY(!w.grid->isColumnVisible(2));
+    QVERIFY(w.grid->isColumnVisible(3));
+    w.RunBalanceReport({1, 3, "", "", true, true});
+    QCOMPARE(w.lblTitle->text(), QString("单位：明远商贸        会计期：2026年第1期～第3期"));
+    const int last = w.grid->rowCount() - 1;
+    QCOMPARE(w.grid->displayText(last, 0), QString("合计"));
+    QCOMPARE(w.grid->displayText(last, 8), QString("1670.00"));
+    QCOMPARE(w.grid->displayText(last, 9), QString("1670.00"));
+    // Parents and the total painted; zeros left blank.
+    const QPalette p = QGuiApplication::palette();
+    auto colour = [&](int r) { return w.tmp->data(w.tmp->index(r, 0), Qt::BackgroundRole).value<QColor>(); };
+    QCOMPARE(w.grid->displayText(0, 0), QString("1002"));
+    QCOMPARE(colour(0), p.color(QPalette::ToolTipBase));
+    QCOMPARE(colour(1), p.color(QPalette::Base));
+    QCOMPARE(colour(last), p.color(QPalette::ToolTipBase));
+    QCOMPARE(w.grid->displayText(0, 3), QString());
+    QCOMPARE(w.grid->displayText(4, 0), QString("1122/03:001"));
+    QCOMPARE(w.grid->displayText(4, 1), QString("应收账款/甲公司"));
+}
+
+void TstBooksForms::rowsHandedOutInBatches()
+{
+    Books::Book book;
+    for (int i = 0; i < 1234; ++i) {
+        Books::BookRow r;
+        r.brief = QString::number(i);
+        book.rows << r;
+    }
+    BookRowsModel m;
+    m.setBook(book);
+    QCOMPARE(m.rowCount(), BookRowsModel::Batch);
+    QVERIFY(m.canFetchMore({}));
+    m.fetchMore({});
+    QCOMPARE(m.rowCount(), 2 * BookRowsModel::Batch);
+    m.fetchAll();
+    QCOMPARE(m.rowCount(), 1234);
+    QCOMPARE(m.data(m.index(1233, BookRowsModel::Brief)).toString(), QString("1233"));
+    QVERIFY(!m.canFetchMore({}));
+}
+
+void TstBooksForms::mainWindowCommands()
+{
+    QFETCH(QString, engine);
+    Env env(engine);
+    Messages::Recorder rec;
+    LedgerWindows::Clear();
+    RegisterLedgerWindows();
+    TfrmMain main(env.dm);
+    main.show();
+    auto children = [&] {
+        QList<QWidget*> out;
+        for (QMdiSubWindow* s : main.MDIClient->subWindowList())
+            out << s->widget();
+        return out;
+    };
+
+    {
+        ModalDriver driver([](QWidget* d) {
+            auto* s = static_cast<TfrmBookSel*>(d);
+            QVERIFY(!s->cboZb->isEnabled());
+            s->edtKm->setText("[1122]应收账款");
+            s->cboMonth2->setCurrentIndex(2);
+            s->btnOk->click();
+        });
+        main.mnuBookTotalClick();
+        QCOMPARE(driver.seen(), QString("TfrmBookSel"));
+    }
+    {
+        ModalDriver driver([](QWidget* d) {
+            auto* s = static_cast<TfrmBookSel*>(d);
+            QVERIFY(s->cboZb->isEnabled());
+            QCOMPARE(s->edtKm->text(), QString("[1122]应收账款")); // kept from the last use
+            s->btnOk->click();
+        });
+        main.mnuBookDetailClick();
+    }
+    {
+        ModalDriver driver([](QWidget* d) {
+            auto* s = static_cast<TfrmKmyeRepSel*>(d);
+            s->cboMonth2->setCurrentIndex(2);
+            s->btnOk->click();
+        });
+        main.N44Click();
+        QCOMPARE(driver.seen(), QString("TfrmKmyeRepSel"));
+    }
+    const QList<QWidget*> open = children();
+    QCOMPARE(open.size(), 3);
+    auto* gl = qobject_cast<TfrmBookTotal*>(open[0]);
+    auto* dl = qobject_cast<TfrmBookDetail*>(open[1]);
+    auto* rep = qobject_cast<TfrmKmyeRep*>(open[2]);
+    QVERIFY(gl && dl && rep);
+    // The books of 1122 agree with the report.
+    QCOMPARE(gl->grid->displayText(gl->grid->rowCount() - 1, BookRowsModel::Qmje), QString("280.00"));
+    QCOMPARE(dl->grid->displayText(dl->grid->rowCount() - 1, BookRowsModel::Qmje), QString("280.00"));
+    QCOMPARE(rep->grid->displayText(1, 0), QString("1122"));
+    QCOMPARE(rep->grid->displayText(1, BalanceRowsModel::Qmjje), QString("280.00"));
+    QVERIFY(rec.records.isEmpty());
+    LedgerWindows::Clear();
+}
+
+QTEST_MAIN(TstBooksForms)
+#include "tst_booksforms.moc"
