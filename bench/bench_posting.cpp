@@ -10,6 +10,7 @@
 
 #include "common/database.h"
 #include "common/posting.h"
+#include "bench/bulkinsert.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -18,35 +19,6 @@ constexpr int Year = 2026;
 constexpr int Month = 1;
 constexpr int Vouchers = 50000;
 constexpr int LinesPerVoucher = 4;
-
-// Several rows per statement, every value bound.
-class BulkInsert {
-public:
-    BulkInsert(Database& db, QString head, int columns) : m_db(db), m_head(std::move(head)), m_columns(columns) {}
-    ~BulkInsert() { flush(); }
-    void add(const QVariantList& row)
-    {
-        m_values += row;
-        if (++m_rows == 400)
-            flush();
-    }
-    void flush()
-    {
-        if (m_rows == 0)
-            return;
-        const QString one = '(' + QStringList(m_columns, QStringLiteral("?")).join(',') + ')';
-        m_db.exec(m_head + QStringList(m_rows, one).join(','), m_values);
-        m_values.clear();
-        m_rows = 0;
-    }
-
-private:
-    Database& m_db;
-    QString m_head;
-    int m_columns;
-    QVariantList m_values;
-    int m_rows = 0;
-};
 
 struct Generated {
     double debit = 0;

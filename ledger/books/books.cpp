@@ -198,9 +198,12 @@ Book GeneralLedger(Database& db, const SessionContext& session, const BookChoice
 
     QVariantList params{session.AccountYear, choice.FromPeriod, choice.ToPeriod};
     const QString codes = inList(BookAccountCodes(db, session.CodeLayout, choice.AccountCode), params);
-    Query q = db.exec(QStringLiteral("select m.xmonth,count(*),sum(d.jje),sum(d.dje) from zz_pzmaster m "
-                                     "join zz_pzdetail d on m.pid=d.pid "
-                                     "where m.xyear=? and m.xmonth>=? and m.xmonth<=? and d.kmcode in ")
+    // The lines are reached through their account index and the vouchers by
+    // their key ("cross join" keeps SQLite from walking every voucher of the
+    // periods and probing each for the account's codes).
+    Query q = db.exec(QStringLiteral("select m.xmonth,count(*),sum(d.jje),sum(d.dje) from zz_pzdetail d "
+                                     "cross join zz_pzmaster m "
+                                     "where m.pid=d.pid and m.xyear=? and m.xmonth>=? and m.xmonth<=? and d.kmcode in ")
                           + codes + (choice.IncludeUnposted ? QString() : QStringLiteral(" and m.regflag=1"))
                           + QStringLiteral(" group by m.xmonth order by m.xmonth"),
                       params);
@@ -342,16 +345,17 @@ Book DetailLedger(Database& db, const SessionContext& session, const BookChoice&
     bf.f = yearAcc.sub;
     book.rows << bf;
 
-    // The lines, in one statement; their order is set here rather than by the
-    // engine, so that a voucher number is compared as a number on both.
+    // The lines, in one statement (driven from the account index as above);
+    // their order is set here rather than by the engine, so that a voucher
+    // number is compared as a number on both.
     QVariantList params{year, choice.FromPeriod, choice.ToPeriod};
     const QString codes = inList(BookAccountCodes(db, layout, choice.AccountCode), params);
     Query q = db.exec(
         QStringLiteral("select m.pid,d.xh,d.kmcode,m.xmonth,m.djdate,m.pztp,p.tpname,m.pzno,d.brief,j.tpname,"
                        "d.jje,d.dje,d.sl,d.price,d.wje,d.hl "
-                       "from zz_pzmaster m join zz_pzdetail d on m.pid=d.pid "
+                       "from zz_pzdetail d cross join zz_pzmaster m "
                        "left join zz_pztype p on m.pztp=p.tpcode left join zz_jstype j on d.jstp=j.tpcode "
-                       "where m.xyear=? and m.xmonth>=? and m.xmonth<=? and d.kmcode in ")
+                       "where m.pid=d.pid and m.xyear=? and m.xmonth>=? and m.xmonth<=? and d.kmcode in ")
             + codes + (choice.IncludeUnposted ? QString() : QStringLiteral(" and m.regflag=1")),
         params);
     std::vector<LineRecord> lines;

@@ -1,6 +1,7 @@
 #include "ledger/books/forms/bookwindow.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -117,8 +118,11 @@ QList<GridColumn> BookColumns(int accountYear, int style, const QStringList& sub
                            number(bal + qty, 80),
                            number(bal + price, 70),
                            number(twoSided ? bal + QStringLiteral("金额") : QStringLiteral("余  额"))};
+    // Wide enough for its name and for an amount of a million: a narrower
+    // column would cut the figures short.
+    const int amountWidth = metrics.horizontalAdvance(QStringLiteral("-0000000.00")) + 10;
     for (const QString& name : subNames) {
-        GridColumn c = GridColumn::Number(name, metrics.horizontalAdvance(name) + 10, QStringLiteral("0.00"));
+        GridColumn c = GridColumn::Number(name, std::max(metrics.horizontalAdvance(name) + 10, amountWidth), QStringLiteral("0.00"));
         c.Align = Qt::AlignRight | Qt::AlignVCenter;
         cols << c;
     }

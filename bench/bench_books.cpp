@@ -1,0 +1,242 @@
+// The books on a posted year: 1 000 leaf accounts, 200 item combinations and
+// (by default) a million voucher lines over twelve months, one leaf carrying
+// 100 000 of them. Times posting each month, the account balance report of
+// the year, the general ledger of a level-1 account and the detail ledger of
+// the busy leaf up to its first screen, each against the plain query over
+// the same rows, and the memory that detail ledger takes.
+//   VELMAR_BENCH_BOOK_LINES   lines to generate (default 1000000)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTableView>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <unistd.h>
+
+#include "bench/bulkinsert.h"
+#include "common/posting.h"
+#include "common/widgets/vgrid.h"
+#include "ledger/books/books.h"
+#include "ledger/books/forms/bookmodels.h"
+#include "ledger/books/forms/frmbooks.h"
+#include "ledger/shell/dmmain.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+constexpr int Year = 2026;
+constexpr int LinesPerVoucher = 4;
+const QString Busy = QStringLiteral("10010101");
+
+double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
+
+double rssMiB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// Best of three runs of f.
+template <class F>
+double best(F&& f)
+{
+    double b = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        b = std::min(b, seconds(t));
+    }
+    return b;
+}
+
+int drain(Query q)
+{
+    int n = 0;
+    while (q.next())
+        ++n;
+    return n;
+}
+
+// 10 level-1 accounts, 100 at level 2, 1 000 leaves (layout 4-2-2); ten
+// leaves keep one item type of 20 items: 200 combinations. The first leaf
+// takes a tenth of all lines.
+int generate(Database& db, int totalLines)
+{
+    Transaction t(db);
+    QStringList leaves, itemLeaves;
+    {
+        BulkInsert km(db, QStringLiteral("insert into zz_kmzd(kmcode,kmname,kmtype,fx,hscode) values"), 5);
+        for (int a = 1; a <= 10; ++a) {
+            const QString l1 = QStringLiteral("10%1").arg(a, 2, 10, QChar('0'));
+            km.add({l1, QStringLiteral("科目") + l1, QStringLiteral("1"), QStringLiteral("J"), QString()});
+            for (int b = 1; b <= 10; ++b) {
+                const QString l2 = l1 + QStringLiteral("%1").arg(b, 2, 10, QChar('0'));
+                km.add({l2, QStringLiteral("科目") + l2, QStringLiteral("1"), QStringLiteral("J"), QString()});
+                for (int c = 1; c <= 10; ++c) {
+                    const QString l3 = l2 + QStringLiteral("%1").arg(c, 2, 10, QChar('0'));
+                    const bool items = a == 2 && b == 1;
+                    km.add({l3, QStringLiteral("科目") + l3, QStringLiteral("1"), QStringLiteral("J"),
+                            items ? QStringLiteral("01") : QString()});
+                    if (l3 != Busy)
+                        (items ? itemLeaves : leaves) << l3;
+                }
+            }
+        }
+    }
+    db.exec(QStringLiteral("insert into zz_hstype(tpcode,tpname) values('01','客户')"));
+    {
+        BulkInsert items(db, QStringLiteral("insert into zz_hsxm(tpcode,hscode,hsname) values"), 3);
+        for (int i = 1; i <= 20; ++i)
+            items.add({QStringLiteral("01"), QStringLiteral("%1").arg(i, 3, 10, QChar('0')), QStringLiteral("客户%1").arg(i)});
+    }
+    db.exec(QStringLiteral("delete from zz_pztype"));
+    db.exec(QStringLiteral("insert into zz_pztype(tpcode,tpname) values('0','记')"));
+
+    std::mt19937 rnd(20260101);
+    std::uniform_int_distribution<int> leaf(0, int(leaves.size()) - 1), itemLeaf(0, int(itemLeaves.size()) - 1),
+        item(1, 20), cents(1, 5000000), pick(0, 99), day(1, 28);
+    const int vouchers = totalLines / LinesPerVoucher;
+    const int perMonth = vouchers / 12;
+    BulkInsert masters(db, QStringLiteral("insert into zz_pzmaster(pid,xyear,xmonth,pztp,pzno,djdate,djpsn,checkflag,checkpsn,regflag) values"), 10);
+    BulkInsert lines(db, QStringLiteral("insert into zz_pzdetail(pid,xh,brief,kmcode,hscode,jje,dje,sl,wje) values"), 9);
+    int pid = 0, written = 0;
+    for (int month = 1; month <= 12; ++month) {
+        for (int n = 1; n <= perMonth; ++n) {
+            ++pid;
+            masters.add({pid, Year, month, QStringLiteral("0"), QStringLiteral("%1").arg(n, 5, 10, QChar('0')),
+                         QStringLiteral("%1-%2-%3").arg(Year).arg(month, 2, 10, QChar('0')).arg(day(rnd), 2, 10, QChar('0')),
+                         QStringLiteral("制单"), 1, QStringLiteral("审核"), 0});
+            const double a1 = cents(rnd) / 100.0, a2 = cents(rnd) / 100.0;
+            const double amounts[LinesPerVoucher] = {a1, a2, -(a1 + a2) / 2, -(a1 + a2) / 2};
+            for (int x = 0; x < LinesPerVoucher; ++x) {
+                QString code, hs;
+                // 40 in 100 first lines: a tenth of all lines on the busy leaf.
+                if (x == 0 && pick(rnd) < 40)
+                    code = Busy;
+                else if (pick(rnd) < 10) {
+                    code = itemLeaves[itemLeaf(rnd)];
+                    hs = QStringLiteral("01:%1").arg(item(rnd), 3, 10, QChar('0'));
+                } else
+                    code = leaves[leaf(rnd)];
+                const double amount = amounts[x];
+                lines.add({pid, x + 1, QStringLiteral("摘要"), code, hs, amount > 0 ? amount : 0.0, amount < 0 ? -amount : 0.0,
+                           pick(rnd) < 20 ? pick(rnd) : 0, 0.0});
+                ++written;
+            }
+        }
+    }
+    masters.flush();
+    lines.flush();
+    t.commit();
+    return written;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int totalLines = qEnvironmentVariableIntValue("VELMAR_BENCH_BOOK_LINES") > 0
+                               ? qEnvironmentVariableIntValue("VELMAR_BENCH_BOOK_LINES")
+                               : 1000000;
+    bool ok = true;
+    for (const QString& engine : TestEnv::engines()) {
+        TestFixture f(engine);
+        TdmMain dm;
+        dm.conZt = f.createAccountSet(QStringLiteral("kvt901"), Year);
+        dm.session = TestFixture::session({4, 2, 2}, Year, 1);
+        Database& db = dm.conZt;
+        QElapsedTimer t;
+        t.start();
+        const int lines = generate(db, totalLines);
+        std::printf("[%s] generated 1110 accounts (1000 leaves), 200 item combinations, %d lines in %.1f s\n",
+                    qPrintable(engine), lines, seconds(t));
+        std::fflush(stdout);
+
+        // Posting, month by month, against the plain aggregate of that month.
+        double worstPosting = 0;
+        for (int month = 1; month <= 12; ++month) {
+            const double aggregate = best([&] {
+                drain(db.exec(QStringLiteral("select kmcode,hscode,sum(jje),sum(dje),sum(sl) from zz_pzdetail d "
+                                             "join zz_pzmaster m on m.pid=d.pid where m.xyear=? and m.xmonth=? "
+                                             "group by kmcode,hscode"),
+                              {Year, month}));
+            });
+            t.restart();
+            Posting::PostPeriod(db, Year, month, QStringLiteral("过账人"));
+            const double post = seconds(t);
+            worstPosting = std::max(worstPosting, post / aggregate);
+            std::printf("[%s] posting month %2d: %.3f s, plain aggregate %.3f s, ratio %.2f\n", qPrintable(engine), month, post,
+                        aggregate, post / aggregate);
+        }
+
+        // The account balance report of the year, all levels, with items.
+        int reportRows = 0;
+        const double report = best([&] {
+            reportRows = int(Books::AccountBalanceReport(db, dm.session, {1, 12, {}, {}, true, true}).size());
+        });
+        const double reportPlain = best([&] {
+            drain(db.exec(QStringLiteral("select kmcode,sum(jje),sum(dje) from zz_kmye where xyear=? group by kmcode"), {Year}));
+            drain(db.exec(QStringLiteral("select kmcode,hscode,sum(jje),sum(dje) from zz_hsye where xyear=? group by kmcode,hscode"),
+                          {Year}));
+        });
+
+        // The general ledger of a level-1 account.
+        const Books::BookChoice year1{QStringLiteral("1001"), 1, 12, 0, false};
+        const double gl = best([&] { Books::GeneralLedger(db, dm.session, year1); });
+        const QStringList codes = Books::BookAccountCodes(db, dm.session.CodeLayout, QStringLiteral("1001"));
+        QVariantList glParams{Year};
+        for (const QString& c : codes)
+            glParams << c;
+        const double glPlain = best([&] {
+            drain(db.exec(QStringLiteral("select m.xmonth,count(*),sum(d.jje),sum(d.dje) from zz_pzdetail d "
+                                         "cross join zz_pzmaster m where m.pid=d.pid and m.xyear=? and d.kmcode in (")
+                              + QStringList(codes.size(), QStringLiteral("?")).join(',') + QStringLiteral(") group by m.xmonth"),
+                          glParams));
+        });
+
+        // The detail ledger of the busy leaf: built, then shown to its first screen.
+        const Books::BookChoice busy{Busy, 1, 12, 0, false};
+        const double dlPlain = best([&] {
+            drain(db.exec(QStringLiteral("select m.pid,d.xh,m.xmonth,m.djdate,m.pztp,m.pzno,d.brief,d.jstp,d.jje,d.dje,d.sl,"
+                                         "d.price,d.wje,d.hl from zz_pzdetail d cross join zz_pzmaster m "
+                                         "where m.pid=d.pid and m.xyear=? and d.kmcode=?"),
+                          {Year, Busy}));
+        });
+        int dlRows = 0;
+        const double dl = best([&] { dlRows = int(Books::DetailLedger(db, dm.session, busy).rows.size()); });
+        const double before = rssMiB();
+        t.restart();
+        double firstScreen = 0, rss = 0;
+        {
+            TfrmBookDetail w(dm);
+            w.resize(1200, 800);
+            w.show();
+            w.ShowBook(busy);
+            QApplication::processEvents();
+            w.grid->view()->viewport()->repaint();
+            firstScreen = seconds(t);
+            rss = rssMiB() - before;
+        }
+
+        const bool fast = report < 0.3 && gl < 0.3 && firstScreen < 1.0 && dl <= 2 * dlPlain && rss < 150;
+        ok = ok && fast;
+        std::printf("[%s] balance report, year, all levels with items: %.3f s (%d rows), plain sums %.3f s, ratio %.2f\n"
+                    "[%s] general ledger of 1001, year: %.3f s, plain grouped query %.3f s, ratio %.2f\n"
+                    "[%s] detail ledger of %s (%d rows): built %.3f s, plain select %.3f s, ratio %.2f; "
+                    "window to first screen %.3f s; memory %.0f MiB\n"
+                    "[%s] worst posting ratio %.2f; books %s\n",
+                    qPrintable(engine), report, reportRows, reportPlain, report / reportPlain, qPrintable(engine), gl,
+                    glPlain, gl / glPlain, qPrintable(engine), qPrintable(Busy), dlRows, dl, dlPlain, dl / dlPlain,
+                    firstScreen, rss, qPrintable(engine), worstPosting, fast ? "within limits" : "TOO SLOW");
+        std::fflush(stdout);
+        dm.conZt = Database();
+    }
+    return ok ? 0 : 1;
+}
