@@ -3,6 +3,8 @@
 #include "common/database.h"
 #include "common/routines.h"
 
+#include <algorithm>
+
 namespace {
 
 struct StoredVoucher {
@@ -65,26 +67,41 @@ QString ReviewRefusal(Database& zt, const SessionContext& session, qint64 pid, b
     return {};
 }
 
-ReviewOutcome ReviewVoucher(Database& zt, const SessionContext& session, qint64 pid, bool review)
+namespace {
+
+// The one statement that reviews or un-reviews: it changes only vouchers that
+// still need it, whatever the window showed, so the state is re-checked by the
+// update itself. Returns how many vouchers it changed.
+qint64 applyReview(Database& zt, const SessionContext& session, const QList<qint64>& pids, bool review,
+                   bool selfForbidden)
 {
-    ReviewOutcome out;
-    const bool selfForbidden = selfReviewForbidden(zt);
-    QString sql;
+    QString in;
     QVariantList params;
-    if (review) {
-        sql = QStringLiteral("update zz_pzmaster set checkflag=1,checkpsn=? where pid=? "
-                             "and coalesce(checkflag,0)<>1 and coalesce(regflag,0)<>1");
-        params = {session.OperatorName, pid};
-    } else {
-        sql = QStringLiteral("update zz_pzmaster set checkflag=0,checkpsn='' where pid=? "
-                             "and coalesce(checkflag,0)=1 and coalesce(regflag,0)<>1");
-        params = {pid};
+    if (review)
+        params << session.OperatorName;
+    for (qint64 pid : pids) {
+        in += in.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+        params << pid;
     }
+    QString sql = review ? QStringLiteral("update zz_pzmaster set checkflag=1,checkpsn=? where pid in (%1) "
+                                          "and coalesce(checkflag,0)<>1 and coalesce(regflag,0)<>1")
+                         : QStringLiteral("update zz_pzmaster set checkflag=0,checkpsn='' where pid in (%1) "
+                                          "and coalesce(checkflag,0)=1 and coalesce(regflag,0)<>1");
+    sql = sql.arg(in);
     if (selfForbidden) {
         sql += QStringLiteral(" and djpsn<>?");
         params << session.OperatorName;
     }
-    const qint64 changed = zt.exec(sql, params).numRowsAffected();
+    return zt.exec(sql, params).numRowsAffected();
+}
+
+} // namespace
+
+ReviewOutcome ReviewVoucher(Database& zt, const SessionContext& session, qint64 pid, bool review)
+{
+    ReviewOutcome out;
+    const bool selfForbidden = selfReviewForbidden(zt);
+    const qint64 changed = applyReview(zt, session, {pid}, review, selfForbidden);
     const StoredVoucher v = readVoucher(zt, pid);
     if (changed <= 0) {
         out.message = refusal(v, session, selfForbidden, review);
@@ -96,6 +113,32 @@ ReviewOutcome ReviewVoucher(Database& zt, const SessionContext& session, qint64 
     out.logText = (review ? QStringLiteral("审核") : QStringLiteral("弃审")) + QStringLiteral("凭证")
         + ListItem(v.pztp, v.tpname) + '-' + v.pzno;
     return out;
+}
+
+int BatchReview(Database& zt, const SessionContext& session, const QList<qint64>& pids, bool review)
+{
+    QList<qint64> unique = pids;
+    std::sort(unique.begin(), unique.end());
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    if (unique.isEmpty())
+        return 0;
+    // Kept well below the bound-value limits of both engines.
+    constexpr qsizetype chunk = 500;
+    Transaction t(zt);
+    const bool selfForbidden = selfReviewForbidden(zt);
+    qint64 changed = 0;
+    for (qsizetype at = 0; at < unique.size(); at += chunk)
+        changed += applyReview(zt, session, unique.mid(at, chunk), review, selfForbidden);
+    t.commit();
+    return int(changed);
+}
+
+QString BatchReviewMessage(bool review, int changed)
+{
+    const QString verb = review ? QStringLiteral("审核") : QStringLiteral("弃审");
+    if (changed <= 0)
+        return QStringLiteral("没有需要") + verb + QStringLiteral("的凭证");
+    return verb + QStringLiteral("完毕，共 %1 张凭证").arg(changed);
 }
 
 qint64 FirstVoucherToReview(Database& zt, int year, int month)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 
 #include "common/session.h"
@@ -28,6 +29,15 @@ struct ReviewOutcome {
 // reviewed by someone else a moment ago is refused with the reason. The log
 // entry is left to the caller (logText), after this has committed.
 ReviewOutcome ReviewVoucher(Database& zt, const SessionContext& session, qint64 pid, bool review);
+
+// Reviews (review true) or un-reviews the vouchers of a list ("批审", "批弃") in
+// one transaction, each through the same statement as a single review: a
+// voucher posted, deleted or reviewed by someone else since the list was read,
+// or the operator's own while parameter 24 forbids it, is passed over. Returns
+// how many vouchers were changed; a voucher listed more than once counts once.
+int BatchReview(Database& zt, const SessionContext& session, const QList<qint64>& pids, bool review);
+// "没有需要审核的凭证" when none changed, else "审核完毕，共 n 张凭证" ("弃审" alike).
+QString BatchReviewMessage(bool review, int changed);
 
 // The voucher the review window opens on for a period: its first unreviewed
 // voucher, else its first voucher; 0 when the period has none.
