@@ -140,11 +140,3 @@ QString BatchReviewMessage(bool review, int changed)
         return QStringLiteral("没有需要") + verb + QStringLiteral("的凭证");
     return verb + QStringLiteral("完毕，共 %1 张凭证").arg(changed);
 }
-
-qint64 FirstVoucherToReview(Database& zt, int year, int month)
-{
-    return zt.scalar(QStringLiteral("select pid from zz_pzmaster where xyear=? and xmonth=? "
-                                    "order by case when coalesce(checkflag,0)=1 then 1 else 0 end, pid limit 1"),
-                     {year, month})
-        .toLongLong();
-}

@@ -38,7 +38,3 @@ ReviewOutcome ReviewVoucher(Database& zt, const SessionContext& session, qint64 
 int BatchReview(Database& zt, const SessionContext& session, const QList<qint64>& pids, bool review);
 // "没有需要审核的凭证" when none changed, else "审核完毕，共 n 张凭证" ("弃审" alike).
 QString BatchReviewMessage(bool review, int changed);
-
-// The voucher the review window opens on for a period: its first unreviewed
-// voucher, else its first voucher; 0 when the period has none.
-qint64 FirstVoucherToReview(Database& zt, int year, int month);

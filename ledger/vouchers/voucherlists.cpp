@@ -59,3 +59,12 @@ std::optional<QPair<QString, QString>> FirstItemByCodePrefix(Database& zt, const
         return std::nullopt;
     return qMakePair(q.str(0), q.str(1));
 }
+
+QStringList OperatorNames(Database& sys)
+{
+    QStringList r;
+    Query q = sys.exec(QStringLiteral("select opername from operator order by operno"));
+    while (q.next())
+        r << q.str(0);
+    return r;
+}

@@ -30,3 +30,6 @@ std::optional<AccountEntryKind> ReadAccountEntryKind(Database& zt, const QString
 
 // The first item of the type whose code starts with the typed digits: (code, name).
 std::optional<QPair<QString, QString>> FirstItemByCodePrefix(Database& zt, const QString& type, const QString& typed);
+
+// The operators' names of the system database, in operator-number order.
+QStringList OperatorNames(Database& sys);

@@ -16,6 +16,8 @@
 #include "ledger/vouchers/forms/frmpz2.h"
 #include "ledger/vouchers/forms/frmpzreg.h"
 #include "ledger/vouchers/forms/postingwindows.h"
+#include "ledger/vouchers/forms/frmpzquery.h"
+#include "ledger/vouchers/forms/querywindows.h"
 #include "tests/support/testsupport.h"
 
 // The posting dialog: its refusals in their order, each leaving balances and
@@ -296,6 +298,7 @@ void TstPzReg::demoRoad()
     Messages::Recorder rec;
     LedgerWindows::Clear();
     RegisterPostingWindows();
+    RegisterVoucherQueryWindows();
     {
         TfrmMain w(dm);
         w.show();
@@ -328,12 +331,18 @@ void TstPzReg::demoRoad()
         post(&TfrmMain::mnuPzRegClick, "凭证过账");
         QCOMPARE(periodRows(dm.conZt, 3), first);
 
+        // 凭证审核 lists the business month; 凭证 opens the review window on its first voucher.
+        OnNextModal filter([](QWidget* dlg) { dlg->findChild<QPushButton*>("btnOk")->click(); });
+        w.mnuPzCheckClick();
+        QCOMPARE(filter.seen, QStringLiteral("TfrmPzQuerySel"));
+        auto* list = w.findChild<TfrmPzQuery*>();
+        QVERIFY(list);
         OnNextModal review([&](QWidget* dlg) {
             auto* pz2 = static_cast<TfrmPz2*>(dlg);
             QCOMPARE(pz2->windowTitle(), QStringLiteral("凭证审核"));
             QCOMPARE(dm.conZt.scalar("select xmonth from zz_pzmaster where pid=?", {pz2->currentPid()}).toInt(), 3);
         });
-        w.mnuPzCheckClick();
+        list->btnPz->trigger();
         QCOMPARE(review.seen, QStringLiteral("TfrmPz2"));
 
         w.N33Click();
@@ -345,7 +354,7 @@ void TstPzReg::demoRoad()
     Query q = dm.conSys.exec("select mm from xlog order by xh");
     while (q.next())
         log << q.str(0);
-    QCOMPARE(log, (QStringList{"第3期凭证过账", "第3期凭证反过账", "第3期凭证过账", "期初余额"}));
+    QCOMPARE(log, (QStringList{"第3期凭证过账", "第3期凭证反过账", "第3期凭证过账", "凭证列表", "期初余额"}));
     LedgerWindows::Clear();
     dm.conZt = Database();
     dm.conSys = Database();

@@ -7,6 +7,7 @@
 #include "ledger/vouchers/forms/pzwindows.h"
 #include "ledger/vouchers/forms/postingwindows.h"
 #include "ledger/periodend/forms/periodendwindows.h"
+#include "ledger/vouchers/forms/querywindows.h"
 
 namespace LedgerWindows {
 
@@ -62,4 +63,5 @@ void RegisterLedgerWindows()
     RegisterPostingWindows();
     RegisterPeriodEndWindows();
     RegisterBookWindows();
+    RegisterVoucherQueryWindows();
 }

@@ -1,0 +1,376 @@
+#include "ledger/vouchers/forms/frmpzquery.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "common/config.h"
+#include "common/widgets/frmsetup.h"
+#include "common/widgets/gridexport.h"
+#include "common/widgets/gridprint.h"
+#include "common/widgets/guarded.h"
+#include "common/widgets/messages.h"
+#include "common/widgets/vgrid.h"
+#include "ledger/shell/dmmain.h"
+#include "ledger/vouchers/forms/currencyedit.h"
+#include "ledger/vouchers/forms/frmpz2.h"
+#include "ledger/vouchers/forms/frmpzquerysel.h"
+#include "ledger/vouchers/review.h"
+
+// ---- model -----------------------------------------------------------------------------
+
+VoucherListModel::VoucherListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void VoucherListModel::Open(Database zt, const VoucherFilter& filter)
+{
+    QList<VoucherListKey> keys = VoucherListKeys(zt, filter);
+    beginResetModel();
+    m_zt = zt;
+    m_filter = filter;
+    m_keys = std::move(keys);
+    m_pages.clear();
+    endResetModel();
+}
+
+void VoucherListModel::Close()
+{
+    beginResetModel();
+    m_keys.clear();
+    m_pages.clear();
+    endResetModel();
+}
+
+QList<qint64> VoucherListModel::Vouchers() const
+{
+    QList<qint64> r;
+    for (const VoucherListKey& k : m_keys)
+        if (r.isEmpty() || r.last() != k.pid)
+            r << k.pid;
+    return r;
+}
+
+int VoucherListModel::RowOfVoucher(qint64 pid) const
+{
+    auto it = std::lower_bound(m_keys.begin(), m_keys.end(), VoucherListKey{pid, 0});
+    return it != m_keys.end() && it->pid == pid ? int(it - m_keys.begin()) : -1;
+}
+
+const QList<VoucherListRow>& VoucherListModel::page(int index) const
+{
+    auto held = m_pages.constFind(index);
+    if (held != m_pages.constEnd())
+        return *held;
+    // A few screens either way are plenty; past that the oldest reads go.
+    if (m_pages.size() >= 64)
+        m_pages.clear();
+    const int first = index * PageRows;
+    const int last = std::min<int>(first + PageRows, int(m_keys.size())) - 1;
+    QList<VoucherListRow> read;
+    try {
+        Database zt = m_zt;
+        read = VoucherListRows(zt, m_filter, m_keys[first], m_keys[last]);
+    } catch (const VelmarError& e) {
+        auto* self = const_cast<VoucherListModel*>(this);
+        QMetaObject::invokeMethod(self, [self, text = e.message()] { emit self->loadFailed(text); }, Qt::QueuedConnection);
+    }
+    // Row for key: a voucher changed or deleted since the keys were read keeps
+    // its place, shown as it is now or empty.
+    QList<VoucherListRow> rows;
+    rows.reserve(last - first + 1);
+    qsizetype j = 0;
+    for (int i = first; i <= last; ++i) {
+        while (j < read.size() && read[j].key() < m_keys[i])
+            ++j;
+        if (j < read.size() && read[j].key() == m_keys[i]) {
+            rows << read[j];
+        } else {
+            VoucherListRow empty;
+            empty.pid = m_keys[i].pid;
+            empty.xh = m_keys[i].xh;
+            rows << empty;
+        }
+    }
+    return *m_pages.insert(index, std::move(rows));
+}
+
+const VoucherListRow& VoucherListModel::Row(int row) const { return page(row / PageRows)[row % PageRows]; }
+
+int VoucherListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_keys.size()); }
+int VoucherListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QVariant VoucherListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_keys.size() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    const int c = index.column();
+    if (c >= FirstLineColumn && !m_filter.showDetail)
+        return {};
+    const VoucherListRow& r = Row(index.row());
+    if (r.xmonth == 0) // not read
+        return {};
+    switch (c) {
+    case Xmonth: return r.xmonth;
+    case Pztp: return r.pztp;
+    case Pzno: return r.pzno;
+    case Djdate: return r.djdate;
+    case Fj: return r.fj;
+    case Jhjje: return r.jhjje;
+    case Dhjje: return r.dhjje;
+    case Djpsn: return r.djpsn;
+    case Checkpsn: return r.checkpsn;
+    case Regpsn: return r.regpsn;
+    case Brief: return r.brief;
+    case Kmcode: return r.kmcode;
+    case Kmname: return r.kmname;
+    case Fx: return r.fx;
+    case Jstp: return r.jstp;
+    case Jsno: return r.jsno;
+    case Jje: return r.jje;
+    case Dje: return r.dje;
+    case Sl: return r.sl;
+    case Price: return r.price;
+    case Wje: return r.wje;
+    case Hl: return r.hl;
+    default: return {};
+    }
+}
+
+// ---- window ----------------------------------------------------------------------------
+
+namespace {
+
+// Amounts in digit cells, as the voucher shows them, in the hidden editor's look.
+class AmountCellDelegate : public QStyledItemDelegate {
+public:
+    AmountCellDelegate(TlvxDBCurrencyEdit* cells, QObject* parent) : QStyledItemDelegate(parent), m_cells(cells) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        AmountCellStyle st = m_cells->cellStyle();
+        if (option.state & QStyle::State_Selected) {
+            st.color = option.palette.color(QPalette::Highlight);
+            st.textColor = option.palette.color(QPalette::HighlightedText);
+        }
+        PaintAmountCells(*p, option.rect.adjusted(0, 0, -1, -1), st, index.data(Qt::EditRole).toDouble(), false);
+    }
+
+private:
+    TlvxDBCurrencyEdit* m_cells;
+};
+
+QList<GridColumn> listColumns()
+{
+    // Quantities and rates keep their sign; zero shows as 0.00.
+    const QString figure = QStringLiteral("0.00;-0.00");
+    return {
+        GridColumn::Text(QStringLiteral("会计期间"), 64),
+        GridColumn::Text(QStringLiteral("凭证字"), 60),
+        GridColumn::Text(QStringLiteral("凭证号"), 60),
+        GridColumn::Text(QStringLiteral("凭证日期"), 84),
+        GridColumn::Text(QStringLiteral("附件"), 40),
+        GridColumn::Money(QStringLiteral("借方合计"), 132, false),
+        GridColumn::Money(QStringLiteral("贷方合计"), 132, false),
+        GridColumn::Text(QStringLiteral("制证人"), 64),
+        GridColumn::Text(QStringLiteral("审核人"), 64),
+        GridColumn::Text(QStringLiteral("过账人"), 64),
+        GridColumn::Text(QStringLiteral("摘要"), 140),
+        GridColumn::Text(QStringLiteral("科目代码"), 80),
+        GridColumn::Text(QStringLiteral("科目名称"), 120),
+        GridColumn::Text(QStringLiteral("方向"), 40),
+        GridColumn::Text(QStringLiteral("结算方式"), 80),
+        GridColumn::Text(QStringLiteral("结算号"), 80),
+        GridColumn::Money(QStringLiteral("借方金额"), 132, false),
+        GridColumn::Money(QStringLiteral("贷方金额"), 132, false),
+        GridColumn::Number(QStringLiteral("数量"), 70, figure),
+        GridColumn::Number(QStringLiteral("单价"), 70, figure),
+        GridColumn::Number(QStringLiteral("外币"), 80, figure),
+        GridColumn::Number(QStringLiteral("汇率"), 60, figure),
+    };
+}
+
+const QString kSetupKey = QStringLiteral("PzQuery");
+
+} // namespace
+
+TfrmPzQuery::TfrmPzQuery(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("TfrmPzQuery"));
+    setWindowTitle(QStringLiteral("凭证列表"));
+
+    auto action = [this](QAction*& a, const char* name, const QString& text, QStyle::StandardPixmap icon) {
+        a = new QAction(style()->standardIcon(icon), text, this);
+        a->setObjectName(QLatin1String(name));
+        toolBar()->addAction(a);
+    };
+    action(btnQuery, "btnQuery", QStringLiteral("过滤"), QStyle::SP_FileDialogContentsView);
+    action(btnPz, "btnPz", QStringLiteral("凭证"), QStyle::SP_FileIcon);
+    action(btnCheckAll, "btnCheckAll", QStringLiteral("批审"), QStyle::SP_DialogApplyButton);
+    action(btnUnCheckAll, "btnUnCheckAll", QStringLiteral("批弃"), QStyle::SP_DialogResetButton);
+    action(btnPrint, "btnPrint", QStringLiteral("打印"), QStyle::SP_FileDialogDetailedView);
+    action(btnSetup, "btnSetup", QStringLiteral("设置"), QStyle::SP_FileDialogListView);
+    action(btnExport, "btnExport", QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
+    action(btnClose, "btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
+    connect(btnQuery, &QAction::triggered, this, Guard::Slot(this, [this] { btnQueryClick(); }));
+    connect(btnPz, &QAction::triggered, this, Guard::Slot(this, [this] { btnPzClick(); }));
+    connect(btnCheckAll, &QAction::triggered, this, Guard::Slot(this, [this] { btnCheckAllClick(); }));
+    connect(btnUnCheckAll, &QAction::triggered, this, Guard::Slot(this, [this] { btnUnCheckAllClick(); }));
+    connect(btnPrint, &QAction::triggered, this, Guard::Slot(this, [this] { btnPrintClick(); }));
+    connect(btnSetup, &QAction::triggered, this, Guard::Slot(this, [this] { btnSetupClick(); }));
+    connect(btnExport, &QAction::triggered, this, Guard::Slot(this, [this] { btnExportClick(); }));
+    connect(btnClose, &QAction::triggered, this, &QWidget::close);
+
+    pnlTitle = new QLabel(QStringLiteral("凭证列表"), this);
+    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
+    QFont big = pnlTitle->font();
+    big.setBold(true);
+    big.setUnderline(true);
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    pnlTitle->setFont(big);
+    pnlTitle->setAlignment(Qt::AlignCenter);
+    lblTitle = new QLabel(this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+
+    grid = new VGrid(this);
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->SetupKey = kSetupKey;
+    grid->setColumns(listColumns());
+    qryM = new VoucherListModel(this);
+    qryM->setObjectName(QStringLiteral("qryM"));
+    grid->setModel(qryM);
+    connect(qryM, &VoucherListModel::loadFailed, this, [this](const QString& text) { Messages::Error(this, text); });
+
+    // Hidden: it only lends its look to the amount cells.
+    lvx = new TlvxDBCurrencyEdit(this);
+    lvx->setObjectName(QStringLiteral("lvx"));
+    lvx->setBorderStyle(TlvxCustomCurrencyEdit::Border::None);
+    lvx->setCurrencySymbol(QStringLiteral("￥"));
+    lvx->setDigitalNumber(12);
+    lvx->setGridLineColor(QColor(0, 128, 128));
+    lvx->setColor(palette().color(QPalette::Base));
+    lvx->setShowNegativeSign(false);
+    lvx->setShowNegativeFont(true);
+    lvx->setNegativeFont(lvx->font(), Qt::red);
+    lvx->hide();
+    auto* amounts = new AmountCellDelegate(lvx, this);
+    for (int c : {VoucherListModel::Jhjje, VoucherListModel::Dhjje, VoucherListModel::Jje, VoucherListModel::Dje})
+        grid->view()->setItemDelegateForColumn(c, amounts);
+    connect(grid->view(), &QAbstractItemView::doubleClicked, this, Guard::Slot(this, [this] { btnPzClick(); }));
+
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(pnlTitle);
+    lay->addWidget(lblTitle);
+    lay->addWidget(grid, 1);
+    resize(900, 560);
+    FormCreate();
+}
+
+void TfrmPzQuery::FormCreate() { applyColumns(); }
+
+void TfrmPzQuery::SetMode(int mode)
+{
+    Mode = mode;
+    pnlTitle->setText(mode == 1 ? QStringLiteral("凭证审核") : QStringLiteral("凭证查询"));
+    btnCheckAll->setVisible(mode == 1);
+    btnUnCheckAll->setVisible(mode == 1);
+}
+
+void TfrmPzQuery::OpenList(const VoucherFilter& filter) { qryM->Open(m_dm.conZt, filter); }
+
+void TfrmPzQuery::ShowDetailColumns(bool show)
+{
+    m_showDetail = show;
+    applyColumns();
+}
+
+void TfrmPzQuery::OpenFromSelection(const TfrmPzQuerySel& sel)
+{
+    OpenList(sel.Filter);
+    lblTitle->setText(sel.TitleText);
+    ShowDetailColumns(sel.Filter.showDetail);
+}
+
+// The column setup decides, except that the line columns stay hidden while
+// the list shows vouchers, whatever the setup says of them.
+void TfrmPzQuery::applyColumns()
+{
+    ApplyColumnSetup(kSetupKey, grid);
+    if (!m_showDetail)
+        for (int c = VoucherListModel::FirstLineColumn; c < VoucherListModel::ColumnCount; ++c)
+            grid->setColumnVisible(c, false);
+}
+
+qint64 TfrmPzQuery::currentPid() const
+{
+    const QModelIndex cur = grid->view()->currentIndex();
+    return qryM->PidAt(cur.isValid() ? cur.row() : 0);
+}
+
+void TfrmPzQuery::goToVoucher(qint64 pid)
+{
+    if (qryM->rowCount() == 0)
+        return;
+    const int row = std::max(0, qryM->RowOfVoucher(pid));
+    const QList<int> shown = grid->visibleColumns();
+    const QModelIndex at = qryM->index(row, shown.isEmpty() ? 0 : shown.first());
+    grid->view()->setCurrentIndex(at);
+    grid->view()->scrollTo(at);
+}
+
+void TfrmPzQuery::btnQueryClick()
+{
+    if (!QuerySel)
+        return;
+    if (QuerySel->exec() != QDialog::Accepted)
+        return;
+    OpenFromSelection(*QuerySel);
+}
+
+void TfrmPzQuery::btnPzClick()
+{
+    if (qryM->rowCount() == 0)
+        return;
+    TfrmPz2 w(m_dm.conZt, m_dm.conSys, m_dm.session, this);
+    w.Mode = Mode;
+    w.LoadVoucher(currentPid());
+    w.exec();
+}
+
+void TfrmPzQuery::BatchReview(bool review)
+{
+    if (qryM->rowCount() == 0)
+        return;
+    const QString verb = review ? QStringLiteral("审核") : QStringLiteral("弃审");
+    if (!Messages::Ask(this, QStringLiteral("确认要") + verb + QStringLiteral("吗？")))
+        return;
+    const qint64 keep = currentPid();
+    const int changed = ::BatchReview(m_dm.conZt, m_dm.session, qryM->Vouchers(), review);
+    qryM->Open(m_dm.conZt, qryM->filter());
+    goToVoucher(keep);
+    Messages::Info(this, BatchReviewMessage(review, changed));
+}
+
+void TfrmPzQuery::btnPrintClick()
+{
+    GridPrintOptions o;
+    o.PageTitle = pnlTitle->text();
+    o.TitleLine = lblTitle->text();
+    o.Orientation = m_showDetail ? QPageLayout::Landscape : QPageLayout::Portrait;
+    PrintGrid(grid, o, this);
+}
+
+void TfrmPzQuery::btnSetupClick()
+{
+    TfrmSetup dlg(kSetupKey, grid, this);
+    // After the setup's own handler: the line columns stay hidden in a list of vouchers.
+    connect(dlg.list, &QListWidget::itemChanged, this, [this] { applyColumns(); });
+    dlg.exec();
+}
+
+void TfrmPzQuery::btnExportClick() { ExportGridToXls(grid, this); }

@@ -1,0 +1,107 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QPointer>
+
+#include "common/database.h"
+#include "ledger/shell/forms/mdichildform.h"
+#include "ledger/vouchers/voucherquery.h"
+
+class QAction;
+class QLabel;
+class TdmMain;
+class TfrmPzQuerySel;
+class TlvxDBCurrencyEdit;
+class VGrid;
+
+// The voucher list over the keys of a filter: the keys of a whole year are
+// read when the list opens, the rows themselves a page at a time as they come
+// into view, so a year of vouchers neither waits for nor holds every row.
+class VoucherListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // The columns in design order: ten of the voucher, twelve of its line.
+    enum Column {
+        Xmonth, Pztp, Pzno, Djdate, Fj, Jhjje, Dhjje, Djpsn, Checkpsn, Regpsn,
+        Brief, Kmcode, Kmname, Fx, Jstp, Jsno, Jje, Dje, Sl, Price, Wje, Hl,
+        ColumnCount
+    };
+    static constexpr int FirstLineColumn = Brief;
+    static constexpr int PageRows = 200;
+
+    explicit VoucherListModel(QObject* parent = nullptr);
+
+    // Reads the keys afresh; the rows follow as they are asked for.
+    void Open(Database zt, const VoucherFilter& filter);
+    void Close();
+    const VoucherFilter& filter() const { return m_filter; }
+    const QList<VoucherListKey>& keys() const { return m_keys; }
+    // Every voucher of the list, once each, in list order.
+    QList<qint64> Vouchers() const;
+    // The first row of the voucher; -1 when it is not listed.
+    int RowOfVoucher(qint64 pid) const;
+    qint64 PidAt(int row) const { return row >= 0 && row < m_keys.size() ? m_keys[row].pid : 0; }
+    // The row as read from the database (read now when its page is not held).
+    const VoucherListRow& Row(int row) const;
+    int PagesHeld() const { return int(m_pages.size()); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+signals:
+    // A page could not be read; its rows show empty. Delivered queued, never while painting.
+    void loadFailed(const QString& message);
+
+private:
+    const QList<VoucherListRow>& page(int index) const;
+
+    Database m_zt;
+    VoucherFilter m_filter;
+    QList<VoucherListKey> m_keys;
+    mutable QHash<int, QList<VoucherListRow>> m_pages;
+};
+
+// "凭证列表": the vouchers of a filter, one row per voucher or per line. Opened
+// by "凭证审核" (Mode 1, with "批审" and "批弃") and "凭证查询" (Mode 2).
+class TfrmPzQuery : public MdiChildForm {
+    Q_OBJECT
+public:
+    explicit TfrmPzQuery(TdmMain& dm, QWidget* parent = nullptr);
+
+    int Mode = 2; // 1 review, 2 query
+    QAction *btnQuery, *btnPz, *btnCheckAll, *btnUnCheckAll, *btnPrint, *btnSetup, *btnExport, *btnClose;
+    QLabel* pnlTitle;
+    QLabel* lblTitle;
+    VGrid* grid;
+    TlvxDBCurrencyEdit* lvx;
+    VoucherListModel* qryM;
+
+    // The kept filter dialog "过滤" shows again.
+    QPointer<TfrmPzQuerySel> QuerySel;
+
+    // Caption of the title panel and the batch buttons of the mode.
+    void SetMode(int mode);
+    void OpenList(const VoucherFilter& filter);
+    void ShowDetailColumns(bool show);
+    // Opens the list as the filter dialog's last OK says: rows, title line, line columns.
+    void OpenFromSelection(const TfrmPzQuerySel& sel);
+
+    void FormCreate();
+    void btnQueryClick();
+    void btnPzClick();
+    void btnCheckAllClick() { BatchReview(true); }
+    void btnUnCheckAllClick() { BatchReview(false); }
+    void btnPrintClick();
+    void btnSetupClick();
+    void btnExportClick();
+    void BatchReview(bool review);
+
+private:
+    void applyColumns();
+    qint64 currentPid() const;
+    void goToVoucher(qint64 pid);
+
+    TdmMain& m_dm;
+    bool m_showDetail = false;
+};

@@ -1,0 +1,103 @@
+#include "ledger/vouchers/forms/frmpzsum.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "common/widgets/gridexport.h"
+#include "common/widgets/gridprint.h"
+#include "common/widgets/guarded.h"
+#include "common/widgets/vgrid.h"
+#include "ledger/shell/dmmain.h"
+#include "ledger/vouchers/forms/frmpzquerysel.h"
+
+namespace {
+enum Column { KmCode, KmName, Jje, Dje };
+}
+
+TfrmPzSum::TfrmPzSum(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("TfrmPzSum"));
+    setWindowTitle(QStringLiteral("凭证汇总"));
+
+    auto action = [this](QAction*& a, const char* name, const QString& text, QStyle::StandardPixmap icon) {
+        a = new QAction(style()->standardIcon(icon), text, this);
+        a->setObjectName(QLatin1String(name));
+        toolBar()->addAction(a);
+    };
+    action(btnQuery, "btnQuery", QStringLiteral("查询"), QStyle::SP_FileDialogContentsView);
+    action(btnPrint, "btnPrint", QStringLiteral("打印"), QStyle::SP_FileDialogDetailedView);
+    action(btnExport, "btnExport", QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
+    action(btnClose, "btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
+    connect(btnQuery, &QAction::triggered, this, Guard::Slot(this, [this] { btnQueryClick(); }));
+    connect(btnPrint, &QAction::triggered, this, Guard::Slot(this, [this] { btnPrintClick(); }));
+    connect(btnExport, &QAction::triggered, this, Guard::Slot(this, [this] { btnExportClick(); }));
+    connect(btnClose, &QAction::triggered, this, &QWidget::close);
+
+    pnlTitle = new QLabel(QStringLiteral("凭证汇总表"), this);
+    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
+    QFont big = pnlTitle->font();
+    big.setBold(true);
+    big.setUnderline(true);
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    pnlTitle->setFont(big);
+    pnlTitle->setAlignment(Qt::AlignCenter);
+    lblTitle = new QLabel(this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+
+    grid = new VGrid(this);
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->setColumns({GridColumn::Text(QStringLiteral("科目代码"), 100), GridColumn::Text(QStringLiteral("科目名称"), 240),
+                      GridColumn::Money(QStringLiteral("借方金额"), 140), GridColumn::Money(QStringLiteral("贷方金额"), 140)});
+    grid->rowsModel();
+    grid->setFooterVisible(true);
+
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(pnlTitle);
+    lay->addWidget(lblTitle);
+    lay->addWidget(grid, 1);
+    resize(640, 480);
+    OpenSummary({}); // an empty sheet with its footer until the first selection
+}
+
+void TfrmPzSum::OpenSummary(const VoucherSumFilter& filter)
+{
+    QList<VoucherSumRow> rows;
+    if (filter.dateFrom.isValid())
+        rows = VoucherSummary(m_dm.conZt, m_dm.session.CodeLayout, filter);
+    tmp = rows;
+    QList<QVariantList> cells;
+    for (const VoucherSumRow& r : std::as_const(tmp))
+        cells << QVariantList{r.kmcode, r.kmname, r.jje, r.dje};
+    grid->rowsModel()->setRows(cells);
+    grid->setFooterText(KmName, QStringLiteral("合计："));
+    // The totals show 0.00 too: an empty selection balances.
+    for (int c : {Jje, Dje})
+        grid->setFooterText(c, FormatFloat(QStringLiteral("0.00"), grid->footerSum(c)));
+}
+
+void TfrmPzSum::OpenFromSelection(const TfrmPzSumSel& sel)
+{
+    OpenSummary(sel.Filter);
+    lblTitle->setText(sel.TitleText);
+}
+
+void TfrmPzSum::btnQueryClick()
+{
+    if (!SumSel || SumSel->exec() != QDialog::Accepted)
+        return;
+    OpenFromSelection(*SumSel);
+}
+
+void TfrmPzSum::btnPrintClick()
+{
+    GridPrintOptions o;
+    o.PageTitle = pnlTitle->text();
+    o.TitleLine = lblTitle->text();
+    o.Orientation = QPageLayout::Portrait;
+    PrintGrid(grid, o, this);
+}
+
+void TfrmPzSum::btnExportClick() { ExportGridToXls(grid, this); }

@@ -1,0 +1,350 @@
+#include <QtTest>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QToolButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include "common/config.h"
+#include "common/posting.h"
+#include "common/routines.h"
+#include "common/widgets/messages.h"
+#include "common/widgets/vgrid.h"
+#include "ledger/shell/dmmain.h"
+#include "ledger/shell/forms/frmmain.h"
+#include "ledger/shell/forms/ledgerwindows.h"
+#include "ledger/vouchers/forms/frmpz2.h"
+#include "ledger/vouchers/forms/frmpzquery.h"
+#include "ledger/vouchers/forms/frmpzquerysel.h"
+#include "ledger/vouchers/forms/frmpzsum.h"
+#include "ledger/vouchers/forms/querywindows.h"
+#include "tests/support/testsupport.h"
+
+// The voucher list and the summary as a book-keeper meets them on the
+// demonstration set: through the main window's commands, the kept filter
+// dialog, batch review, the voucher view and posting afterwards.
+class TstPzQueryForms : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { LedgerWindows::Clear(), RegisterVoucherQueryWindows(); }
+    void cleanup() { LedgerWindows::Clear(); }
+    void reviewRoad_data() { TestEnv::addEngineRows(); }
+    void reviewRoad();
+    void filterDialog_data() { TestEnv::addEngineRows(); }
+    void filterDialog();
+    void pagesAndColumns_data() { TestEnv::addEngineRows(); }
+    void pagesAndColumns();
+    void summary_data() { TestEnv::addEngineRows(); }
+    void summary();
+};
+
+namespace {
+using Messages::Kind;
+
+// Acts on the next modal window once it shows; rejects it afterwards if the action left it open.
+class OnNextModal : public QObject {
+public:
+    explicit OnNextModal(std::function<void(QWidget*)> act) : m_act(std::move(act))
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible())
+                return;
+            m_timer.stop();
+            seen = w->objectName();
+            QPointer<QWidget> guard(w);
+            m_act(w);
+            if (guard && guard->isVisible())
+                if (auto* d = qobject_cast<QDialog*>(guard.data()))
+                    d->reject();
+        });
+        m_timer.start();
+    }
+    QString seen;
+
+private:
+    std::function<void(QWidget*)> m_act;
+    QTimer m_timer;
+};
+
+struct Demo {
+    explicit Demo(const QString& engine) : f(engine)
+    {
+        f.createSystemAndDemo();
+        dm.conZt = f.engine().open("kvtdemo");
+        dm.conSys = f.engine().open("kvtsys");
+        year = dm.conZt.scalar("select max(xyear) from zz_pzmaster").toInt();
+        dm.session = TestFixture::session({4, 2, 2}, year);
+        dm.session.BusinessDate = QString("%1-03-25").arg(year);
+        dm.session.OperatorName = QStringLiteral("李主管");
+    }
+    ~Demo() { dm.conZt = Database(), dm.conSys = Database(); }
+    int count(const QString& sql) { return dm.conZt.scalar(sql).toInt(); }
+    TestFixture f;
+    TdmMain dm;
+    int year = 0;
+};
+
+template <class W>
+W* newest(TfrmMain& w)
+{
+    const QList<QMdiSubWindow*> subs = w.MDIClient->subWindowList(QMdiArea::CreationOrder);
+    for (qsizetype i = subs.size() - 1; i >= 0; --i)
+        if (auto* x = qobject_cast<W*>(subs[i]->widget()))
+            return x;
+    return nullptr;
+}
+
+// Runs the command with the filter dialog answered by setUp and OK.
+template <class Sel>
+void runWithFilter(TfrmMain& w, void (TfrmMain::*command)(), const std::function<void(Sel&)>& setUp = {})
+{
+    OnNextModal ok([&](QWidget* dlg) {
+        auto* sel = qobject_cast<Sel*>(dlg);
+        QVERIFY(sel);
+        if (setUp)
+            setUp(*sel);
+        sel->btnOk->click();
+    });
+    (w.*command)();
+    QVERIFY(!ok.seen.isEmpty());
+}
+} // namespace
+
+void TstPzQueryForms::reviewRoad()
+{
+    QFETCH(QString, engine);
+    Demo d(engine);
+    Messages::Recorder rec;
+    TfrmMain w(d.dm);
+    w.show();
+    const int march = d.count("select count(*) from zz_pzmaster where xmonth=3");
+    QVERIFY(march > 0);
+
+    // "凭证审核" opens on the business month: March.
+    runWithFilter<TfrmPzQuerySel>(w, &TfrmMain::mnuPzCheckClick);
+    TfrmPzQuery* list = newest<TfrmPzQuery>(w);
+    QVERIFY(list);
+    QCOMPARE(list->windowTitle(), QStringLiteral("凭证列表"));
+    QCOMPARE(list->pnlTitle->text(), QStringLiteral("凭证审核"));
+    QCOMPARE(list->lblTitle->text(),
+             QString("单位：%1        会计期：%2年第3期").arg(ReadParam(d.dm.conZt, 18)).arg(d.year));
+    QVERIFY(list->btnCheckAll->isVisible() && list->btnUnCheckAll->isVisible());
+    QCOMPARE(list->grid->rowCount(), march);
+    QVERIFY(list->grid->displayText(0, VoucherListModel::Jhjje).contains('.'));
+
+    // Every March voucher of the demonstration set is reviewed: "批弃" takes them back, "批审" again.
+    list->grid->view()->setCurrentIndex(list->qryM->index(5, 0));
+    const qint64 sixth = list->qryM->PidAt(5);
+    rec.clear();
+    list->btnUnCheckAll->trigger();
+    QCOMPARE(rec.texts(), (QStringList{"确认要弃审吗？", QString("弃审完毕，共 %1 张凭证").arg(march)}));
+    QCOMPARE(d.count("select count(*) from zz_pzmaster where xmonth=3 and checkflag=0 and checkpsn=''"), march);
+    QCOMPARE(list->qryM->PidAt(list->grid->view()->currentIndex().row()), sixth); // back on the same voucher
+    rec.clear();
+    rec.answer(false);
+    list->btnCheckAll->trigger();
+    QCOMPARE(rec.texts(), QStringList{"确认要审核吗？"});
+    QCOMPARE(d.count("select count(*) from zz_pzmaster where xmonth=3 and checkflag=1"), 0);
+    rec.clear();
+    list->btnCheckAll->trigger();
+    QCOMPARE(rec.last(), QString("审核完毕，共 %1 张凭证").arg(march));
+    QCOMPARE(d.count("select count(*) from zz_pzmaster where xmonth=3 and checkflag=1 and checkpsn='李主管'"), march);
+    rec.clear();
+    list->btnCheckAll->trigger();
+    QCOMPARE(rec.last(), QStringLiteral("没有需要审核的凭证"));
+
+    // "凭证" and a double click open the view window in review mode on the row's voucher.
+    OnNextModal view([&](QWidget* dlg) {
+        auto* pz2 = qobject_cast<TfrmPz2*>(dlg);
+        QVERIFY(pz2);
+        QCOMPARE(pz2->Mode, 1);
+        QCOMPARE(pz2->currentPid(), sixth);
+        QVERIFY(pz2->btnUnCheck->isEnabled());
+    });
+    list->btnPz->trigger();
+    QCOMPARE(view.seen, QStringLiteral("TfrmPz2"));
+
+    // Posting then takes every voucher of March.
+    QCOMPARE(Posting::PostPeriod(d.dm.conZt, d.year, 3, "李主管"), march);
+
+    // "凭证查询" starts from the kept dialog with its entries; posted vouchers stay reviewed on "批弃".
+    runWithFilter<TfrmPzQuerySel>(w, &TfrmMain::mnuPzQueryClick, [](TfrmPzQuerySel& sel) {
+        QCOMPARE(sel.cboMonth->currentText(), QStringLiteral("3"));
+        sel.cboReg->setCurrentIndex(2);
+    });
+    TfrmPzQuery* query = newest<TfrmPzQuery>(w);
+    QVERIFY(query && query != list);
+    QCOMPARE(query->pnlTitle->text(), QStringLiteral("凭证查询"));
+    QVERIFY(!query->btnCheckAll->isVisible() && !query->btnUnCheckAll->isVisible());
+    QCOMPARE(query->grid->rowCount(), march);
+    rec.clear();
+    list->btnUnCheckAll->trigger();
+    QCOMPARE(rec.last(), QStringLiteral("没有需要弃审的凭证"));
+    QCOMPARE(d.count("select count(*) from zz_pzmaster where xmonth=3 and checkflag=1"), march);
+}
+
+void TstPzQueryForms::filterDialog()
+{
+    QFETCH(QString, engine);
+    Demo d(engine);
+    Messages::Recorder rec;
+    TfrmMain w(d.dm);
+    w.show();
+    WriteIniString("PzQuerySel", "ShowDetail", "0");
+    {
+        TfrmPzQuerySel sel(d.dm);
+        QVERIFY(!sel.chkDetail->isChecked());
+        QCOMPARE(sel.edtSDT->text(), QString("%1-03-01").arg(d.year));
+        QCOMPARE(sel.edtEDT->text(), QString("%1-03-31").arg(d.year));
+        QCOMPARE(sel.cboPztp->itemText(0), QStringLiteral("全部"));
+        QVERIFY(sel.cboPsnDj->findText(QStringLiteral("张会计")) > 0);
+        sel.chkDetail->click();
+        QCOMPARE(ReadIniString("PzQuerySel", "ShowDetail"), QStringLiteral("1"));
+    }
+    TfrmPzQuerySel sel(d.dm);
+    QVERIFY(sel.chkDetail->isChecked());
+
+    // A number that is not digits is refused and the dialog stays as typed.
+    sel.show();
+    sel.edtPzno2->setText("5 or 1=1");
+    sel.btnOk->click();
+    QCOMPARE(rec.records.size(), 1);
+    QCOMPARE(rec.records[0].kind, Kind::Refusal);
+    QCOMPARE(sel.result(), int(QDialog::Rejected));
+    QVERIFY(sel.isVisible());
+    QCOMPARE(sel.edtPzno2->text(), QStringLiteral("5 or 1=1"));
+    // The field itself takes digits only.
+    sel.edtPzno->clear();
+    QTest::keyClicks(sel.edtPzno, "1a2'");
+    QCOMPARE(sel.edtPzno->text(), QStringLiteral("12"));
+
+    // Periods 1 to 3, the preparer with a quote in the name, lines shown.
+    d.dm.conZt.exec("update zz_pzmaster set djpsn='O''Neil' where pid=2");
+    sel.edtPzno->clear();
+    sel.edtPzno2->clear();
+    sel.cboMonth->setCurrentIndex(0);
+    sel.edtSDT->setDate(QDate(d.year, 1, 1));
+    sel.cboPsnDj->setCurrentText("O'Neil");
+    sel.btnOk->click();
+    QCOMPARE(sel.result(), int(QDialog::Accepted));
+    QCOMPARE(sel.TitleText, QString("单位：%1        会计期：%2年第1期～第3期").arg(ReadParam(d.dm.conZt, 18)).arg(d.year));
+    TfrmPzQuery list(d.dm);
+    list.OpenFromSelection(sel);
+    const int lines = d.count("select count(*) from zz_pzdetail where pid=2");
+    QVERIFY(lines > 1);
+    QCOMPARE(list.grid->rowCount(), lines);
+    QCOMPARE(list.qryM->Vouchers(), QList<qint64>{2});
+}
+
+void TstPzQueryForms::pagesAndColumns()
+{
+    QFETCH(QString, engine);
+    Demo d(engine);
+    Messages::Recorder rec;
+    // 450 more vouchers of one line each in April, past two pages of rows.
+    Transaction t(d.dm.conZt);
+    for (int i = 1; i <= 450; ++i) {
+        const qint64 pid = 1000 + i;
+        d.dm.conZt.exec("insert into zz_pzmaster(pid,xyear,xmonth,pztp,pzno,djdate,djpsn) values(?,?,4,'1',?,?,'张会计')",
+                        {pid, d.year, ZeroPad(i, 4), QString("%1-04-10").arg(d.year)});
+        d.dm.conZt.exec("insert into zz_pzdetail(pid,xh,brief,kmcode,jje,dje) values(?,1,?,'1001',?,0)",
+                        {pid, QString("第%1笔").arg(i), double(i)});
+    }
+    t.commit();
+    WriteIniString("PzQuery", "col12", "0"); // 科目名称 switched off in the column setup
+
+    TfrmPzQuery list(d.dm);
+    VoucherFilter f;
+    f.monthFrom = f.monthTo = 4;
+    f.dateFrom = QDate(d.year, 4, 1);
+    f.dateTo = QDate(d.year, 4, 30);
+    f.showDetail = true;
+    list.OpenList(f);
+    list.ShowDetailColumns(true);
+    list.resize(900, 400);
+    list.show();
+    QApplication::processEvents();
+    QCOMPARE(list.grid->rowCount(), 450);
+    QVERIFY(list.qryM->PagesHeld() <= 1); // only what is on the screen was read
+    QCOMPARE(list.grid->displayText(449, VoucherListModel::Brief), QStringLiteral("第450笔"));
+    QCOMPARE(list.grid->displayText(449, VoucherListModel::Pzno), QStringLiteral("0450"));
+    QCOMPARE(list.grid->displayText(449, VoucherListModel::Jje), QStringLiteral("450.00"));
+    QCOMPARE(list.grid->displayText(201, VoucherListModel::Brief), QStringLiteral("第202笔"));
+    QVERIFY(list.grid->isColumnVisible(VoucherListModel::Brief));
+    QVERIFY(!list.grid->isColumnVisible(VoucherListModel::Kmname));
+
+    // A voucher deleted after the list was read keeps its row, empty.
+    DeleteVoucher(d.dm.conZt, 1300);
+    list.OpenList(f);
+    QCOMPARE(list.grid->rowCount(), 449);
+    QCOMPARE(list.grid->displayText(299, VoucherListModel::Brief), QStringLiteral("第301笔"));
+
+    // A list of vouchers hides every line column, whatever the setup says.
+    list.ShowDetailColumns(false);
+    for (int c = VoucherListModel::FirstLineColumn; c < VoucherListModel::ColumnCount; ++c)
+        QVERIFY(!list.grid->isColumnVisible(c));
+    QVERIFY(list.grid->isColumnVisible(VoucherListModel::Djpsn));
+    QVERIFY(rec.records.isEmpty());
+}
+
+void TstPzQueryForms::summary()
+{
+    QFETCH(QString, engine);
+    Demo d(engine);
+    Messages::Recorder rec;
+    TfrmMain w(d.dm);
+    w.show();
+    Posting::PostPeriod(d.dm.conZt, d.year, 1, "李主管");
+    QCOMPARE(d.count("select count(*) from zz_pzmaster where xmonth=1 and regflag<>1"), 0);
+
+    // January: its first-level rows are the posted month rows of those accounts, and they balance.
+    runWithFilter<TfrmPzSumSel>(w, &TfrmMain::mnuPjtypeClick, [&](TfrmPzSumSel& sel) {
+        sel.edtSDT->setDate(QDate(d.year, 1, 1));
+        sel.edtEDT->setDate(QDate(d.year, 1, 31));
+        sel.cboReg->setCurrentIndex(2);
+    });
+    TfrmPzSum* sum = newest<TfrmPzSum>(w);
+    QVERIFY(sum);
+    QCOMPARE(sum->windowTitle(), QStringLiteral("凭证汇总"));
+    QCOMPARE(sum->pnlTitle->text(), QStringLiteral("凭证汇总表"));
+    QCOMPARE(sum->lblTitle->text(), QString("单位：%1        凭证日期：%2-01-01～%2-01-31").arg(ReadParam(d.dm.conZt, 18)).arg(d.year));
+    QVERIFY(sum->grid->rowCount() > 2);
+    for (int r = 0; r < sum->grid->rowCount(); ++r) {
+        const QString code = sum->grid->value(r, 0).toString();
+        QCOMPARE(code.size(), 4);
+        QVERIFY(!sum->grid->value(r, 1).toString().isEmpty());
+        Query q = d.dm.conZt.exec("select jje,dje from zz_kmye where xyear=? and xmonth=1 and kmcode=?", {d.year, code});
+        QVERIFY2(q.next(), qPrintable(code));
+        QCOMPARE(sum->grid->displayText(r, 2), FormatFloat("0.00;;#", q.d(0)));
+        QCOMPARE(sum->grid->displayText(r, 3), FormatFloat("0.00;;#", q.d(1)));
+    }
+    QCOMPARE(sum->grid->footerText(1), QStringLiteral("合计："));
+    QVERIFY(sum->grid->footerText(2) != QStringLiteral("0.00"));
+    QCOMPARE(sum->grid->footerText(2), sum->grid->footerText(3));
+
+    // "查询" with a range of no vouchers: an empty sheet whose totals read 0.00.
+    OnNextModal again([&](QWidget* dlg) {
+        auto* sel = qobject_cast<TfrmPzSumSel*>(dlg);
+        sel->edtSDT->setDate(QDate(d.year, 6, 1));
+        sel->edtEDT->setDate(QDate(d.year, 6, 30));
+        sel->btnOk->click();
+    });
+    sum->btnQuery->trigger();
+    QCOMPARE(sum->grid->rowCount(), 0);
+    QCOMPARE(sum->grid->footerText(2), QStringLiteral("0.00"));
+    QCOMPARE(sum->grid->footerText(3), QStringLiteral("0.00"));
+    QVERIFY(rec.records.isEmpty());
+}
+
+QTEST_MAIN(TstPzQueryForms)
+#include "tst_pzqueryforms.moc"
