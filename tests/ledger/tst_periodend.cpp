@@ -6,6 +6,7 @@
 #include "common/errors.h"
 #include "common/posting.h"
 #include "common/routines.h"
+#include "ledger/books/books.h"
 #include "ledger/periodend/closing.h"
 #include "ledger/periodend/transfer.h"
 #include "ledger/vouchers/review.h"
@@ -41,8 +42,8 @@ const QDate March31(2026, 3, 31);
 //   5602 expenses: 560201 by department items 300 + 100, 560202 200;
 //   140501 goods with quantities, 1000.00 for 40 units at the opening;
 //   222102 VAT payable, credit 1000; 1002 bank and 3103 profit without balances.
-struct Books {
-    explicit Books(const QString& engine)
+struct PostedSet {
+    explicit PostedSet(const QString& engine)
         : f(engine)
     {
         zt = f.createAccountSet();
@@ -154,7 +155,7 @@ void TstPeriodEnd::transfer()
     QFETCH(QString, engine);
     QFETCH(QStringList, definition);
     QFETCH(QString, result);
-    Books b(engine);
+    PostedSet b(engine);
     b.define(definition);
 
     const TransferOutcome out = ExecuteTransfer(b.zt, &b.sys, b.session, 1, March31, March31);
@@ -207,7 +208,7 @@ void TstPeriodEnd::lineChecks()
     QFETCH(QString, line);
     QFETCH(QString, refusal);
     QFETCH(QString, hscode);
-    Books b(engine);
+    PostedSet b(engine);
     b.zt.exec("insert into zz_jzmaster(pid,brief,pztp) values(1,'','0')");
     const QStringList p = line.split('|');
     TransferDefLine l;
@@ -227,7 +228,7 @@ void TstPeriodEnd::lineChecks()
 void TstPeriodEnd::definitions()
 {
     QFETCH(QString, engine);
-    Books b(engine);
+    PostedSet b(engine);
     Database& zt = b.zt;
     const AccountCodeLayout& layout = b.session.CodeLayout;
     zt.exec("insert into zz_pztype(tpcode,tpname) values('1','收款'),('2','付款')");
@@ -345,7 +346,7 @@ void TstPeriodEnd::closingOrder()
 void TstPeriodEnd::closingRefusals()
 {
     QFETCH(QString, engine);
-    Books b(engine);
+    PostedSet b(engine);
     Database& zt = b.zt;
     const SessionContext& s = b.session;
     zt.exec("update zz_kjq set ended=1 where kjq<3");
@@ -457,6 +458,19 @@ void TstPeriodEnd::demoMonthEnd()
     while (items.next())
         QVERIFY2(std::fabs(items.d(2)) < 0.005, qPrintable(items.str(0) + "/" + items.str(1)));
     QVERIFY(std::fabs(balance("kmcode='3103'") - profit) < 0.005);
+    // The balance report for March says the same.
+    Books::BalanceFilter march;
+    march.FromMonth = march.ToMonth = 3;
+    march.WithSubAccounts = march.WithItems = true;
+    int lossProfitRows = 0;
+    for (const Books::BalanceRow& r : Books::AccountBalanceReport(zt, maker, march)) {
+        if (r.kmcode.startsWith('5')) {
+            ++lossProfitRows;
+            QVERIFY2(std::fabs(r.qmjje) < 0.005 && std::fabs(r.qmdje) < 0.005, qPrintable(r.kmcode));
+        } else if (r.kmcode == "3103")
+            QVERIFY(std::fabs(r.qmdje - r.qmjje - profit) < 0.005);
+    }
+    QVERIFY(lossProfitRows > 10);
     // Nothing left to transfer once it is posted.
     QCOMPARE(ExecuteTransfer(zt, &sys, maker, defs.at(0).pid, end, end).message, QStringLiteral("科目余额为零，转帐失败"));
 
