@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -16,6 +17,8 @@
 #include "common/config.h"
 #include "common/posting.h"
 #include "common/routines.h"
+#include "common/widgets/gridexport.h"
+#include "common/widgets/gridprint.h"
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
 #include "ledger/shell/dmmain.h"
@@ -283,8 +286,24 @@ void TstPzQueryForms::pagesAndColumns()
     QVERIFY(list.grid->isColumnVisible(VoucherListModel::Brief));
     QVERIFY(!list.grid->isColumnVisible(VoucherListModel::Kmname));
 
-    // A voucher deleted after the list was read keeps its row, empty.
+    // Print and export render every row, read as they are reached.
+    QTemporaryDir out;
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out.filePath("list.pdf"));
+    GridPrintOptions o;
+    o.PageTitle = list.pnlTitle->text();
+    QVERIFY(RenderGrid(list.grid, o, &printer) > 1);
+    QCOMPARE(list.qryM->PagesHeld(), 3); // all 450 rows
+    WriteGridXlsx(list.grid, out.filePath("list.xlsx"));
+    QVERIFY(QFileInfo(out.filePath("list.xlsx")).size() > 5000);
+
+    // A voucher deleted after the keys were read keeps its row, empty, until the list is read again.
+    list.OpenList(f);
     DeleteVoucher(d.dm.conZt, 1300);
+    QCOMPARE(list.grid->rowCount(), 450);
+    QCOMPARE(list.grid->displayText(299, VoucherListModel::Brief), QString());
+    QCOMPARE(list.grid->displayText(300, VoucherListModel::Brief), QStringLiteral("第301笔"));
     list.OpenList(f);
     QCOMPARE(list.grid->rowCount(), 449);
     QCOMPARE(list.grid->displayText(299, VoucherListModel::Brief), QStringLiteral("第301笔"));
