@@ -20,19 +20,19 @@ QString inList(const QStringList& values, QVariantList& params)
     return '(' + QStringList(values.size(), QStringLiteral("?")).join(',') + ')';
 }
 
-struct AccountInfo {
-    QString kmname;
-    QString fx;
-    bool isqty = false;
-    bool isfc = false;
-};
-
-AccountInfo readAccount(Database& db, const QString& kmcode)
+// A book of the account, its rows still to come.
+Book emptyBook(Database& db, const QString& kmcode)
 {
     Query q = db.exec(QStringLiteral("select kmname,fx,isqty,isfc from zz_kmzd where kmcode=?"), {kmcode});
     if (!q.next())
         throw VelmarError(QStringLiteral("科目代码不存在"));
-    return {q.str(0), q.str(1), q.i(2) != 0, q.i(3) != 0};
+    Book book;
+    book.kmcode = kmcode;
+    book.kmname = q.str(0);
+    book.fx = q.str(1);
+    book.isqty = q.i(2) != 0;
+    book.isfc = q.i(3) != 0;
+    return book;
 }
 
 bool isDebit(const QString& fx) { return fx == QLatin1String("J"); }
@@ -180,20 +180,16 @@ int AccountBookStyle(Database& db, const QString& kmcode)
 
 Book GeneralLedger(Database& db, const SessionContext& session, const BookChoice& choice)
 {
-    const AccountInfo info = readAccount(db, choice.AccountCode);
-    Book book;
-    book.kmcode = choice.AccountCode;
-    book.kmname = info.kmname;
-    book.fx = info.fx;
-
+    Book book = emptyBook(db, choice.AccountCode);
+    const QString& fx = book.fx;
     const Forward fwd = readForward(db, session.AccountYear, choice.FromPeriod, choice.AccountCode);
     Accumulator year;
-    year.qje = net(info.fx, fwd.jje, fwd.dje);
+    year.qje = net(fx, fwd.jje, fwd.dje);
     BookRow bf;
     bf.kind = BookRow::BroughtForward;
     bf.brief = broughtForwardText(choice.FromPeriod);
     bf.qmje = year.qje;
-    bf.fx = BalanceDirection(info.fx, year.qje);
+    bf.fx = BalanceDirection(fx, year.qje);
     book.rows << bf;
 
     QVariantList params{session.AccountYear, choice.FromPeriod, choice.ToPeriod};
@@ -211,12 +207,12 @@ Book GeneralLedger(Database& db, const SessionContext& session, const BookChoice
         const double jje = q.d(2), dje = q.d(3);
         year.jje += jje;
         year.dje += dje;
-        year.qje += net(info.fx, jje, dje);
+        year.qje += net(fx, jje, dje);
         // Every "本期合计" shows its own period's movement, the first one as well.
         Accumulator period;
         period.jje = jje;
         period.dje = dje;
-        period.qje = net(info.fx, jje, dje);
+        period.qje = net(fx, jje, dje);
 
         BookRow turnover;
         turnover.kind = BookRow::PeriodTurnover;
@@ -225,9 +221,9 @@ Book GeneralLedger(Database& db, const SessionContext& session, const BookChoice
         turnover.jje = jje;
         turnover.dje = dje;
         turnover.qmje = year.qje;
-        turnover.fx = BalanceDirection(info.fx, year.qje);
-        book.rows << turnover << totalRow(BookRow::PeriodTotal, period, info.fx)
-                  << totalRow(BookRow::YearTotal, year, info.fx);
+        turnover.fx = BalanceDirection(fx, year.qje);
+        book.rows << turnover << totalRow(BookRow::PeriodTotal, period, fx)
+                  << totalRow(BookRow::YearTotal, year, fx);
     }
     return book;
 }
@@ -273,23 +269,17 @@ bool lineBefore(const LineRecord& a, const LineRecord& b)
 
 Book DetailLedger(Database& db, const SessionContext& session, const BookChoice& choice)
 {
-    const AccountInfo info = readAccount(db, choice.AccountCode);
-    Book book;
-    book.kmcode = choice.AccountCode;
-    book.kmname = info.kmname;
-    book.fx = info.fx;
-    book.isqty = info.isqty;
-    book.isfc = info.isfc;
+    Book book = emptyBook(db, choice.AccountCode);
     book.style = qBound(0, choice.BookStyle, int(BookStyleNames.size()) - 1);
-    const QString& fx = info.fx;
+    const QString& fx = book.fx;
     const int year = session.AccountYear;
     const AccountCodeLayout& layout = session.CodeLayout;
 
     // Quantities show in the quantity style of a quantity account, foreign
     // amounts in the foreign style of a foreign-currency account; elsewhere
     // those columns stay empty.
-    const bool quantities = book.style == QuantityStyle && info.isqty;
-    const bool foreign = book.style == ForeignStyle && info.isfc;
+    const bool quantities = book.style == QuantityStyle && book.isqty;
+    const bool foreign = book.style == ForeignStyle && book.isfc;
 
     // Multi-column style: one column per direct sub-account. An account at the
     // last level has none.

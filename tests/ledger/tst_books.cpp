@@ -64,9 +64,10 @@ Books::BookChoice choice(const QString& code, int from, int to, bool unposted = 
     return {code, from, to, style, unposted};
 }
 
-} // namespace
+// One case of a ledger: the account, periods, whether unposted vouchers count, the rows shown.
+using LedgerCase = std::tuple<const char*, QString, int, int, bool, QStringList>;
 
-void TstBooks::generalLedger_data()
+void addLedgerRows(const QList<LedgerCase>& cases)
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("from");
@@ -74,7 +75,31 @@ void TstBooks::generalLedger_data()
     QTest::addColumn<bool>("unposted");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("engine");
-    const QList<std::tuple<const char*, QString, int, int, bool, QStringList>> cases{
+    for (const QString& engine : TestEnv::engines())
+        for (const auto& [name, code, from, to, unposted, rows] : cases)
+            QTest::newRow(qPrintable(QString("%1 [%2]").arg(name, engine))) << code << from << to << unposted << rows << engine;
+}
+
+// Builds the ledger of the current row on a fresh set and compares its rows.
+Books::Book checkLedger(Books::Book (*ledger)(Database&, const SessionContext&, const Books::BookChoice&))
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, code);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, unposted);
+    QFETCH(QStringList, rows);
+    Setup s(engine);
+    Books::Book book = ledger(s.db, s.session, choice(code, from, to, unposted));
+    [&] { QCOMPARE(show(book.rows), rows); }();
+    return book;
+}
+
+} // namespace
+
+void TstBooks::generalLedger_data()
+{
+    addLedgerRows({
         {"parent takes its sub-accounts, posted only", "1002", 1, 3, false,
          {"||||上年结转......|0.00|0.00|借|1000.00", "1||||本期共有1笔发生|100.00|0.00|借|1100.00",
           "||||本期合计|100.00|0.00|借|100.00", "||||本年累计|100.00|0.00|借|1100.00",
@@ -95,35 +120,17 @@ void TstBooks::generalLedger_data()
         {"no balance at all", "1122", 1, 1, false,
          {"||||上年结转......|0.00|0.00|平|0.00", "1||||本期共有2笔发生|300.00|100.00|借|200.00",
           "||||本期合计|300.00|100.00|借|200.00", "||||本年累计|300.00|100.00|借|200.00"}},
-    };
-    for (const QString& engine : TestEnv::engines())
-        for (const auto& [name, code, from, to, unposted, rows] : cases)
-            QTest::newRow(qPrintable(QString("%1 [%2]").arg(name, engine))) << code << from << to << unposted << rows << engine;
+    });
 }
 
 void TstBooks::generalLedger()
 {
-    QFETCH(QString, engine);
-    QFETCH(QString, code);
-    QFETCH(int, from);
-    QFETCH(int, to);
-    QFETCH(bool, unposted);
-    QFETCH(QStringList, rows);
-    Setup s(engine);
-    const Books::Book book = Books::GeneralLedger(s.db, s.session, choice(code, from, to, unposted));
-    QCOMPARE(show(book.rows), rows);
-    QVERIFY_THROWS_EXCEPTION(VelmarError, Books::GeneralLedger(s.db, s.session, choice("9999", 1, 1)));
+    checkLedger(Books::GeneralLedger);
 }
 
 void TstBooks::detailLedger_data()
 {
-    QTest::addColumn<QString>("code");
-    QTest::addColumn<int>("from");
-    QTest::addColumn<int>("to");
-    QTest::addColumn<bool>("unposted");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QString>("engine");
-    const QList<std::tuple<const char*, QString, int, int, bool, QStringList>> cases{
+    addLedgerRows({
         {"lines by day, type and number; totals per period", "1122", 1, 3, false,
          {"||||上年结转......|0.00|0.00|平|0.00", "1|5|记|1|摘要1-1|300.00|0.00|借|0.00", "1|5|记|2|摘要2-2|0.00|100.00|借|0.00",
           "||||本期合计|300.00|100.00|借|200.00", "||||本年累计|300.00|100.00|借|200.00",
@@ -139,23 +146,12 @@ void TstBooks::detailLedger_data()
          {"||||上期结转......|0.00|0.00|借|1150.00", "4|2|记|1|摘要9-2|8.00|0.00|借|0.00", "||||本期合计|8.00|0.00|借|8.00",
           "||||本年累计|8.00|0.00|借|1158.00"}},
         {"first period after the last", "1122", 3, 1, true, {"||||上期结转......|0.00|0.00|借|200.00"}},
-    };
-    for (const QString& engine : TestEnv::engines())
-        for (const auto& [name, code, from, to, unposted, rows] : cases)
-            QTest::newRow(qPrintable(QString("%1 [%2]").arg(name, engine))) << code << from << to << unposted << rows << engine;
+    });
 }
 
 void TstBooks::detailLedger()
 {
-    QFETCH(QString, engine);
-    QFETCH(QString, code);
-    QFETCH(int, from);
-    QFETCH(int, to);
-    QFETCH(bool, unposted);
-    QFETCH(QStringList, rows);
-    Setup s(engine);
-    const Books::Book book = Books::DetailLedger(s.db, s.session, choice(code, from, to, unposted));
-    QCOMPARE(show(book.rows), rows);
+    const Books::Book book = checkLedger(Books::DetailLedger);
     // A line row knows its voucher; computed rows open none.
     for (const BookRow& r : book.rows)
         QCOMPARE(r.pid > 0, r.kind == BookRow::Line);
@@ -317,6 +313,8 @@ void TstBooks::lookupsAndTitles()
     QFETCH(QString, engine);
     Setup s(engine);
     QCOMPARE(Books::BookAccountCodes(s.db, s.session.CodeLayout, "1002"), (QStringList{"1002", "100201", "100202"}));
+    QVERIFY_THROWS_EXCEPTION(VelmarError, Books::GeneralLedger(s.db, s.session, choice("9999", 1, 1)));
+    QVERIFY_THROWS_EXCEPTION(VelmarError, Books::DetailLedger(s.db, s.session, choice("9999", 1, 1)));
     QCOMPARE(Books::FirstAccountByCodePrefix(s.db, "11")->first, QString("1122"));
     QVERIFY(!Books::FirstAccountByCodePrefix(s.db, "9"));
     QVERIFY(!Books::FirstAccountByCodePrefix(s.db, "1_"));  // no wildcard

@@ -8,6 +8,25 @@
 #include "ledger/shell/dmmain.h"
 #include "ledger/shell/forms/ledgerwindows.h"
 
+namespace {
+// Both ledgers open from the kept "帐簿浏览"; a book that fails to build
+// leaves no empty window behind.
+template <class Window>
+void registerLedger(const QString& command, bool generalLedger)
+{
+    LedgerWindows::RegisterResultWindow(
+        command,
+        [](TdmMain& dm, QDialog& selection, QWidget* parent) -> QWidget* {
+            auto& sel = static_cast<TfrmBookSel&>(selection);
+            auto w = std::make_unique<Window>(dm, parent);
+            w->Selection = &sel;
+            w->ShowBook(sel.Choice());
+            return w.release();
+        },
+        [generalLedger](QDialog& selection) { PrepareBookSelection(static_cast<TfrmBookSel&>(selection), generalLedger); });
+}
+} // namespace
+
 void RegisterBookWindows()
 {
     LedgerWindows::RegisterSelectionDialog(QStringLiteral("TfrmBookSel"), [](TdmMain& dm, QWidget* parent) -> QDialog* {
@@ -16,29 +35,10 @@ void RegisterBookWindows()
     LedgerWindows::RegisterSelectionDialog(QStringLiteral("TfrmKmyeRepSel"), [](TdmMain& dm, QWidget* parent) -> QDialog* {
         return new TfrmKmyeRepSel(dm.conZt, dm.session, parent);
     });
-    LedgerWindows::RegisterResultWindow(
-        QStringLiteral("mnuBookTotal"),
-        [](TdmMain& dm, QDialog& selection, QWidget* parent) -> QWidget* {
-            auto& sel = static_cast<TfrmBookSel&>(selection);
-            auto w = std::make_unique<TfrmBookTotal>(dm, parent);
-            w->Selection = &sel;
-            w->ShowBook(sel.Choice());
-            return w.release();
-        },
-        [](QDialog& selection) { PrepareBookSelection(static_cast<TfrmBookSel&>(selection), true); });
-    LedgerWindows::RegisterResultWindow(
-        QStringLiteral("mnuBookDetail"),
-        [](TdmMain& dm, QDialog& selection, QWidget* parent) -> QWidget* {
-            auto& sel = static_cast<TfrmBookSel&>(selection);
-            auto w = std::make_unique<TfrmBookDetail>(dm, parent);
-            w->Selection = &sel;
-            w->ShowBook(sel.Choice());
-            return w.release();
-        },
-        [](QDialog& selection) { PrepareBookSelection(static_cast<TfrmBookSel&>(selection), false); });
+    registerLedger<TfrmBookTotal>(QStringLiteral("mnuBookTotal"), true);
+    registerLedger<TfrmBookDetail>(QStringLiteral("mnuBookDetail"), false);
     LedgerWindows::RegisterResultWindow(QStringLiteral("N44"), [](TdmMain& dm, QDialog& selection, QWidget* parent) -> QWidget* {
         auto& sel = static_cast<TfrmKmyeRepSel&>(selection);
-        // A report that fails to run leaves no empty window behind.
         auto w = std::make_unique<TfrmKmyeRep>(dm, parent);
         w->Selection = &sel;
         w->RunBalanceReport(sel.Filter());
