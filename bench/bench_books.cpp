@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
-#include <unistd.h>
 
 #include "bench/bulkinsert.h"
 #include "common/posting.h"
@@ -31,13 +30,16 @@ const QString Busy = QStringLiteral("10010101");
 
 double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
 
-double rssMiB()
+// "VmRSS" (now) or "VmHWM" (the peak so far) of this process, in MiB.
+double memoryMiB(const char* field)
 {
-    QFile f(QStringLiteral("/proc/self/statm"));
+    QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
 }
 
 // Best of three runs of f.
@@ -209,10 +211,16 @@ int main(int argc, char** argv)
                                          "where m.pid=d.pid and m.xyear=? and d.kmcode=?"),
                           {Year, Busy}));
         });
-        int dlRows = 0;
-        const double dl = best([&] { dlRows = int(Books::DetailLedger(db, dm.session, busy).rows.size()); });
-        const double before = rssMiB();
-        t.restart();
+        // The window first, on a process that has not built the book yet, so
+        // that its peak memory is the book's own.
+        {
+            // Forget the peak of what ran before (generation, posting, the plain selects).
+            QFile reset(QStringLiteral("/proc/self/clear_refs"));
+            if (reset.open(QIODevice::WriteOnly))
+                reset.write("5");
+        }
+        const double before = memoryMiB("VmRSS:");
+        t.start();
         double firstScreen = 0, rss = 0;
         {
             TfrmBookDetail w(dm);
@@ -222,8 +230,10 @@ int main(int argc, char** argv)
             QApplication::processEvents();
             w.grid->view()->viewport()->repaint();
             firstScreen = seconds(t);
-            rss = rssMiB() - before;
+            rss = memoryMiB("VmHWM:") - before;
         }
+        int dlRows = 0;
+        const double dl = best([&] { dlRows = int(Books::DetailLedger(db, dm.session, busy).rows.size()); });
 
         const bool fast = report < 0.3 && gl < 0.3 && firstScreen < 1.0 && dl <= 2 * dlPlain && rss < 150;
         ok = ok && fast;
