@@ -182,7 +182,12 @@ public:
     {
         requireValidName(name);
         endSessions(name);
-        maintenance().exec(QStringLiteral("drop database if exists \"%1\"").arg(serverName(name)));
+        // A session that connected after the sessions were ended would still
+        // block the drop; from version 13 the server can end those itself.
+        Database m = maintenance();
+        const bool force = m.scalar(QStringLiteral("select current_setting('server_version_num')")).toInt() >= 130000;
+        m.exec(QStringLiteral("drop database if exists \"%1\"").arg(serverName(name))
+               + (force ? QStringLiteral(" with (force)") : QString()));
     }
 
     void endSessions(const QString& name) override

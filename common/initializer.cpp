@@ -82,13 +82,14 @@ void LayAccountSetTemplate(Database& db, int year)
 void CreateSystemDatabase(Engine& engine)
 {
     const int year = currentYear();
-    const QString hash = HashPassword(InitialPassword());
     buildDatabase(engine, QStringLiteral("kvtsys"), [&](Database& db) {
         db.execScript(SchemaScript(QStringLiteral("sys")));
         SeedLoader::loadFolder(db, QStringLiteral("sys"), year, [&](const QString& table, QMap<QString, QString>& row) {
-            // Seeded operators all start with the configured password, stored as a hash.
+            // Seeded operators all start with the configured password, each hashed
+            // with a salt of its own: one shared hash would tell anyone reading
+            // the table that the passwords are equal.
             if (table == QLatin1String("operator"))
-                row.insert(QStringLiteral("pwd"), hash);
+                row.insert(QStringLiteral("pwd"), HashPassword(InitialPassword()));
         });
     });
 }

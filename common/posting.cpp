@@ -215,10 +215,14 @@ int PostPeriod(Database& db, int year, int month, const QString& operatorName)
 
     // The chart, to check each line's account and to find its parents.
     QSet<QString> chart, parents;
+    QHash<QString, QString> itemTypes; // the accounts that keep items
     {
-        Query k = db.exec(QStringLiteral("select kmcode from zz_kmzd"));
-        while (k.next())
+        Query k = db.exec(QStringLiteral("select kmcode,hscode from zz_kmzd"));
+        while (k.next()) {
             chart.insert(k.str(0));
+            if (!k.str(1).isEmpty())
+                itemTypes.insert(k.str(0), k.str(1));
+        }
     }
     for (const QString& code : std::as_const(chart))
         for (int n = 1; n < code.size(); ++n)
@@ -226,16 +230,17 @@ int PostPeriod(Database& db, int year, int month, const QString& operatorName)
                 parents.insert(code.left(n));
 
     // Sums per account and item combination in one pass over the lines;
-    // quantity and foreign amount follow the side that carries the amount, and
-    // a line with neither brings none.
+    // quantity and foreign amount go to each side whose amount is not zero (a
+    // red amount is negative and still carries its quantity), and a line with
+    // neither brings none.
     QList<QPair<QPair<QString, QString>, Sums>> groups;
-    QStringList bad;
+    QStringList bad, badItems;
     {
-        const QVariantList eps(6, MoneyEpsilon);
+        const QVariantList eps(4, MoneyEpsilon);
         Query q = db.exec(QStringLiteral(
                               "select d.kmcode, d.hscode, sum(d.jje), sum(d.dje), "
-                              "sum(case when d.jje>? then d.sl else 0 end), sum(case when d.jje<=? and d.dje>? then d.sl else 0 end), "
-                              "sum(case when d.jje>? then d.wje else 0 end), sum(case when d.jje<=? and d.dje>? then d.wje else 0 end) "
+                              "sum(case when abs(d.jje)>? then d.sl else 0 end), sum(case when abs(d.dje)>? then d.sl else 0 end), "
+                              "sum(case when abs(d.jje)>? then d.wje else 0 end), sum(case when abs(d.dje)>? then d.wje else 0 end) "
                               "from zz_pzdetail d where d.pid in (select pid from posting_set) group by d.kmcode, d.hscode"),
                           eps);
         while (q.next()) {
@@ -249,8 +254,33 @@ int PostPeriod(Database& db, int year, int month, const QString& operatorName)
             const QString code = q.str(0);
             if ((!chart.contains(code) || parents.contains(code)) && !bad.contains(code))
                 bad << code;
+            else if (!ItemPairsFitTypes(itemTypes.value(code), q.str(1)) && !badItems.contains(code))
+                badItems << code;
             groups << qMakePair(qMakePair(code, q.str(1)), v);
         }
+    }
+    if (bad.isEmpty() && !badItems.isEmpty()) {
+        // A line whose items do not name exactly its account's item types would
+        // leave the item balances disagreeing with the account's.
+        QStringList marks;
+        QVariantList params;
+        for (const QString& code : std::as_const(badItems)) {
+            marks << QStringLiteral("?");
+            params << code;
+        }
+        Query q = db.exec(QStringLiteral("select m.pztp, m.pzno, d.kmcode, d.hscode from zz_pzdetail d join zz_pzmaster m on m.pid=d.pid "
+                                         "where d.pid in (select pid from posting_set) and d.kmcode in (")
+                              + marks.join(',') + QStringLiteral(") order by m.pid, d.xh"),
+                          params);
+        QString type, number, code;
+        while (q.next())
+            if (!ItemPairsFitTypes(itemTypes.value(q.str(2)), q.str(3))) {
+                type = q.str(0);
+                number = q.str(1);
+                code = q.str(2);
+                break;
+            }
+        throw VelmarError(QStringLiteral("凭证[%1-%2]的科目[%3]请选择核算项目，过账终止").arg(typeName(db, type), number, code));
     }
     if (!bad.isEmpty()) {
         // Name the first voucher, and its first line, that cannot be posted.

@@ -30,6 +30,20 @@ int SplitList(const QString& text, QChar separator, QStringList& parts)
     return int(parts.size());
 }
 
+bool ItemPairsFitTypes(const QString& accountTypes, const QString& hscode)
+{
+    QStringList types, pairs;
+    SplitList(accountTypes, ',', types);
+    types.removeAll(QString());
+    SplitList(hscode, ',', pairs);
+    if (pairs.size() != types.size())
+        return false;
+    for (int i = 0; i < types.size(); ++i)
+        if (!pairs[i].startsWith(types[i] + ':') || pairs[i].size() == types[i].size() + 1)
+            return false;
+    return true;
+}
+
 int IndexOfContaining(const QStringList& list, const QString& text)
 {
     for (int i = 0; i < list.size(); ++i)

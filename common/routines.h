@@ -47,6 +47,9 @@ QString AccountFullName(Database& db, const QString& code);
 bool HasSubAccounts(Database& db, const QString& code);
 bool AccountFlag(Database& db, const QString& code, int which);
 QString AccountHsTypes(Database& db, const QString& code);
+// True when a line's or balance row's items ("01:001,02:005") name exactly the
+// account's item types ("01,02"), in their order, each with an item code.
+bool ItemPairsFitTypes(const QString& accountTypes, const QString& hscode);
 // Names of the comma-separated type codes, from (tpcode, tpname) pairs already read.
 QString HsTypeNames(const QString& codes, const QList<QPair<QString, QString>>& types);
 

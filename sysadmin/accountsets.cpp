@@ -112,6 +112,11 @@ QString CheckCustomVoucherTypes(int pzType, const QStringList& customTypes)
         return QStringLiteral("未填写凭证类型");
     if (customTypes.first() != QStringLiteral("记帐") && customTypes.first() != QStringLiteral("转帐"))
         return QStringLiteral("第一个类型必须是记帐或转帐");
+    // Names are unique in the set's database; a repeat would stop the write
+    // with the database's own words instead of this one.
+    for (int i = 1; i < customTypes.size(); ++i)
+        if (customTypes.indexOf(customTypes[i]) < i)
+            return QStringLiteral("凭证类型[") + customTypes[i] + QStringLiteral("]重复");
     return {};
 }
 
@@ -317,20 +322,49 @@ void ModifyAccountSet(TdmMain& dm, const AccountSetInput& in)
     if (!refusal.isEmpty())
         throw VelmarError(refusal);
 
-    Transaction types(zt);
-    writeVoucherTypes(zt, VoucherTypeNames(in.pzType, in.customTypes));
-    writeParams(zt, in);
-    Transaction listed(sys);
-    QVariantList values{in.name, in.master, in.levels, layoutTotal(in.levels, in.lengths)};
-    for (int k = 0; k < 6; ++k)
-        values << in.lengths[k];
-    values << in.pzType << in.code;
-    sys.exec(QStringLiteral("update ztparam set ztname=?,master=?,kmjs=?,kmc0=?,kmc1=?,kmc2=?,kmc3=?,kmc4=?,kmc5=?,kmc6=?,"
-                            "pztype=? where ztcode=?"),
-             values);
-    dm.Log(QStringLiteral("修改帐套[") + in.code + ']' + in.name);
-    types.commit();
-    listed.commit();
+    // Two databases cannot share one transaction. The set's own rows are
+    // committed first and the system row last; should the system side fail,
+    // the set's rows are put back as they were, so that the list and the set
+    // never disagree about the voucher types.
+    QList<QPair<QString, QString>> oldTypes;
+    {
+        Query q = zt.exec(QStringLiteral("select tpcode,tpname from zz_pztype"));
+        while (q.next())
+            oldTypes << qMakePair(q.str(0), q.str(1));
+    }
+    AccountSetInput oldParams;
+    oldParams.company = ReadParam(zt, 18);
+    oldParams.selfReview = ReadParam(zt, 24) == QLatin1String("1");
+    {
+        Transaction types(zt);
+        writeVoucherTypes(zt, VoucherTypeNames(in.pzType, in.customTypes));
+        writeParams(zt, in);
+        types.commit();
+    }
+    try {
+        Transaction listed(sys);
+        QVariantList values{in.name, in.master, in.levels, layoutTotal(in.levels, in.lengths)};
+        for (int k = 0; k < 6; ++k)
+            values << in.lengths[k];
+        values << in.pzType << in.code;
+        sys.exec(QStringLiteral("update ztparam set ztname=?,master=?,kmjs=?,kmc0=?,kmc1=?,kmc2=?,kmc3=?,kmc4=?,kmc5=?,kmc6=?,"
+                                "pztype=? where ztcode=?"),
+                 values);
+        dm.Log(QStringLiteral("修改帐套[") + in.code + ']' + in.name);
+        listed.commit();
+    } catch (...) {
+        try {
+            Transaction back(zt);
+            zt.exec(QStringLiteral("delete from zz_pztype"));
+            for (const auto& [tpcode, tpname] : std::as_const(oldTypes))
+                zt.exec(QStringLiteral("insert into zz_pztype(tpcode,tpname) values(?,?)"), {tpcode, tpname});
+            writeParams(zt, oldParams);
+            back.commit();
+        } catch (const VelmarError& e) {
+            qWarning("account set %s: voucher types not restored: %s", qPrintable(in.code), qPrintable(e.message()));
+        }
+        throw;
+    }
 }
 
 // ---- delete --------------------------------------------------------------------
@@ -352,6 +386,10 @@ void DeleteAccountSet(TdmMain& dm, const QString& code)
     Transaction listed(sys);
     // Two administrators deleting at once must not remove the last two sets.
     sys.lockForWrite(QStringLiteral("ztparam"));
+    // Another administrator may have deleted it since the list was read:
+    // nothing to drop and nothing to log.
+    if (!sys.exec(QStringLiteral("select ztcode from ztparam where ztcode=?"), {code}).next())
+        throw VelmarError(QStringLiteral("帐套[") + code + QStringLiteral("]已被删除"));
     const QString refusal = DeleteRefusal(sys);
     if (!refusal.isEmpty())
         throw VelmarError(refusal);

@@ -65,10 +65,9 @@ bool TdmMain::PasswordMatches(const QString& operNo, const QString& password)
     Query q = conSys.exec(QStringLiteral("select pwd from operator where operno=?"), {operNo});
     if (!q.next())
         return false;
-    const QString stored = q.str(QStringLiteral("pwd"));
-    if (stored.isEmpty())
-        return password.isEmpty();
-    return VerifyPassword(password, stored);
+    // As in the ledger: an empty password is stored as the hash of the empty
+    // text, and a stored value that is not a hash matches nothing.
+    return VerifyPassword(password, q.str(QStringLiteral("pwd")));
 }
 
 void TdmMain::Login(const QString& operatorItem, const QDate& loginDate)

@@ -212,13 +212,27 @@ QList<AccountMessage> CheckAccountSave(Database& db, const AccountCodeLayout& la
     return {};
 }
 
-void SaveAccount(Database& db, bool adding, const QString& origCode, const AccountRecord& rec)
+void SaveAccount(Database& db, const AccountCodeLayout& layout, bool adding, const QString& origCode,
+                 const AccountRecord& rec)
 {
     const QVariantList values{rec.kmcode,      rec.kmname,      rec.hlpcode,     rec.kmtype,
                               rec.fx,          rec.zbtype,      int(rec.iscash), int(rec.isbank),
                               int(rec.isqty),  int(rec.isfc),   int(rec.sfth),
                               rec.isqty ? rec.qtydw : QString(), rec.isfc ? rec.fcdw : QString(), rec.hscode};
     Transaction t(db);
+    // The dialog checks the parent when it opens, but a code typed in it may
+    // name another parent, and a voucher may have been saved since. Lines on a
+    // parent would leave the books; a parent's own opening balance would be
+    // replaced by the sum of its children at the next roll-up.
+    const QString parent = layout.ParentCode(rec.kmcode);
+    if (!parent.isEmpty() && (adding || parent != layout.ParentCode(origCode))) {
+        if (AccountInUse(db, parent))
+            throw VelmarError(QStringLiteral("科目已使用，不能再添加子科目"));
+        if (!HasSubAccounts(db, parent)
+            && (HasBalanceRows(db, QStringLiteral("zz_kmye"), QStringLiteral("kmcode=?"), {parent})
+                || HasBalanceRows(db, QStringLiteral("zz_hsye"), QStringLiteral("kmcode=?"), {parent})))
+            throw VelmarError(QStringLiteral("科目已有余额，不能增加子科目"));
+    }
     if (adding) {
         db.exec(QStringLiteral("insert into zz_kmzd(kmcode,kmname,hlpcode,kmtype,fx,zbtype,iscash,isbank,isqty,isfc,sfth,"
                                "qtydw,fcdw,hscode) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
@@ -294,4 +308,14 @@ QString IncrementCode(const QString& digits)
         r[i] = '0';
     }
     return QStringLiteral("1") + r;
+}
+
+QString NextSiblingCode(const AccountCodeLayout& layout, const QString& code)
+{
+    const QString next = IncrementCode(code);
+    const QString parent = layout.ParentCode(code);
+    const QString keep = parent.isEmpty() ? code.left(1) : parent;
+    if (next.size() == code.size() && next.startsWith(keep))
+        return next;
+    return parent;
 }

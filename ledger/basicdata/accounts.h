@@ -100,7 +100,11 @@ struct AccountMessage {
 QList<AccountMessage> CheckAccountSave(Database& db, const AccountCodeLayout& layout, bool adding, const QString& origCode,
                                const AccountRecord& rec, bool hsChecked);
 // Inserts or updates in one transaction; database errors go to the caller.
-void SaveAccount(Database& db, bool adding, const QString& origCode, const AccountRecord& rec);
+// An account that lands under a parent re-checks, inside the transaction, that
+// the parent has no voucher lines and, while it has no sub-accounts yet, no
+// balance (VelmarError with the refusal; nothing written).
+void SaveAccount(Database& db, const AccountCodeLayout& layout, bool adding, const QString& origCode,
+                 const AccountRecord& rec);
 AccountRecord ReadAccount(Database& db, const QString& code);
 
 // Why an account may not be deleted; empty when it may.
@@ -111,3 +115,8 @@ void DeleteAccount(Database& db, const QString& code);
 
 // The next code after a code of digits, as wide as the code (no integer range).
 QString IncrementCode(const QString& digits);
+// The code the add dialog proposes after saving one: the next code beside it
+// under the same parent (a level-1 code keeps its first digit, the type).
+// When the step would leave the parent (100199 -> 100200), the parent's code
+// alone, for the user to complete; empty at level 1.
+QString NextSiblingCode(const AccountCodeLayout& layout, const QString& code);

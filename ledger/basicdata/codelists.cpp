@@ -142,8 +142,9 @@ int SaveBrief(Database& db, bool isNew, int origXh, const QString& text)
     const int xh = NextBriefNo(db);
     if (isNew)
         db.exec(QStringLiteral("insert into zz_brief(xh,brief) values(?,?)"), {xh, text});
-    else
-        db.exec(QStringLiteral("update zz_brief set xh=?,brief=? where xh=?"), {xh, text, origXh});
+    else if (db.exec(QStringLiteral("update zz_brief set xh=?,brief=? where xh=?"), {xh, text, origXh}).numRowsAffected() != 1)
+        // Another copy deleted it, or saved it and so moved it to the end.
+        throw VelmarError(QStringLiteral("该摘要已被删除或修改，请刷新后重试"));
     t.commit();
     return xh;
 }

@@ -50,6 +50,7 @@ QList<BriefRow> ReadBriefs(Database& db);
 int NextBriefNo(Database& db);
 QString CheckBriefSave(const QString& text);
 // Every save, new or changed, puts the abstract last; returns its new number.
+// Changing one that is no longer at origXh is refused (VelmarError).
 int SaveBrief(Database& db, bool isNew, int origXh, const QString& text);
 void DeleteBrief(Database& db, int xh);
 

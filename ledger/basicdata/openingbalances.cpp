@@ -98,6 +98,14 @@ void setLeafAndRollUp(Database& db, int year, const Chart& chart, const QString&
         writeValues(db, year, a, sumOfRows(db, year, chart.children.value(a)));
 }
 
+// Inside the writing transaction: a window opened before the confirmation
+// must not rewrite month 0 after it.
+void requireEntryOpen(Database& db)
+{
+    if (!OpeningEntryOpen(db))
+        throw VelmarError(QStringLiteral("期初余额已确认，不能修改"));
+}
+
 void requireLeaf(const Chart& chart, const QString& code)
 {
     if (!chart.codes.contains(code))
@@ -148,6 +156,7 @@ bool SaveOpeningBalance(Database& db, int year, const QString& kmcode, const Ope
     // Two copies entering sibling accounts would otherwise each sum the parent
     // from a state without the other's change.
     db.lockForWrite(QStringLiteral("opening-balances"));
+    requireEntryOpen(db);
     const Chart chart(db);
     requireLeaf(chart, kmcode);
     if (storedValues(db, year, kmcode).sameAs(values))
@@ -190,6 +199,7 @@ QList<ItemBalanceRow> LoadItemBalances(Database& db, int year, const QString& km
         while (q.next()) {
             ItemBalanceRow r;
             r.v = {q.d(1), q.d(2), q.d(3), q.d(4)};
+            r.hscode = q.str(0);
             rows << r;
             combinations << q.str(0);
         }
@@ -244,6 +254,11 @@ QString ItemCombination(const QStringList& types, const QStringList& cells)
     return pairs.join(',');
 }
 
+QString ItemCombination(const QStringList& types, const ItemBalanceRow& row)
+{
+    return row.hscode.isEmpty() ? ItemCombination(types, row.cells) : row.hscode;
+}
+
 OpeningValues SaveItemBalances(Database& db, int year, const QString& kmcode, const QStringList& types,
                                const QList<ItemBalanceRow>& rows)
 {
@@ -252,13 +267,24 @@ OpeningValues SaveItemBalances(Database& db, int year, const QString& kmcode, co
     QMap<QString, OpeningValues> merged;
     OpeningValues total;
     for (const ItemBalanceRow& r : rows) {
-        merged[ItemCombination(types, r.cells)] += r.v;
+        merged[ItemCombination(types, r)] += r.v;
         total += r.v;
     }
     Transaction t(db);
     db.lockForWrite(QStringLiteral("opening-balances"));
+    requireEntryOpen(db);
     const Chart chart(db);
     requireLeaf(chart, kmcode);
+    // A row kept as stored may name a type the account has since lost or lack
+    // one it gained; written back as it is, it would no longer add up with the
+    // account. The user decides: such rows are named, not silently changed.
+    const QString accountTypes = AccountHsTypes(db, kmcode);
+    QStringList misfits;
+    for (auto it = merged.cbegin(); it != merged.cend(); ++it)
+        if (!ItemPairsFitTypes(accountTypes, it.key()))
+            misfits << it.key();
+    if (!misfits.isEmpty())
+        throw VelmarError(QStringLiteral("核算项目与科目的核算类别不符：") + misfits.join(QStringLiteral("；")));
     db.exec(QStringLiteral("delete from zz_hsye where kmcode=? and xyear=? and xmonth=0"), {kmcode, year});
     for (auto it = merged.cbegin(); it != merged.cend(); ++it)
         db.exec(QStringLiteral("insert into zz_hsye(xyear,xmonth,kmcode,hscode,jje,jsl,dje,dsl) values(?,0,?,?,?,?,?,?)"),

@@ -66,7 +66,8 @@ bool OpeningEntryOpen(Database& db);
 // Sets a leaf account's opening balance and brings every ancestor account to
 // the sum of its sub-accounts, in one transaction. Returns false, writing
 // nothing, when no value changes by 0.00002 or more. Throws VelmarError for an
-// account missing from the chart or one with sub-accounts.
+// account missing from the chart or one with sub-accounts, and once the
+// opening balances are confirmed.
 bool SaveOpeningBalance(Database& db, int year, const QString& kmcode, const OpeningValues& values);
 
 // Ends the entry: false (nothing written) while the balances do not balance.
@@ -79,6 +80,9 @@ constexpr int MaxItemTypes = 20;
 struct ItemBalanceRow {
     QStringList cells; // "[item]name" per item type of the account, in its order
     OpeningValues v;
+    // The combination as stored, kept while nobody changes the row's items;
+    // empty for a row typed in the dialog.
+    QString hscode;
 };
 
 // The account's item types ("01,02"), at most 20.
@@ -92,8 +96,13 @@ QString CheckItemBalanceRow(Database& db, const QStringList& types, const QStrin
 QString FindItemByPrefix(Database& db, const QString& type, const QString& prefix);
 // "01:003,02:017" from the cells, in the order of the types.
 QString ItemCombination(const QStringList& types, const QStringList& cells);
+// The row's combination: as stored while its items are untouched, else from its cells.
+QString ItemCombination(const QStringList& types, const ItemBalanceRow& row);
 // Replaces the account's month-0 item rows by the given ones (rows with the
 // same combination are added together), sets the account's own row to their
 // sum and rolls it up to the ancestors, all in one transaction. Returns the sum.
+// Refuses (VelmarError, nothing written) once the opening balances are
+// confirmed, and when a row's items do not name exactly the account's item
+// types as the chart now holds them, naming those rows.
 OpeningValues SaveItemBalances(Database& db, int year, const QString& kmcode, const QStringList& types,
                                const QList<ItemBalanceRow>& rows);

@@ -77,24 +77,6 @@ const QString ZeroAmountsText = QStringLiteral("借方和贷方金额不能同�
 
 QString periodEndedText(int month) { return QStringLiteral("第") + QString::number(month) + QStringLiteral("期已结账"); }
 
-// The item part of a stored line's check: an account that keeps items needs
-// every pair complete.
-bool storedItemsComplete(const QString& accountTypes, const QString& hscode)
-{
-    if (accountTypes.isEmpty())
-        return true;
-    if (hscode.isEmpty())
-        return false;
-    QStringList pairs;
-    SplitList(hscode, ',', pairs);
-    for (const QString& p : pairs) {
-        const int colon = p.indexOf(':');
-        if (colon <= 0 || colon == p.size() - 1)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 // ---- reading -------------------------------------------------------------------------
@@ -372,7 +354,9 @@ SaveOutcome SaveVoucher(Database& zt, Database* sys, const SessionContext& sessi
         QString message = c.message;
         if (draft.generated && message == ZeroAmountsText)
             message.clear();
-        if (message.isEmpty() && !storedItemsComplete(types, l.hscode))
+        // Exactly the account's item types, each with its item: with a pair
+        // missing or left over the item balances would no longer add up to the account's.
+        if (message.isEmpty() && !ItemPairsFitTypes(types, l.hscode))
             message = QStringLiteral("请选择核算项目");
         if (!message.isEmpty()) {
             out.message = message;

@@ -160,7 +160,7 @@ QString CheckDeleteAllowed(const SessionContext& session, const VoucherHeader& h
 
 struct DeleteOutcome {
     bool deleted = false;
-    QString message; // the Part's refusal, or "删除失败" when a statement failed
+    QString message; // why it was not deleted, or "删除失败" when a statement failed
     bool dbFailure = false;
 };
 // Deletes header and lines in one transaction after re-checking, on the stored

@@ -16,6 +16,8 @@ private slots:
     void postingTwiceCountsOnce();
     void refusesBadLinesWithoutChanges_data();
     void refusesBadLinesWithoutChanges();
+    void quantitiesFollowEachSide_data() { TestEnv::addEngineRows(); }
+    void quantitiesFollowEachSide();
     void numberingGaps_data();
     void numberingGaps();
     void unpostTouchesOnlyItsPeriod_data() { TestEnv::addEngineRows(); }
@@ -114,10 +116,17 @@ void TstPosting::refusesBadLinesWithoutChanges_data()
 {
     TestEnv::addEngineColumn();
     QTest::addColumn<QString>("kmcode");
+    QTest::addColumn<QString>("hscode");
     QTest::addColumn<QString>("message");
+    const QString noItems = "凭证[记-0002]的科目[%1]请选择核算项目，过账终止";
     for (const QString& e : TestEnv::engines()) {
-        QTest::newRow(qPrintable(e + ": not in chart")) << e << "100299" << "凭证[记-0002]的科目[100299]不存在，过账终止";
-        QTest::newRow(qPrintable(e + ": has sub-accounts")) << e << "1002" << "凭证[记-0002]的科目[1002]不是明细科目，过账终止";
+        QTest::newRow(qPrintable(e + ": not in chart")) << e << "100299" << "" << "凭证[记-0002]的科目[100299]不存在，过账终止";
+        QTest::newRow(qPrintable(e + ": has sub-accounts")) << e << "1002" << "" << "凭证[记-0002]的科目[1002]不是明细科目，过账终止";
+        QTest::newRow(qPrintable(e + ": items missing")) << e << "1122" << "" << noItems.arg("1122");
+        QTest::newRow(qPrintable(e + ": item code empty")) << e << "1122" << "03:" << noItems.arg("1122");
+        QTest::newRow(qPrintable(e + ": a type too many")) << e << "1122" << "03:001,04:002" << noItems.arg("1122");
+        QTest::newRow(qPrintable(e + ": another type")) << e << "1122" << "04:001" << noItems.arg("1122");
+        QTest::newRow(qPrintable(e + ": items on an account without")) << e << "100201" << "03:001" << noItems.arg("100201");
     }
 }
 
@@ -125,12 +134,13 @@ void TstPosting::refusesBadLinesWithoutChanges()
 {
     QFETCH(QString, engine);
     QFETCH(QString, kmcode);
+    QFETCH(QString, hscode);
     QFETCH(QString, message);
     TestFixture f(engine);
     Database db = f.createAccountSet();
     chart(db);
     voucher(db, 3, "0001", {{"100201", 10}, {"6001", 0, 10}});
-    const qint64 bad = voucher(db, 3, "0002", {{"6001", 0, 10}, {kmcode, 10}});
+    const qint64 bad = voucher(db, 3, "0002", {{"6001", 0, 10}, {kmcode, 10, 0, 0, 0, hscode}});
     try {
         Posting::PostPeriod(db, 2026, 3, "a");
         QFAIL("posted");
@@ -140,9 +150,31 @@ void TstPosting::refusesBadLinesWithoutChanges()
     QCOMPARE(rows(db, "zz_kmye", 3), 0);
     QCOMPARE(db.scalar("select count(*) from zz_pzmaster where regflag=1").toInt(), 0);
     // The same connection posts once the voucher is mended.
-    db.exec("update zz_pzdetail set kmcode='100202' where pid=? and xh=2", {bad});
+    db.exec("update zz_pzdetail set kmcode='100202',hscode='' where pid=? and xh=2", {bad});
     QCOMPARE(Posting::PostPeriod(db, 2026, 3, "a"), 2);
     QCOMPARE(sumOf(db, "jje", "1002", 3), 20.0);
+}
+
+// A line's quantity and foreign amount go with each side whose amount is not
+// zero, red (negative) amounts included.
+void TstPosting::quantitiesFollowEachSide()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    chart(db);
+    voucher(db, 5, "0001", {{"140501", -200, 0, 4, 30}, {"6001", 0, -200}});
+    voucher(db, 5, "0002", {{"140501", 0, -50, 1, 7}, {"6001", 0, 0, 9, 9}, {"6001", 50}});
+    voucher(db, 5, "0003", {{"140501", 80, 0, 2, 5}, {"6001", 0, 80}});
+    QCOMPARE(Posting::PostPeriod(db, 2026, 5, "a"), 3);
+    QCOMPARE(sumOf(db, "jje", "140501", 5), -120.0);
+    QCOMPARE(sumOf(db, "jsl", "140501", 5), 6.0);
+    QCOMPARE(sumOf(db, "jwje", "140501", 5), 35.0);
+    QCOMPARE(sumOf(db, "dje", "140501", 5), -50.0);
+    QCOMPARE(sumOf(db, "dsl", "140501", 5), 1.0);
+    QCOMPARE(sumOf(db, "dwje", "140501", 5), 7.0);
+    QCOMPARE(sumOf(db, "jsl", "1405", 5), 6.0); // the parent too
+    QCOMPARE(sumOf(db, "dsl", "6001", 5), 0.0); // no amount, no quantity
 }
 
 void TstPosting::numberingGaps_data()

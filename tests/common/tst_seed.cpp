@@ -48,12 +48,15 @@ void TstSeed::demoSet()
     QCOMPARE(sys.scalar("select flag from roles where roleid=1701").toInt(), 1);
     QCOMPARE(sys.scalar("select flag from roles where roleid=3001").toInt(), 0);
     Query ops = sys.exec("select opername, pwd from operator");
+    QSet<QString> hashes; // each hashed on its own: equal hashes would tell that the passwords are equal
     int operators = 0;
     while (ops.next()) {
         ++operators;
         QVERIFY2(VerifyPassword("pw", ops.str("pwd")), qPrintable(ops.str("opername")));
+        hashes.insert(ops.str("pwd"));
     }
     QVERIFY(operators >= 3);
+    QCOMPARE(int(hashes.size()), operators);
 
     const SessionContext s = demoSession(sys);
     QCOMPARE(s.CodeLayout.LevelCount, 3);

@@ -23,6 +23,10 @@ private slots:
     void childRefusals();
     void saveAndReadAccount_data() { TestEnv::addEngineRows(); }
     void saveAndReadAccount();
+    void parentRecheckedOnSave_data();
+    void parentRecheckedOnSave();
+    void nextSiblingCode_data();
+    void nextSiblingCode();
     void listSelections_data() { TestEnv::addEngineRows(); }
     void listSelections();
     void decorate_data();
@@ -214,7 +218,7 @@ void TstBasicData::saveAndReadAccount()
     rec.fcdw = "01";
     rec.sfth = true;
     rec.hscode = "01,03";
-    SaveAccount(db, true, QString(), rec);
+    SaveAccount(db, L422, true, QString(), rec);
     AccountRecord back = ReadAccount(db, "100203");
     QCOMPARE(back.kmname, rec.kmname);
     QCOMPARE(back.qtydw, QString());
@@ -226,7 +230,7 @@ void TstBasicData::saveAndReadAccount()
     rec.fx = "D";
     rec.isfc = false; // the currency goes with the flag
     rec.hscode.clear();
-    SaveAccount(db, false, "100203", rec);
+    SaveAccount(db, L422, false, "100203", rec);
     back = ReadAccount(db, "100203");
     QCOMPARE(back.fx, QStringLiteral("D"));
     QCOMPARE(back.fcdw, QString());
@@ -234,8 +238,85 @@ void TstBasicData::saveAndReadAccount()
     QCOMPARE(db.scalar("select count(*) from zz_kmzd").toInt(), 2);
 
     // A second insert of the same code fails and leaves the first row alone.
-    QVERIFY_THROWS_EXCEPTION(DbError, SaveAccount(db, true, QString(), rec));
+    QVERIFY_THROWS_EXCEPTION(DbError, SaveAccount(db, L422, true, QString(), rec));
     QCOMPARE(ReadAccount(db, "100203").fx, QStringLiteral("D"));
+}
+
+// The add dialog checks the parent when it opens; a code typed in it, or the
+// step to the next code after a save, may name another parent. The save itself
+// checks the parent it lands under.
+void TstBasicData::parentRecheckedOnSave_data()
+{
+    TestEnv::addEngineColumn();
+    QTest::addColumn<QString>("parentState");
+    QTest::addColumn<bool>("adding");
+    QTest::addColumn<QString>("message");
+    for (const QString& e : TestEnv::engines()) {
+        QTest::newRow(qPrintable(e + ": parent has voucher lines")) << e << "line" << true << "科目已使用，不能再添加子科目";
+        QTest::newRow(qPrintable(e + ": parent has an opening balance")) << e << "balance" << true << "科目已有余额，不能增加子科目";
+        QTest::newRow(qPrintable(e + ": parent has item balances")) << e << "items" << true << "科目已有余额，不能增加子科目";
+        QTest::newRow(qPrintable(e + ": moved under a parent in use")) << e << "line" << false << "科目已使用，不能再添加子科目";
+        QTest::newRow(qPrintable(e + ": parent's balance is its children's")) << e << "child" << true << "";
+        QTest::newRow(qPrintable(e + ": zero balance row")) << e << "zero" << true << "";
+    }
+}
+
+void TstBasicData::parentRecheckedOnSave()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, parentState);
+    QFETCH(bool, adding);
+    QFETCH(QString, message);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    addType(db, "1", "资产");
+    addAccount(db, "1001");
+    addAccount(db, "1002");
+    addAccount(db, "100101"); // moved under 1002 when not adding
+    if (parentState == "line")
+        addLine(db, "1002");
+    else if (parentState == "balance")
+        db.exec("insert into zz_kmye(xyear,xmonth,kmcode,jje) values(2026,0,'1002',500)");
+    else if (parentState == "items")
+        db.exec("insert into zz_hsye(xyear,xmonth,kmcode,hscode,dsl) values(2026,0,'1002','01:001',2)");
+    else if (parentState == "child") {
+        addAccount(db, "100201");
+        db.exec("insert into zz_kmye(xyear,xmonth,kmcode,jje) values(2026,0,'1002',500),(2026,0,'100201',500)");
+    } else if (parentState == "zero")
+        db.exec("insert into zz_kmye(xyear,xmonth,kmcode,jje) values(2026,0,'1002',0)");
+    AccountRecord rec;
+    rec.kmcode = "100202";
+    rec.kmname = "建行";
+    rec.kmtype = "1";
+    const int before = db.scalar("select count(*) from zz_kmzd").toInt();
+    try {
+        SaveAccount(db, L422, adding, adding ? QString() : "100101", rec);
+        QVERIFY2(message.isEmpty(), "saved under the parent");
+    } catch (const VelmarError& e) {
+        QCOMPARE(e.message(), message);
+        QCOMPARE(db.scalar("select count(*) from zz_kmzd").toInt(), before);
+        QVERIFY(!AccountExists(db, "100202"));
+        return;
+    }
+    QVERIFY(AccountExists(db, "100202"));
+}
+
+void TstBasicData::nextSiblingCode_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("under the same parent") << "100108" << "100109";
+    QTest::newRow("would leave its parent") << "100199" << "1001";
+    QTest::newRow("third level") << "10010199" << "100101";
+    QTest::newRow("level 1 keeps its type") << "1008" << "1009";
+    QTest::newRow("level 1 would change type") << "1999" << "";
+    QTest::newRow("level 1 would grow") << "9999" << "";
+}
+void TstBasicData::nextSiblingCode()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, next);
+    QCOMPARE(NextSiblingCode(L422, code), next);
 }
 
 void TstBasicData::listSelections()
@@ -632,6 +713,21 @@ void TstBasicData::briefs()
     DeleteBrief(db, 2);
     QCOMPARE(ReadBriefs(db).size(), 2);
     QCOMPARE(NextBriefNo(db), 5);
+
+    // Another copy deleted the abstract (2), or edited it and so moved it (1 is now 4):
+    // the edit is refused, not reported as saved.
+    for (int gone : {2, 1}) {
+        try {
+            SaveBrief(db, false, gone, "改过的");
+            QFAIL("an abstract no longer there was reported as saved");
+        } catch (const VelmarError& e) {
+            QCOMPARE(e.message(), QStringLiteral("该摘要已被删除或修改，请刷新后重试"));
+        }
+    }
+    order.clear();
+    for (const BriefRow& b : ReadBriefs(db))
+        order << b.brief;
+    QCOMPARE(order, (QStringList{"支付货款", "提取现金备用"}));
 }
 
 QTEST_GUILESS_MAIN(TstBasicData)

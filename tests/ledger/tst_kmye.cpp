@@ -1,3 +1,4 @@
+#include <functional>
 #include <QtTest>
 #include <QAction>
 #include <QComboBox>
@@ -32,6 +33,10 @@ private slots:
     void trialBalance();
     void itemBalances_data() { TestEnv::addEngineRows(); }
     void itemBalances();
+    void confirmedRefusesSaves_data() { TestEnv::addEngineRows(); }
+    void confirmedRefusesSaves();
+    void storedItemRowsKeptOrNamed_data() { TestEnv::addEngineRows(); }
+    void storedItemRowsKeptOrNamed();
     void itemRowCheck_data();
     void itemRowCheck();
     void concurrentSiblings_data() { TestEnv::addEngineRows(); }
@@ -220,6 +225,73 @@ void TstKmye::itemBalances()
     SaveItemBalances(db, 2026, "1122", types, {});
     QCOMPARE(db.scalar("select count(*) from zz_hsye where xmonth=0").toInt(), 0);
     QCOMPARE(val(db, "1122", "dje"), 0.0);
+}
+
+// A window opened before the confirmation must not rewrite month 0 after it.
+void TstKmye::confirmedRefusesSaves()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    chart(db);
+    SaveOpeningBalance(db, 2026, "1001", debit(10));
+    SaveItemBalances(db, 2026, "1122", {"02", "01"}, {{{"[01]销售部", "[001]甲公司"}, {4, 0, 0, 0}}});
+    WriteParam(db, 0, "1");
+    for (const auto& save : QList<std::function<void()>>{
+             [&] { SaveOpeningBalance(db, 2026, "1001", debit(99)); },
+             [&] { SaveItemBalances(db, 2026, "1122", {"02", "01"}, {{{"[01]销售部", "[001]甲公司"}, {9, 0, 0, 0}}}); }}) {
+        try {
+            save();
+            QFAIL("saved after the confirmation");
+        } catch (const VelmarError& e) {
+            QCOMPARE(e.message(), QStringLiteral("期初余额已确认，不能修改"));
+        }
+    }
+    QCOMPARE(val(db, "1001"), 10.0);
+    QCOMPARE(val(db, "1122"), 4.0);
+    QCOMPARE(db.scalar("select jje from zz_hsye where xmonth=0 and kmcode='1122'").toDouble(), 4.0);
+}
+
+// Rows nobody edited are written back as stored; rows whose items no longer
+// fit the account's types are named and nothing is saved.
+void TstKmye::storedItemRowsKeptOrNamed()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    chart(db);
+    db.exec("insert into zz_hsye(xyear,xmonth,kmcode,hscode,jje,jsl,dje,dsl) values"
+            "(2026,0,'1122','02:01,01:009',3,0,0,0)," // an item since deleted: kept as it is
+            "(2026,0,'1122','02:02',5,0,0,0)");       // written before the account gained type 01
+    const QStringList types{"02", "01"};
+    QList<ItemBalanceRow> rows = LoadItemBalances(db, 2026, "1122", types);
+    QCOMPARE(rows.size(), 2);
+    try {
+        SaveItemBalances(db, 2026, "1122", types, rows);
+        QFAIL("saved a row without the account's second type");
+    } catch (const VelmarError& e) {
+        QCOMPARE(e.message(), QStringLiteral("核算项目与科目的核算类别不符：02:02"));
+    }
+    QCOMPARE(db.scalar("select count(*) from zz_hsye where hscode in ('02:01,01:009','02:02')").toInt(), 2);
+
+    // The user fills the missing item: that row is built from its cells, the other stays as stored.
+    rows[1].cells[1] = "[002]乙公司";
+    rows[1].hscode.clear();
+    SaveItemBalances(db, 2026, "1122", types, rows);
+    QCOMPARE(db.scalar("select jje from zz_hsye where xmonth=0 and hscode='02:01,01:009'").toDouble(), 3.0);
+    QCOMPARE(db.scalar("select jje from zz_hsye where xmonth=0 and hscode='02:02,01:002'").toDouble(), 5.0);
+    QCOMPARE(db.scalar("select count(*) from zz_hsye where xmonth=0").toInt(), 2);
+
+    // The account loses type 01: its stored pairs are not dropped silently.
+    db.exec("update zz_kmzd set hscode='02' where kmcode='1122'");
+    rows = LoadItemBalances(db, 2026, "1122", {"02"});
+    try {
+        SaveItemBalances(db, 2026, "1122", {"02"}, rows);
+        QFAIL("dropped the pairs of a type the account no longer has");
+    } catch (const VelmarError& e) {
+        QCOMPARE(e.message(), QStringLiteral("核算项目与科目的核算类别不符：02:01,01:009；02:02,01:002"));
+    }
+    QCOMPARE(db.scalar("select count(*) from zz_hsye where xmonth=0 and hscode like '%01:%'").toInt(), 2);
 }
 
 void TstKmye::itemRowCheck_data()

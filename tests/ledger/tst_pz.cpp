@@ -40,6 +40,8 @@ private slots:
     void balancingProposal();
     void lineRules();
     void itemsAndSettlement();
+    void itemRowsLeftWithoutEnter_data() { TestEnv::addEngineRows(); }
+    void itemRowsLeftWithoutEnter();
     void othersAndReviewed();
     void reviewedMeanwhile_data() { TestEnv::addEngineRows(); }
     void reviewedMeanwhile();
@@ -513,6 +515,47 @@ void TstPz::lineRules()
     m.EntryMode = 3;
     QVERIFY(!m.editRecord(0));
     QVERIFY(!m.setData(m.index(0, PzLineModel::ColBrief), "y"));
+}
+
+// An item row left by Down or by a click is taken up as Enter would take it:
+// a typed code becomes its item, other text is refused; the line never keeps
+// fewer items than its account's types.
+void TstPz::itemRowsLeftWithoutEnter()
+{
+    QFETCH(QString, engine);
+    Env env(engine);
+    TfrmPz* w = env.open();
+    w->grid->setFocus();
+    w->grid->setCurrentIndex(w->tmp->index(0, PzLineModel::ColBrief));
+    type("报销差旅费");
+    key(Qt::Key_Return);
+    type("560203");
+    key(Qt::Key_Return);
+    type("300");
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    QCOMPARE(focused(), w->gridHs);
+
+    type("行政"); // not a code: refused on Down, the row keeps the focus
+    key(Qt::Key_Down);
+    QCOMPARE(rec.texts(), QStringList({"核算项目输入错误"}));
+    QCOMPARE(w->gridHs->currentIndex().row(), 0);
+    rec.clear();
+    QTest::keyClick(w->gridHs, Qt::Key_F2);
+    QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+    type("001");
+    key(Qt::Key_Down); // left by Down
+    QVERIFY2(rec.records.isEmpty(), qPrintable(rec.texts().join(";")));
+    QCOMPARE(w->tmpHs->rows()[0].hsname, QString("[001]行政部"));
+    QCOMPARE(w->gridHs->currentIndex().row(), 1);
+    type("005");
+
+    // Left by a click on the next line.
+    QTableView* lines = w->grid;
+    QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, lines->visualRect(w->tmp->index(1, PzLineModel::ColBrief)).center());
+    QVERIFY2(rec.records.isEmpty(), qPrintable(rec.texts().join(";")));
+    QCOMPARE(w->tmp->line(0).hscode, QString("01:001,02:005"));
+    QCOMPARE(w->grid->currentIndex().row(), 1);
 }
 
 void TstPz::itemsAndSettlement()

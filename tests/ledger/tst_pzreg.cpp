@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "common/posting.h"
 #include "common/routines.h"
 #include "common/widgets/messages.h"
 #include "ledger/basicdata/forms/frmkmye.h"
@@ -29,6 +30,8 @@ private slots:
     void refusals();
     void postReversePost_data() { TestEnv::addEngineRows(); }
     void postReversePost();
+    void postedMeanwhile_data() { TestEnv::addEngineRows(); }
+    void postedMeanwhile();
     void demoRoad_data() { TestEnv::addEngineRows(); }
     void demoRoad();
 };
@@ -215,7 +218,7 @@ void TstPzReg::postReversePost()
     Messages::Recorder rec;
     rec.answer(true); // renumber 0001, 0003
     QCOMPARE(env.run(1, rec), int(QDialog::Accepted));
-    QCOMPARE(rec.texts(), (QStringList{"本期[记]类凭证号不连续，\r\r要自动更正为连续吗？", "开始过账吗？", "过账成功"}));
+    QCOMPARE(rec.texts(), (QStringList{"本期[记]类凭证号不连续，\r\r要自动更正为连续吗？", "开始过账吗？", "过账成功，共过账2张凭证"}));
     QCOMPARE(rec.records.last().kind, Kind::Information);
     QCOMPARE(env.vouchers(), QStringLiteral("0-0001 11admin, 0-0002 11admin, 0-0001 10"));
     const QString posted = env.balances();
@@ -230,13 +233,59 @@ void TstPzReg::postReversePost()
     QCOMPARE(env.log().last(), QStringLiteral("第3期凭证反过账"));
 
     QCOMPARE(env.run(1, rec), int(QDialog::Accepted));
-    QCOMPARE(rec.texts(), (QStringList{"开始过账吗？", "过账成功"}));
+    QCOMPARE(rec.texts(), (QStringList{"开始过账吗？", "过账成功，共过账2张凭证"}));
     QCOMPARE(env.balances(), posted);
 
     // A voucher added after the posting is added on top, each amount once.
     env.voucher("0003", true, "100201", 0.5);
     QCOMPARE(env.run(1, rec), int(QDialog::Accepted));
     QCOMPARE(env.balances().section("; ", 2, 2), QStringLiteral("k3 100201  100.75/0 4/0"));
+}
+
+namespace {
+// Answers the question, after another copy of the program has done what it
+// does on the same account set.
+class MeanwhileSink : public Messages::Recorder {
+public:
+    std::function<void()> meanwhile;
+    bool show(QWidget* parent, const Messages::Record& r) override
+    {
+        if (r.kind == Kind::Question && meanwhile)
+            std::exchange(meanwhile, nullptr)();
+        return Recorder::show(parent, r);
+    }
+};
+} // namespace
+
+// Another copy posts the period, or takes a review back, between the checks
+// and the answer: the window says what was posted and logs only a posting.
+void TstPzReg::postedMeanwhile()
+{
+    QFETCH(QString, engine);
+    Env env(engine);
+    env.voucher("0001", true, "100201", 10);
+    env.voucher("0002", true, "100201", 5);
+    MeanwhileSink rec;
+    Messages::SetSink(&rec);
+    Database other = env.f.engine().open(env.dm.conZt.name());
+    rec.meanwhile = [&] { Posting::PostPeriod(other, 2026, 3, "别人"); };
+    const int logged = int(env.log().size());
+    QCOMPARE(env.run(1, rec), int(QDialog::Rejected));
+    QCOMPARE(rec.texts(), (QStringList{"开始过账吗？", "本期没有已审核未过账的凭证，未过账任何凭证"}));
+    QCOMPARE(rec.records.last().kind, Kind::Refusal);
+    QCOMPARE(env.log().size(), logged);
+    QCOMPARE(env.vouchers(), QStringLiteral("0-0001 11别人, 0-0002 11别人"));
+
+    // One review taken back meanwhile: the other voucher is posted, and the window says so.
+    env.dm.conZt.exec("update zz_pzmaster set regflag=0,regpsn=''");
+    env.dm.conZt.exec("delete from zz_kmye");
+    env.dm.conZt.exec("delete from zz_hsye");
+    rec.meanwhile = [&] { other.exec("update zz_pzmaster set checkflag=0 where pzno='0002'"); };
+    QCOMPARE(env.run(1, rec), int(QDialog::Accepted));
+    QCOMPARE(rec.texts(), (QStringList{"开始过账吗？", "过账成功，共过账1张凭证"}));
+    QCOMPARE(env.log().last(), QStringLiteral("第3期凭证过账"));
+    QCOMPARE(env.vouchers(), QStringLiteral("0-0001 11admin, 0-0002 00"));
+    Messages::SetSink(nullptr);
 }
 
 namespace {
@@ -315,7 +364,7 @@ void TstPzReg::demoRoad()
         };
         QCOMPARE(dm.conZt.scalar("select count(*) from zz_kmye where xmonth=3").toInt(), 0);
         post(&TfrmMain::mnuPzRegClick, "凭证过账");
-        QCOMPARE(rec.last(), QStringLiteral("过账成功"));
+        QVERIFY2(rec.last().startsWith(QStringLiteral("过账成功，共过账")), qPrintable(rec.last()));
         const QString first = periodRows(dm.conZt, 3);
         QVERIFY(!first.isEmpty());
         QCOMPARE(dm.conZt.scalar("select count(*) from zz_pzmaster where xmonth=3 and regflag<>1").toInt(), 0);

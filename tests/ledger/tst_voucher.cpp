@@ -167,6 +167,10 @@ void TstVoucher::saveRefusals_data()
         {"no abstract", "请输入摘要", 2},
         {"no amount", "借方和贷方金额不能同时为0", 1},
         {"item missing", "请选择核算项目", 0},
+        {"item type dropped", "请选择核算项目", 0},
+        {"item types swapped", "请选择核算项目", 0},
+        {"item type too many", "请选择核算项目", 0},
+        {"items on an account without", "请选择核算项目", 1},
     };
     for (const auto& r : rows)
         for (const QString& e : TestEnv::engines())
@@ -206,6 +210,14 @@ void TstVoucher::saveRefusals()
         d.lines[1].dje = 0, d.lines[0].jje = 50;
     else if (fault == "item missing")
         d.lines[0].hscode = "01:001,02:";
+    else if (fault == "item type dropped") // a typed row left without its code
+        d.lines[0].hscode = "02:005";
+    else if (fault == "item types swapped")
+        d.lines[0].hscode = "02:005,01:001";
+    else if (fault == "item type too many")
+        d.lines[0].hscode = "01:001,02:005,03:001";
+    else if (fault == "items on an account without")
+        d.lines[1].hscode = "01:001";
 
     const SaveOutcome out = SaveVoucher(db, nullptr, s, d, today);
     QVERIFY(!out.saved);

@@ -34,6 +34,12 @@ private slots:
     void deleteDropsDatabaseAndRow();
     void failedDeleteKeepsSet_data() { TestEnv::addEngineRows(); }
     void failedDeleteKeepsSet();
+    void deletedMeanwhile_data() { TestEnv::addEngineRows(); }
+    void deletedMeanwhile();
+    void repeatedVoucherTypesRefused_data() { TestEnv::addEngineRows(); }
+    void repeatedVoucherTypesRefused();
+    void failedSystemWriteRestoresSet_data() { TestEnv::addEngineRows(); }
+    void failedSystemWriteRestoresSet();
     void rights_data();
     void rights();
 };
@@ -86,6 +92,8 @@ void TstAccountSets::validateNew_data()
                                      << "第一个类型必须是记帐或转帐";
     QTest::newRow("custom first 转帐") << 3 << ok << "001" << "n" << 3 << QStringList{"转帐", "现金"} << "";
     QTest::newRow("custom list ignored for a preset") << 3 << ok << "001" << "n" << 2 << QStringList{"收款"} << "";
+    QTest::newRow("custom names repeat") << 3 << ok << "001" << "n" << 3 << QStringList{"记帐", "调整", "收款", "调整"}
+                                         << "凭证类型[调整]重复";
     QTest::newRow("code exists") << 3 << ok << "002" << "n" << 1 << none << "帐套编号已存在";
     QTest::newRow("first level differs from the system") << 3 << QList<int>{3, 2, 2, 0, 0, 0} << "001" << "n" << 1
                                                          << none << "本会计制度第一级科目长度应为4";
@@ -126,6 +134,7 @@ void TstAccountSets::validateModified_data()
     QTest::newRow("too long") << "n" << QList<int>{6, 4, 3, 0, 0, 0} << 1 << QStringList() << "科目代码的总长度不能大于12";
     QTest::newRow("no name") << "" << ok << 3 << QStringList() << "请输入帐套名称";
     QTest::newRow("custom first 现金") << "n" << ok << 3 << QStringList{"现金"} << "第一个类型必须是记帐或转帐";
+    QTest::newRow("custom names repeat") << "n" << ok << 3 << QStringList{"转帐", "转帐"} << "凭证类型[转帐]重复";
 }
 
 void TstAccountSets::validateModified()
@@ -421,6 +430,90 @@ void TstAccountSets::failedDeleteKeepsSet()
     a.f.engine().dropDatabase("kvt001");
     DeleteAccountSet(a.dm, "001");
     QCOMPARE(a.count("select count(*) from ztparam where ztcode='001'"), 0);
+}
+
+// Another administrator removed the set between the list and the command.
+void TstAccountSets::deletedMeanwhile()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine);
+    CreateAccountSet(a.dm, newSet());
+    CreateAccountSet(a.dm, newSet("002"));
+    a.sys().exec("delete from ztparam where ztcode='001'");
+    a.f.engine().dropDatabase("kvt001");
+    const int logged = a.count("select count(*) from xlog");
+    try {
+        DeleteAccountSet(a.dm, "001");
+        QFAIL("deleting a set already gone was reported as done");
+    } catch (const VelmarError& e) {
+        QCOMPARE(e.message(), QStringLiteral("帐套[001]已被删除"));
+    }
+    QCOMPARE(a.count("select count(*) from xlog"), logged);
+    QVERIFY(a.exists("002"));
+    QCOMPARE(a.count("select count(*) from ztparam"), 2);
+}
+
+// A repeated name in the custom list is refused in the user's words, and the
+// set is left as it was.
+void TstAccountSets::repeatedVoucherTypesRefused()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine);
+    CreateAccountSet(a.dm, newSet());
+    AccountSetInput in = newSet();
+    in.pzType = 3;
+    in.customTypes = {"记帐", "调整", "调整"};
+    AccountSetInput fresh = in;
+    fresh.code = "003";
+    QCOMPARE(CheckNewAccountSet(a.sys(), fresh), QStringLiteral("凭证类型[调整]重复"));
+    try {
+        ModifyAccountSet(a.dm, in);
+        QFAIL("modified");
+    } catch (const VelmarError& e) {
+        QCOMPARE(e.message(), QStringLiteral("凭证类型[调整]重复"));
+    }
+    QCOMPARE(LoadAccountSet(a.sys(), "001").pzType, 1);
+    QCOMPARE(a.open("001").scalar("select count(*) from zz_pztype").toInt(), 3);
+}
+
+// The set's rows are written before the system row; when the system side
+// fails (here at its commit), the set's rows are put back.
+void TstAccountSets::failedSystemWriteRestoresSet()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine);
+    CreateAccountSet(a.dm, newSet());
+    Database sys = a.sys();
+    if (sys.isPostgres()) {
+        sys.exec("create function refuse_commit() returns trigger language plpgsql as "
+                 "$$ begin raise exception 'refused at commit'; end $$");
+        sys.exec("create constraint trigger refuse_at_commit after update on ztparam deferrable initially deferred "
+                 "for each row execute function refuse_commit()");
+    } else {
+        // A reference checked only at commit, to a set that does not exist.
+        sys.exec("pragma foreign_keys=on");
+        sys.exec("create table dangling(ztcode varchar(10) references ztparam(ztcode) deferrable initially deferred)");
+        sys.exec("create trigger refuse_at_commit after update on ztparam begin insert into dangling values('999'); end");
+    }
+    AccountSetInput in = newSet();
+    in.name = "改名";
+    in.pzType = 3;
+    in.customTypes = {"记帐", "调整"};
+    in.company = "新单位";
+    QVERIFY_THROWS_EXCEPTION(VelmarError, ModifyAccountSet(a.dm, in));
+
+    // Read through connections of their own: what is committed.
+    Database zt = a.open("001");
+    Query q = zt.exec("select tpname from zz_pztype order by tpcode");
+    QStringList types;
+    while (q.next())
+        types << q.str(0);
+    QCOMPARE(types, (QStringList{"收款", "付款", "转帐"}));
+    QCOMPARE(ReadParam(zt, 18), newSet().company);
+    QCOMPARE(ReadParam(zt, 24), QStringLiteral("1"));
+    Database sys2 = a.f.engine().open("kvtsys");
+    QCOMPARE(sys2.scalar("select pztype from ztparam where ztcode='001'").toInt(), 1);
+    QCOMPARE(sys2.scalar("select ztname from ztparam where ztcode='001'").toString(), newSet().name);
 }
 
 // ---- rights ---------------------------------------------------------------------

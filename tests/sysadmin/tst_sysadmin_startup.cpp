@@ -160,17 +160,23 @@ void TstStartup::failedDemoLeavesNoSystem()
 
 void TstStartup::passwordCheck_data()
 {
+    TestEnv::addEngineColumn();
     QTest::addColumn<QString>("operNo");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("accepted");
-    // 001 has the password "s3cret", 009 none at all.
-    QTest::newRow("right") << "001" << "s3cret" << true;
-    QTest::newRow("case matters") << "001" << "S3cret" << false;
-    QTest::newRow("nothing is trimmed") << "001" << "s3cret " << false;
-    QTest::newRow("empty") << "001" << "" << false;
-    QTest::newRow("no password, empty typed") << "009" << "" << true;
-    QTest::newRow("no password, something typed") << "009" << "x" << false;
-    QTest::newRow("operator gone") << "099" << "" << false;
+    // 001 has the password "s3cret"; 009 the empty password, kept as the hash
+    // of the empty text as the ledger keeps it; 010 a value that is no hash.
+    for (const QString& e : TestEnv::engines()) {
+        auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(e + ": " + name)); };
+        row("right") << e << "001" << "s3cret" << true;
+        row("case matters") << e << "001" << "S3cret" << false;
+        row("nothing is trimmed") << e << "001" << "s3cret " << false;
+        row("empty") << e << "001" << "" << false;
+        row("empty password, empty typed") << e << "009" << "" << true;
+        row("empty password, something typed") << e << "009" << "x" << false;
+        row("no hash stored, empty typed") << e << "010" << "" << false;
+        row("operator gone") << e << "099" << "" << false;
+    }
 }
 
 void TstStartup::passwordCheck()
@@ -178,9 +184,11 @@ void TstStartup::passwordCheck()
     QFETCH(QString, operNo);
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
-    TestFixture f("sqlite");
+    QFETCH(QString, engine);
+    TestFixture f(engine);
     Database sys = f.createSystem("s3cret");
-    sys.exec("insert into operator(operno,opername,pwd) values('009','新人','')");
+    sys.exec("insert into operator(operno,opername,pwd) values('009','新人',?)", {HashPassword("")});
+    sys.exec("insert into operator(operno,opername,pwd) values('010','旧人','')");
     TdmMain dm;
     dm.UseEngine(Engine::create(f.engine().settings()));
     dm.ConnectSystem();

@@ -76,8 +76,11 @@ bool ItemBalanceModel::setData(const QModelIndex& index, const QVariant& value, 
     emit rowAboutToChange(index.row());
     ItemBalanceRow& r = rows[index.row()];
     const int c = index.column();
-    if (c < m_items)
+    if (c < m_items) {
+        if (r.cells[c] != value.toString())
+            r.hscode.clear(); // the items now come from the cells
         r.cells[c] = value.toString();
+    }
     else {
         double* v[] = {&r.v.jje, &r.v.jsl, &r.v.dje, &r.v.dsl};
         *v[c - m_items] = value.toDouble();
@@ -409,8 +412,11 @@ void TfrmKmyeHs::btnYesClick()
         TotalJsl = total.jsl;
         TotalDje = total.dje;
         TotalDsl = total.dsl;
-    } catch (const VelmarError& e) {
+    } catch (const DbError& e) {
         Messages::Error(this, QStringLiteral("保存失败(") + e.message() + ')');
+        return;
+    } catch (const VelmarError& e) {
+        Messages::Error(this, e.message()); // a refusal, in its own words
         return;
     }
     accept();

@@ -244,9 +244,12 @@ void TfrmKmzdMdy::btnYesClick()
                 Messages::Refuse(this, m.text, m.caption);
             return;
         }
-        SaveAccount(m_dm.conZt, adding, OrigCode, rec);
-    } catch (const VelmarError& e) {
+        SaveAccount(m_dm.conZt, m_dm.session.CodeLayout, adding, OrigCode, rec);
+    } catch (const DbError& e) {
         Messages::Error(this, QStringLiteral("保存失败(") + e.message() + ')');
+        return;
+    } catch (const VelmarError& e) {
+        Messages::Refuse(this, e.message()); // the parent came into use or has a balance
         return;
     }
     Messages::Info(this, QStringLiteral("保存成功"));
@@ -254,7 +257,7 @@ void TfrmKmzdMdy::btnYesClick()
         accept();
         return;
     }
-    edtCode->setText(IncrementCode(rec.kmcode));
+    edtCode->setText(NextSiblingCode(m_dm.session.CodeLayout, rec.kmcode));
     edtName->clear();
     edtCode->setFocus();
 }

@@ -196,6 +196,9 @@ void TfrmPz::buildUi()
     SetUpItemGrid(gridHs, tmpHs);
     static_cast<PzGrid*>(gridHs)->keyHook = [this](QKeyEvent* e) { return gridHsKeyDown(e); };
     connect(tmpHs, &PzItemModel::itemTyped, this, [this] { m_itemDirty = true; });
+    // Down, Up or a click leave an item row as surely as Enter does.
+    connect(gridHs->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) { itemRowLeft(current, previous); });
     connect(gridHs, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.column() == 1 && (tmpHs->flags(i) & Qt::ItemIsEditable) && chooseItem(i.row()))
             postItemRow(i.row());

@@ -149,6 +149,12 @@ private:
     bool gridHsKeyDown(QKeyEvent* e);
     bool chooseItem(int row);
     bool postItemRow(int row);
+    // A typed item row as Enter takes it up: a code prefix becomes its item, any
+    // other text is checked; false (message shown, focus on the row) when refused.
+    bool settleItemRow(int row);
+    // Every typed item row of the line, on whatever way the user leaves it.
+    bool settleItemRows();
+    void itemRowLeft(const QModelIndex& current, const QModelIndex& previous);
     void itemsChanged();
     void settlementEdited();
     QString selectedTypeCode() const;

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTableView>
 #include <QToolButton>
 
@@ -42,18 +43,19 @@ bool TfrmPz::CommitEditors()
 
 bool TfrmPz::PostLine()
 {
+    // Items typed on a line not otherwise edited still make it a line to check.
+    if (tmp->editingRow() < 0 && m_itemDirty && currentRow() >= 0 && currentRow() < tmp->rowCount())
+        tmp->editRecord(currentRow());
     const int row = tmp->editingRow();
     if (row < 0)
         return true;
-    if (m_itemDirty) {
-        const int itemRow = gridHs->currentIndex().isValid() ? gridHs->currentIndex().row() : 0;
-        static_cast<PzGrid*>(gridHs)->commitEditor();
-        if (!postItemRow(itemRow))
-            return false;
-    }
     static_cast<PzGrid*>(gridHs)->commitEditor();
+    // Not only the row last edited: text typed into a row that was left by
+    // Down or a click has to become its item too, or be refused.
     LineCheck check;
     try {
+        if (!settleItemRows())
+            return false;
         check = CheckVoucherLine(m_zt, tmp->line(row), tmpHs->rows());
     } catch (const VelmarError& e) {
         Messages::Error(this, e.message());
@@ -418,6 +420,63 @@ bool TfrmPz::postItemRow(int row)
     return true;
 }
 
+bool TfrmPz::settleItemRow(int row)
+{
+    if (LoadingItems || !tmpHs->Editable || row < 0 || row >= tmpHs->rowCount())
+        return true;
+    const VoucherItemRow& r = tmpHs->rows()[row];
+    // Empty rows are the line check's business; a row that shows its chosen item is settled.
+    if (r.hstype.isEmpty() || r.hsname.isEmpty() || CheckItemRow(r).isEmpty())
+        return true;
+    const QString text = r.hsname;
+    if (text[0].isDigit()) {
+        const auto item = FirstItemByCodePrefix(m_zt, CodeOfListItem(r.hstype), text);
+        if (!item) {
+            tmpHs->clearItem(row);
+            m_itemDirty = false;
+            Messages::Error(this, QStringLiteral("项目代码错误"));
+            gridHs->setFocus();
+            gridHs->setCurrentIndex(tmpHs->index(row, 1));
+            return false;
+        }
+        tmpHs->setItem(row, item->first, item->second);
+        m_itemDirty = true;
+    }
+    const QString refusal = CheckItemRow(tmpHs->rows()[row]);
+    if (!refusal.isEmpty()) {
+        Messages::Error(this, refusal);
+        gridHs->setFocus();
+        gridHs->setCurrentIndex(tmpHs->index(row, 1));
+        return false;
+    }
+    return true;
+}
+
+bool TfrmPz::settleItemRows()
+{
+    for (int i = 0; i < tmpHs->rowCount(); ++i)
+        if (!settleItemRow(i))
+            return false;
+    return true;
+}
+
+void TfrmPz::itemRowLeft(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (m_moving || !previous.isValid() || current.row() == previous.row())
+        return;
+    const QScopedValueRollback<bool> guard(m_moving, true);
+    static_cast<PzGrid*>(gridHs)->commitEditor();
+    bool settled = true;
+    try {
+        settled = settleItemRow(previous.row()) && (!m_itemDirty || postItemRow(previous.row()));
+    } catch (const VelmarError& err) {
+        Messages::Error(this, err.message());
+        settled = false;
+    }
+    if (!settled)
+        gridHs->setCurrentIndex(tmpHs->index(previous.row(), 1));
+}
+
 bool TfrmPz::gridHsKeyDown(QKeyEvent* e)
 {
     auto* hs = static_cast<PzGrid*>(gridHs);
@@ -428,29 +487,17 @@ bool TfrmPz::gridHsKeyDown(QKeyEvent* e)
     const bool typedRow = !tmpHs->rows()[row].hstype.isEmpty();
     if (idx.column() == 1 && typedRow && tmpHs->Editable) {
         hs->commitEditor();
-        const QString text = tmpHs->rows()[row].hsname;
         try {
-            if (text.isEmpty()) {
-                if (!chooseItem(row))
+            if (tmpHs->rows()[row].hsname.isEmpty()) {
+                if (!chooseItem(row) || !postItemRow(row))
                     return true;
-            } else if (text[0].isDigit()) {
-                const QString type = CodeOfListItem(tmpHs->rows()[row].hstype);
-                const auto item = FirstItemByCodePrefix(m_zt, type, text);
-                if (!item) {
-                    tmpHs->clearItem(row);
-                    m_itemDirty = false;
-                    Messages::Error(this, QStringLiteral("项目代码错误"));
-                    return true;
-                }
-                tmpHs->setItem(row, item->first, item->second);
-                m_itemDirty = true;
+            } else if (!settleItemRow(row) || (m_itemDirty && !postItemRow(row))) {
+                return true;
             }
         } catch (const VelmarError& err) {
             Messages::Error(this, err.message());
             return true;
         }
-        if (m_itemDirty && !postItemRow(row))
-            return true;
     }
     const bool lastTyped = row + 1 >= tmpHs->rowCount() || tmpHs->rows()[row + 1].hstype.isEmpty();
     if (!lastTyped) {

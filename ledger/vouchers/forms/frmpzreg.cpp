@@ -172,13 +172,20 @@ bool TfrmPzReg::CheckPeriod()
 
 bool TfrmPzReg::PostPeriod()
 {
+    int posted = 0;
     try {
-        Posting::PostPeriod(m_dm.conZt, m_dm.session.AccountYear, period(), m_dm.session.OperatorName);
+        posted = Posting::PostPeriod(m_dm.conZt, m_dm.session.AccountYear, period(), m_dm.session.OperatorName);
     } catch (const VelmarError& e) {
         Messages::Error(this, QStringLiteral("过账失败(") + e.message() + ')');
         return false;
     }
-    Messages::Info(this, QStringLiteral("过账成功"));
+    // Another copy may have posted the period, or taken a review back, between
+    // the checks and the answer to the question.
+    if (posted == 0) {
+        Messages::Refuse(this, QStringLiteral("本期没有已审核未过账的凭证，未过账任何凭证"));
+        return false;
+    }
+    Messages::Info(this, QStringLiteral("过账成功，共过账%1张凭证").arg(posted));
     return true;
 }
 
