@@ -77,7 +77,38 @@ QString ReplaceFirst(const QString& source, const QString& oldText, const QStrin
     return source.left(at) + newText + source.mid(at + oldText.size());
 }
 
-QString StoredConnectionString() { return ReadIniString(QStringLiteral("System"), QStringLiteral("ConnStr")); }
+namespace {
+// The value of a key as it stands on its line of the file, unquoted and unescaped.
+QString rawIniValue(const QString& section, const QString& key)
+{
+    QFile f(VelmarHome::configFile());
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    bool inSection = false;
+    for (const QString& raw : QString::fromUtf8(f.readAll()).split('\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith('[')) {
+            inSection = line.compare('[' + section + ']', Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const int eq = line.indexOf('=');
+        if (inSection && eq > 0 && line.left(eq).trimmed() == key)
+            return line.mid(eq + 1).trimmed();
+    }
+    return {};
+}
+} // namespace
+
+QString StoredConnectionString()
+{
+    const QString read = ReadIniString(QStringLiteral("System"), QStringLiteral("ConnStr"));
+    // Written by hand without quotes, the INI reader takes the first ";" for the
+    // start of a comment and keeps only what stands before it; the line holds it whole.
+    const QString line = rawIniValue(QStringLiteral("System"), QStringLiteral("ConnStr"));
+    if (!line.startsWith('"') && line.contains(';') && line.startsWith(read))
+        return line;
+    return read;
+}
 
 // ---- libpq password file ---------------------------------------------------
 
@@ -106,7 +137,10 @@ void PasswordFile::store(const QString& host, int port, const QString& user, con
             if (!l.startsWith(head))
                 lines << l;
     }
-    lines << head + pgpassEscape(password);
+    // An empty password is no password: the entry goes, rather than an empty one
+    // that would be sent to the server.
+    if (!password.isEmpty())
+        lines << head + pgpassEscape(password);
     QSaveFile f(path());
     if (!f.open(QIODevice::WriteOnly))
         throw VelmarError(QStringLiteral("无法写入密码文件 ") + path());

@@ -38,14 +38,19 @@ QString ConnectionSettings::toString() const
 
 ConnectionSettings ConnectionSettings::parse(const QString& text)
 {
+    // A setting that cannot be read whole is refused, showing what was read:
+    // taken with defaults filled in, it would quietly reach another server.
+    auto refuse = [&text](const QString& what) {
+        return VelmarError(QStringLiteral("连接参数") + what + QStringLiteral("：") + text);
+    };
     ConnectionSettings s;
-    bool engineSeen = false;
+    bool engineSeen = false, hostSeen = false, portSeen = false;
     for (const QString& part : text.split(';', Qt::SkipEmptyParts)) {
         const int eq = part.indexOf('=');
         if (eq <= 0)
             continue;
         const QString key = part.left(eq).trimmed().toLower();
-        const QString value = dec(part.mid(eq + 1));
+        const QString value = dec(part.mid(eq + 1).trimmed());
         if (key == "engine") {
             engineSeen = true;
             if (value == "embedded" || value == "sqlite")
@@ -57,12 +62,15 @@ ConnectionSettings ConnectionSettings::parse(const QString& text)
         } else if (key == "folder") {
             s.folder = value;
         } else if (key == "host") {
+            hostSeen = !value.isEmpty();
             s.host = value;
         } else if (key == "port") {
             bool ok = false;
             const int p = value.toInt(&ok);
-            if (ok && p > 0 && p < 65536)
-                s.port = p;
+            if (!ok || p <= 0 || p >= 65536)
+                throw refuse(QStringLiteral("中的端口无效"));
+            portSeen = true;
+            s.port = p;
         } else if (key == "user") {
             s.user = value;
         } else if (key == "auth") {
@@ -77,7 +85,11 @@ ConnectionSettings ConnectionSettings::parse(const QString& text)
         }
     }
     if (!engineSeen)
-        throw VelmarError(QStringLiteral("连接参数无法识别"));
+        throw refuse(QStringLiteral("无法识别"));
+    if (s.kind == Kind::Postgres && !hostSeen)
+        throw refuse(QStringLiteral("缺少服务器名(Host)"));
+    if (s.kind == Kind::Postgres && !portSeen)
+        throw refuse(QStringLiteral("缺少端口(Port)"));
     return s;
 }
 

@@ -11,6 +11,47 @@ struct DatabaseState {
     QString connectionName;
     int depth = 0;
     bool failed = false; // an inner guard ended without commit: the outer one must roll back
+    bool suspect = false; // a statement failed: the connection may have been lost
+    bool closed = false;  // closed on purpose: stays closed
+
+    // Before the next statement outside a transaction, after a failure: a
+    // connection the server dropped (restarted, timed out, ended by an
+    // administrator) is opened again, so the program carries on once the
+    // server is back instead of failing every command until it restarts.
+    void reviveIfLost()
+    {
+        if (!suspect || depth > 0 || closed)
+            return;
+        // The driver may have closed a connection it found broken.
+        if (db.isOpen()) {
+            QSqlQuery probe(db);
+            if (probe.exec(QStringLiteral("select 1"))) {
+                suspect = false;
+                return;
+            }
+        }
+        db.close();
+        if (!db.open())
+            throw DbError(QStringLiteral("数据库连接已断开(") + errorTextOf(db.lastError()) + ')');
+        suspect = false;
+    }
+    // Ends the outermost transaction whatever the statement answers (the
+    // connection may already be gone); afterwards none is open.
+    void endTransaction(const QString& statement)
+    {
+        QSqlQuery q(db);
+        if (!q.exec(statement))
+            suspect = true;
+        depth = 0;
+        failed = false;
+    }
+    static QString errorTextOf(const QSqlError& e)
+    {
+        QString t = e.databaseText().trimmed();
+        if (t.isEmpty())
+            t = e.text().trimmed();
+        return t;
+    }
 
     ~DatabaseState()
     {
@@ -20,13 +61,7 @@ struct DatabaseState {
     }
 };
 
-static QString errorText(const QSqlError& e)
-{
-    QString t = e.databaseText().trimmed();
-    if (t.isEmpty())
-        t = e.text().trimmed();
-    return t;
-}
+static QString errorText(const QSqlError& e) { return DatabaseState::errorTextOf(e); }
 
 // ---- Query ----------------------------------------------------------------
 
@@ -34,9 +69,12 @@ bool Query::next() { return m_q && m_q->next(); }
 
 int Query::indexOf(const QString& column) const
 {
-    if (!m_q)
-        return -1;
-    return m_q->record().indexOf(column);
+    // A name the statement does not return is a mistake in the code, not an
+    // empty value: reading on would hide a misspelt column.
+    const int at = m_q ? m_q->record().indexOf(column) : -1;
+    if (at < 0)
+        throw DbError(QStringLiteral("查询结果中没有列 ") + column);
+    return at;
 }
 
 QVariant Query::value(int index) const
@@ -103,6 +141,8 @@ QSqlDatabase Database::handle() const { return m_state ? m_state->db : QSqlDatab
 
 Query Database::exec(const QString& sql, const QVariantList& params) const
 {
+    if (m_state)
+        m_state->reviveIfLost();
     if (!m_state || !m_state->db.isOpen())
         throw DbError(QStringLiteral("数据库未连接"));
     Query q;
@@ -128,8 +168,14 @@ Query Database::exec(const QString& sql, const QVariantList& params) const
             ok = q.m_q->exec();
         }
     }
-    if (!ok)
+    if (!ok) {
+        m_state->suspect = true;
+        // PostgreSQL aborts the whole transaction here and would answer its
+        // COMMIT with a silent rollback; the commit must say so on both engines.
+        if (m_state->depth > 0)
+            m_state->failed = true;
         throw DbError(errorText(q.m_q->lastError()));
+    }
     return q;
 }
 
@@ -173,30 +219,42 @@ void Database::commit()
 {
     if (!m_state || m_state->depth == 0)
         return;
-    if (--m_state->depth == 0) {
-        if (m_state->failed) {
-            m_state->failed = false;
-            exec(QStringLiteral("ROLLBACK"));
-            throw DbError(QStringLiteral("事务已回滚"));
-        }
-        exec(QStringLiteral("COMMIT"));
+    if (m_state->depth > 1) {
+        --m_state->depth;
+        return;
     }
+    // The outermost guard: the transaction ends here whatever COMMIT answers.
+    // A COMMIT that fails (a deferred check, a busy SQLite file, a lost
+    // server) is rolled back, so the connection is never left inside it.
+    if (m_state->failed) {
+        m_state->endTransaction(QStringLiteral("ROLLBACK"));
+        throw DbError(QStringLiteral("事务已回滚"));
+    }
+    try {
+        exec(QStringLiteral("COMMIT"));
+    } catch (const DbError&) {
+        // PostgreSQL has ended the transaction with the failed COMMIT; SQLite
+        // keeps it open until it is rolled back.
+        if (m_state->dialect == Dialect::Sqlite)
+            m_state->endTransaction(QStringLiteral("ROLLBACK"));
+        m_state->depth = 0;
+        m_state->failed = false;
+        throw;
+    }
+    m_state->depth = 0;
+    m_state->failed = false;
 }
 
 void Database::rollback()
 {
     if (!m_state || m_state->depth == 0)
         return;
-    if (--m_state->depth == 0) {
-        m_state->failed = false;
-        try {
-            exec(QStringLiteral("ROLLBACK"));
-        } catch (const DbError&) {
-            // the connection may already be gone; nothing was committed
-        }
-    } else {
+    if (m_state->depth > 1) {
+        --m_state->depth;
         m_state->failed = true;
+        return;
     }
+    m_state->endTransaction(QStringLiteral("ROLLBACK"));
 }
 
 bool Database::inTransaction() const { return m_state && m_state->depth > 0; }
@@ -234,8 +292,10 @@ QString Database::likeEscapeClause() { return QStringLiteral(" escape '!'"); }
 
 void Database::close()
 {
-    if (m_state)
+    if (m_state) {
+        m_state->closed = true;
         m_state->db.close();
+    }
 }
 
 // ---- Transaction ----------------------------------------------------------
@@ -250,6 +310,8 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    m_done = true;
+    // Done only once the commit went through. A failed one has already rolled
+    // the transaction back, so the destructor's rollback finds nothing open.
     m_db.commit();
+    m_done = true;
 }

@@ -137,8 +137,10 @@ public:
             db.setUserName(m_settings.user);
         db.setDatabaseName(serverDb);
         QString opts = QStringLiteral("connect_timeout=10");
-        const QString pf = PasswordFile::path();
-        if (!m_settings.osAuth && QFile::exists(pf) && !pf.contains('\'') && !pf.contains('\\'))
+        // A connection test with typed fields uses those alone: a stored password
+        // (ours or the user's ~/.pgpass) must not make a wrong or empty one pass.
+        const QString pf = m_typedOnly ? VelmarHome::path() + QStringLiteral("/.no-password-file") : PasswordFile::path();
+        if ((m_typedOnly || (!m_settings.osAuth && QFile::exists(pf))) && !pf.contains('\'') && !pf.contains('\\'))
             opts += QStringLiteral(";passfile='") + pf + '\'';
         db.setConnectOptions(opts);
         if (!db.open(m_settings.user, m_oneTimePassword)) {
@@ -203,6 +205,7 @@ public:
     }
 
     QString m_oneTimePassword; // only for a connection test with a typed password
+    bool m_typedOnly = false;  // that test: no stored password either
     friend std::unique_ptr<Engine> makePostgresWithPassword(const ConnectionSettings&, const QString&);
 };
 
@@ -224,6 +227,7 @@ std::unique_ptr<Engine> makePostgresWithPassword(const ConnectionSettings& s, co
 {
     auto e = std::make_unique<PostgresEngine>(s);
     e->m_oneTimePassword = password;
+    e->m_typedOnly = true;
     return e;
 }
 

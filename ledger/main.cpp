@@ -1,8 +1,5 @@
-#include <QApplication>
-
 #include "common/config.h"
-#include "common/errors.h"
-#include "common/widgets/messages.h"
+#include "common/widgets/guarded.h"
 #include "ledger/shell/dmmain.h"
 #include "ledger/shell/forms/frmmain.h"
 #include "ledger/shell/forms/ledgerwindows.h"
@@ -10,20 +7,18 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Velmar财务"));
     app.setWindowIcon(LedgerIcon());
     QStringList args = app.arguments();
     VelmarHome::initFromArguments(args);
 
     TdmMain dm;
-    try {
-        if (!dm.DataModuleCreate(LedgerShellUi()))
-            return 0;
-    } catch (const VelmarError& e) {
-        Messages::Error(nullptr, e.message());
+    bool started = false;
+    if (!Guard::Run(nullptr, [&] { started = dm.DataModuleCreate(LedgerShellUi()); }))
         return 1;
-    }
+    if (!started)
+        return 0;
 
     RegisterLedgerWindows();
     TfrmMain w(dm);

@@ -1,8 +1,8 @@
-#include <QApplication>
 #include <QTextStream>
 
 #include "common/config.h"
 #include "common/errors.h"
+#include "common/widgets/guarded.h"
 #include "sysadmin/dmmain.h"
 #include "sysadmin/forms/frmmain.h"
 #include "sysadmin/forms/startup.h"
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
         }
     }
 
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("系统管理"));
     TdmMain dm;
     if (!DataModuleCreate(dm))

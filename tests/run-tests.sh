@@ -10,7 +10,10 @@ if pg_throwaway_start "${VELMAR_TEST_PG_PORT:-55432}" \
      "-c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200"; then
   engines="SQLite, PostgreSQL"
 elif [ -n "$PG_THROWAWAY_BIN" ]; then
-  echo "run-tests: PostgreSQL could not be started; testing on SQLite only" >&2
+  # The server is installed, so the run was meant to cover it: a green run on
+  # SQLite alone would hide every PostgreSQL fault.
+  echo "run-tests: PostgreSQL is installed but could not be started; failing" >&2
+  exit 1
 fi
 
 echo "run-tests: engines: $engines"

@@ -2,7 +2,7 @@
 # cluster on 127.0.0.1 when the server binaries are installed and no server is
 # named yet, exports VELMAR_TEST_PG for it, and removes it when the shell exits.
 #   pg_throwaway_start PORT EXTRA_SERVER_OPTIONS   -> returns 0 when a server runs
-PG_THROWAWAY_BIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+PG_THROWAWAY_BIN=${PG_THROWAWAY_BIN:-$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)}
 PG_THROWAWAY_DIR=""
 
 pg_throwaway_as_pg() {

@@ -12,6 +12,7 @@
 #include "common/config.h"
 #include "common/engine.h"
 #include "common/errors.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 
 TfrmConn::TfrmConn(QWidget* parent) : QDialog(parent)
@@ -73,8 +74,8 @@ TfrmConn::TfrmConn(QWidget* parent) : QDialog(parent)
 
     connect(rb1, &QRadioButton::clicked, this, &TfrmConn::rb1Click);
     connect(rb2, &QRadioButton::clicked, this, &TfrmConn::rb2Click);
-    connect(btnTest, &QPushButton::clicked, this, &TfrmConn::btnTestClick);
-    connect(btnOk, &QPushButton::clicked, this, &TfrmConn::btnOkClick);
+    connect(btnTest, &QPushButton::clicked, this, Guard::Slot(this, &TfrmConn::btnTestClick));
+    connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, &TfrmConn::btnOkClick));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -162,7 +163,10 @@ void TfrmConn::btnOkClick()
     }
     const ConnectionSettings s = BuildConnectionSettings();
     try {
-        if (s.kind == ConnectionSettings::Kind::Postgres && !s.osAuth)
+        // An untouched empty field keeps the stored password; one the user
+        // emptied on purpose removes it.
+        if (s.kind == ConnectionSettings::Kind::Postgres && !s.osAuth
+            && (!edtPwd->text().isEmpty() || edtPwd->isModified()))
             PasswordFile::store(s.host, s.port, s.user, edtPwd->text());
         m_result = s.toString();
         WriteIniString(QStringLiteral("System"), QStringLiteral("ConnStr"), m_result);

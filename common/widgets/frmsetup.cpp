@@ -6,6 +6,7 @@
 
 #include "common/config.h"
 #include "common/errors.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
 
@@ -44,7 +45,7 @@ TfrmSetup::TfrmSetup(const QString& setupKey, VGrid* setupGrid, QWidget* parent)
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(GroupBox1);
     resize(400, 360);
-    connect(list, &QListWidget::itemChanged, this, &TfrmSetup::listClick);
+    connect(list, &QListWidget::itemChanged, this, Guard::Slot(this, &TfrmSetup::listClick));
 }
 
 void TfrmSetup::Run(const QString& setupKey, VGrid* grid, QWidget* parent)

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QTemporaryFile>
+#include <filesystem>
 #include <xlsxwriter.h>
 
 #include "common/config.h"
@@ -74,12 +76,30 @@ void writeGrid(const VGrid* grid, const QString& fileName);
 
 void WriteGridXlsx(const VGrid* grid, const QString& fileName)
 {
+    // The workbook is written beside the chosen name and takes that name only
+    // when it is whole: a failed export leaves the earlier file as it was.
+    const QFileInfo target(fileName);
+    QTemporaryFile reserved(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!reserved.open())
+        throw VelmarError(QStringLiteral("导出失败(无法写入目录 ") + target.absolutePath() + ')');
+    const QString partial = reserved.fileName();
+    reserved.close();
     try {
-        writeGrid(grid, fileName);
+        writeGrid(grid, partial);
     } catch (const VelmarError&) {
-        // No half-written file is left behind under the name the user chose.
-        QFile::remove(fileName);
+        QFile::remove(partial);
         throw;
+    }
+    reserved.setAutoRemove(false);
+    // A temporary file is its owner's alone; the export is read like any file written here.
+    QFile::setPermissions(partial, target.exists() ? QFile::permissions(fileName)
+                                                   : QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    std::error_code err;
+    std::filesystem::rename(QFile::encodeName(partial).toStdString(), QFile::encodeName(fileName).toStdString(), err);
+    if (err) {
+        QFile::remove(partial);
+        throw VelmarError(QStringLiteral("导出失败(无法替换文件 ") + fileName + ')');
     }
 }
 
@@ -88,8 +108,6 @@ void writeGrid(const VGrid* grid, const QString& fileName)
 {
     const QList<int> cols = grid->visibleColumns();
     const QByteArray path = QFile::encodeName(QDir::toNativeSeparators(fileName));
-    if (QFile::exists(fileName) && !QFile::remove(fileName))
-        throw VelmarError(QStringLiteral("导出失败(无法替换文件 ") + fileName + ')');
     const QByteArray tmp = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options options{};
     // Rows go to a temporary file as they are written, so a long book does not

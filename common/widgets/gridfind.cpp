@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
 
@@ -43,7 +44,7 @@ TfrmFind::TfrmFind(VGrid* grid) : QDialog(grid), m_grid(grid)
     lay->addLayout(options);
     lay->addLayout(buttons);
 
-    connect(btnFind, &QPushButton::clicked, this, &TfrmFind::btnFindClick);
+    connect(btnFind, &QPushButton::clicked, this, Guard::Slot(this, &TfrmFind::btnFindClick));
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
 }
 

@@ -91,7 +91,8 @@ Qt::Alignment alignOf(const GridColumn& c)
 
 int RenderGrid(const VGrid* grid, const GridPrintOptions& options, QPrinter* printer)
 {
-    printer->setPageOrientation(options.Orientation);
+    // The page as the printer has it now: the user may have turned it in the
+    // preview, the page setup or the print dialog since it was first set.
     const Layout l = layoutOf(grid);
     const QRect pageRect(QPoint(0, 0), printer->pageLayout().paintRectPixels(printer->resolution()).size());
     const qreal natural = printer->resolution() / ScreenDpi;
@@ -188,7 +189,7 @@ void SaveGridPdf(const VGrid* grid, const GridPrintOptions& options, const QStri
 void PrintGrid(VGrid* grid, const GridPrintOptions& options, QWidget* parent)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(options.Orientation);
+    printer.setPageOrientation(options.Orientation); // the first choice only
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(QStringLiteral("打印预览"));
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,

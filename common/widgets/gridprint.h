@@ -11,11 +11,12 @@ struct GridPrintOptions {
     QString PageTitle;
     // The line above the grid on the first page, such as the window's title line.
     QString TitleLine;
+    // How the preview first shows the page; the user's turn of it there wins.
     QPageLayout::Orientation Orientation = QPageLayout::Portrait;
 };
 
-// Draws the grid on the printer's pages, narrowed to the page width when it
-// is wider: page header, title line, column titles on every page, rows, the
+// Draws the grid on the printer's pages (in the printer's orientation), narrowed
+// to the page width when it is wider: page header, title line, column titles on every page, rows, the
 // footer row at the end and the page number. Returns the number of pages.
 int RenderGrid(const VGrid* grid, const GridPrintOptions& options, QPrinter* printer);
 

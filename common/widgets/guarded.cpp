@@ -39,8 +39,16 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
+        // A command that was not routed through Guard::Run. Qt's own frames were
+        // unwound without their clean-up, so say where it happened for the log.
+        const QString text = Guard::TextOf(std::current_exception());
+        qWarning("Velmar: uncaught exception delivering event %d to %s: %s", int(event ? event->type() : 0),
+                 receiver ? receiver->metaObject()->className() : "?", qUtf8Printable(text));
         QWidget* parent = receiver && receiver->isWidgetType() ? static_cast<QWidget*>(receiver)->window() : nullptr;
-        Messages::Error(parent, Guard::TextOf(std::current_exception()));
+        try {
+            Messages::Error(parent, text);
+        } catch (...) {
+        }
         return false;
     }
 }

@@ -389,6 +389,7 @@ SaveOutcome SaveVoucher(Database& zt, Database* sys, const SessionContext& sessi
                 {draft.pid});
             if (!cur.next()) {
                 out.message = QStringLiteral("凭证不存在");
+                out.stale = true;
                 return out;
             }
             // Read the row whole before the next statement: a connection streams one result at a time.
@@ -399,14 +400,17 @@ SaveOutcome SaveVoucher(Database& zt, Database* sys, const SessionContext& sessi
             const QString oldNumber = cur.str(QStringLiteral("pzno"));
             if (maker != session.OperatorName) {
                 out.message = QStringLiteral("不能修改别人做的凭证");
+                out.stale = true;
                 return out;
             }
             if (reviewed) {
                 out.message = QStringLiteral("不能修改已审核的凭证");
+                out.stale = true;
                 return out;
             }
             if (oldMonth != month && IsPeriodEnded(zt, oldMonth)) {
                 out.message = periodEndedText(oldMonth);
+                out.stale = true;
                 return out;
             }
             // Same type and period: the voucher keeps its number.
@@ -419,6 +423,7 @@ SaveOutcome SaveVoucher(Database& zt, Database* sys, const SessionContext& sessi
                                     {month, draft.pztp, out.pzno, date, draft.fj, totals.debit, totals.credit, draft.pid});
             if (u.numRowsAffected() != 1) {
                 out.message = QStringLiteral("不能修改已审核的凭证");
+                out.stale = true;
                 return out;
             }
             zt.exec(QStringLiteral("delete from zz_pzdetail where pid=?"), {draft.pid});

@@ -136,6 +136,7 @@ struct SaveOutcome {
     bool saved = false;
     QString message;     // the refusal or failure text when not saved
     bool dbFailure = false; // message is "凭证保存失败(...)" (caption "提示")
+    bool stale = false;  // a modification refused because the stored voucher changed meanwhile
     int line = -1;       // index into draft.lines of the line a refusal is about
     qint64 pid = 0;
     QString pzno;        // the number the voucher was stored under

@@ -22,6 +22,7 @@
 
 #include "common/errors.h"
 #include "common/routines.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "sysadmin/dmmain.h"
 
@@ -299,8 +300,8 @@ AccountSetForm::AccountSetForm(TdmMain& dm, bool creating, QWidget* parent) : QD
     lay->addLayout(buttons);
     lay->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(rgPzTypeButtons, &QButtonGroup::idClicked, this, &AccountSetForm::rgPzTypeClick);
-    connect(btnOk, &QPushButton::clicked, this, &AccountSetForm::btnOkClick);
+    connect(rgPzTypeButtons, &QButtonGroup::idClicked, this, Guard::Slot(this, &AccountSetForm::rgPzTypeClick));
+    connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, &AccountSetForm::btnOkClick));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // Operators, from the system database.

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "common/errors.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "sysadmin/dmmain.h"
 
@@ -101,7 +102,7 @@ TfrmLogin::TfrmLogin(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     lay->addLayout(buttons);
     lay->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(btnYes, &QPushButton::clicked, this, &TfrmLogin::btnYesClick);
+    connect(btnYes, &QPushButton::clicked, this, Guard::Slot(this, &TfrmLogin::btnYesClick));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

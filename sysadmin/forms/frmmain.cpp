@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "common/errors.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "sysadmin/accountsets.h"
 #include "sysadmin/dmmain.h"
@@ -124,7 +125,7 @@ TfrmMain::TfrmMain(TdmMain& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, Guard::Slot(this, &TfrmMain::Timer1Timer));
 
     FormCreate();
 }
@@ -136,10 +137,10 @@ QAction* TfrmMain::command(const QString& name, const QString& caption, int perm
     auto* a = new QAction(caption, this);
     a->setObjectName(name);
     a->setProperty(PermissionProperty, permissionCode);
-    connect(a, &QAction::triggered, this, [this, a] {
+    connect(a, &QAction::triggered, this, Guard::Slot(this, [this, a] {
         if (auto h = m_handlers.value(a))
             h();
-    });
+    }));
     return a;
 }
 

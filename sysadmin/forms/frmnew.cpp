@@ -9,6 +9,7 @@
 
 #include "common/errors.h"
 #include "common/routines.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "sysadmin/dmmain.h"
 
@@ -18,7 +19,7 @@ TfrmNew::TfrmNew(TdmMain& dm, QWidget* parent) : AccountSetForm(dm, true, parent
     setWindowTitle(QStringLiteral("创建新帐套"));
 
     // The accounting systems' names are long: their list may be wider than the box.
-    cboClass->OnDropDown = [this] { cboClassDropDown(); };
+    cboClass->OnDropDown = [this] { Guard::Run(this, [this] { cboClassDropDown(); }); };
 
     try {
         cboClass->addItems(SysAdmin::AccountingSystemItems(m_dm.conSys));
@@ -27,7 +28,7 @@ TfrmNew::TfrmNew(TdmMain& dm, QWidget* parent) : AccountSetForm(dm, true, parent
     }
     if (cboClass->count() > 0)
         cboClass->setCurrentIndex(0);
-    connect(cboClass, &QComboBox::currentIndexChanged, this, &TfrmNew::cboClassChange);
+    connect(cboClass, &QComboBox::currentIndexChanged, this, Guard::Slot(this, &TfrmNew::cboClassChange));
     cboClassChange();
     setTabOrder(edtCode, edtName);
     edtCode->setFocus();

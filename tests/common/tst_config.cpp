@@ -16,6 +16,10 @@ private slots:
     void connectionSettingSurvivesHostileValues_data();
     void connectionSettingSurvivesHostileValues();
     void unknownConnectionStringRefused();
+    void incompleteConnectionStringRefused_data();
+    void incompleteConnectionStringRefused();
+    void connectionStringWrittenByHand_data();
+    void connectionStringWrittenByHand();
     void passwordFileOwnerOnly();
     void homeFromArguments();
 
@@ -101,6 +105,55 @@ void TstConfig::unknownConnectionStringRefused()
         "Provider=SQLOLEDB.1;Integrated Security=SSPI;Initial Catalog=master;Data Source=."));
     QVERIFY_THROWS_EXCEPTION(VelmarError, ConnectionSettings::parse("Engine=oracle"));
     QVERIFY_THROWS_EXCEPTION(VelmarError, ConnectionSettings::parse("Engine=postgres;Prefix=x y"));
+}
+
+void TstConfig::incompleteConnectionStringRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("server without host or port") << "Engine=postgres";
+    QTest::newRow("server without port") << "Engine=postgres;Host=db1;User=u";
+    QTest::newRow("server with an empty host") << "Engine=postgres;Host=;Port=5432";
+    QTest::newRow("port not a number") << "Engine=postgres;Host=db1;Port=54x32";
+    QTest::newRow("port out of range") << "Engine=postgres;Host=db1;Port=70000";
+    QTest::newRow("no engine") << "Host=db1;Port=5432;User=u";
+}
+
+void TstConfig::incompleteConnectionStringRefused()
+{
+    QFETCH(QString, text);
+    try {
+        ConnectionSettings::parse(text);
+        QFAIL("accepted");
+    } catch (const VelmarError& e) {
+        // The message shows what was read.
+        QVERIFY2(e.message().contains(text), qPrintable(e.message()));
+    }
+}
+
+void TstConfig::connectionStringWrittenByHand_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::newRow("unquoted") << "ConnStr=Engine=postgres;Host=db9;Port=6543;User=u;Auth=password;Database=master"
+                              << "db9" << 6543;
+    QTest::newRow("unquoted, spaces around") << "ConnStr = Engine=postgres; Host=db9; Port=6543 " << "db9" << 6543;
+    QTest::newRow("quoted") << "ConnStr=\"Engine=postgres;Host=db8;Port=5433\"" << "db8" << 5433;
+}
+
+void TstConfig::connectionStringWrittenByHand()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFile ini(VelmarHome::configFile());
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Other]\nConnStr=Engine=embedded\n[System]\nPicture=\n" + line + "\n").toUtf8());
+    ini.close();
+    const ConnectionSettings s = ConnectionSettings::parse(StoredConnectionString());
+    QCOMPARE(s.kind, ConnectionSettings::Kind::Postgres);
+    QCOMPARE(s.host, host);
+    QCOMPARE(s.port, port);
 }
 
 void TstConfig::passwordFileOwnerOnly()

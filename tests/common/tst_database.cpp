@@ -10,8 +10,14 @@ private slots:
     void hostileValuesAreData();
     void nullReadsAsEmpty_data() { TestEnv::addEngineRows(); }
     void nullReadsAsEmpty();
+    void unknownColumnIsAnError_data() { TestEnv::addEngineRows(); }
+    void unknownColumnIsAnError();
     void transactionGuard_data() { TestEnv::addEngineRows(); }
     void transactionGuard();
+    void failedCommitRollsBack_data();
+    void failedCommitRollsBack();
+    void lostConnectionOpensAgain_data() { TestEnv::addEngineRows(); }
+    void lostConnectionOpensAgain();
     void likePrefixEscapes_data() { TestEnv::addEngineRows(); }
     void likePrefixEscapes();
     void roundExpr_data() { TestEnv::addEngineRows(); }
@@ -59,7 +65,6 @@ void TstDatabase::nullReadsAsEmpty()
     QVERIFY(q.next());
     QCOMPARE(q.d(QStringLiteral("jje")), 0.0);
     QCOMPARE(q.i(QStringLiteral("jsl")), 0);
-    QCOMPARE(q.str(QStringLiteral("nosuchcolumn")), QString());
     QCOMPARE(q.b(QStringLiteral("jje")), false);
     QVERIFY(!db.scalar(QStringLiteral("select kmcode from zz_kmzd where kmcode=?"), {QStringLiteral("9")}).isValid());
 }
@@ -100,6 +105,86 @@ void TstDatabase::transactionGuard()
     // Another connection sees only committed rows.
     Database other = f.engine().open(db.name());
     QCOMPARE(other.scalar(QStringLiteral("select count(*) from zz_brief")).toInt(), 2);
+}
+
+void TstDatabase::unknownColumnIsAnError()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    db.exec(QStringLiteral("insert into zz_kmye(xyear,xmonth,kmcode,jje) values(2026,0,'1001',5)"));
+    Query q = db.exec(QStringLiteral("select jje as Amount, kmcode from zz_kmye"));
+    QVERIFY(q.next());
+    // Names are matched without regard to case (PostgreSQL folds them to lower case).
+    QCOMPARE(q.d(QStringLiteral("amount")), 5.0);
+    QCOMPARE(q.str(QStringLiteral("KMCODE")), QStringLiteral("1001"));
+    QVERIFY_THROWS_EXCEPTION(DbError, q.str(QStringLiteral("jje")));
+    QVERIFY_THROWS_EXCEPTION(DbError, q.i(QStringLiteral("kmcodes")));
+    QVERIFY_THROWS_EXCEPTION(DbError, q.d(QStringLiteral("")));
+    QVERIFY_THROWS_EXCEPTION(DbError, q.b(QStringLiteral("flag")));
+    QVERIFY_THROWS_EXCEPTION(DbError, q.value(QStringLiteral("xmonth")));
+    QVERIFY_THROWS_EXCEPTION(DbError, Query().str(QStringLiteral("kmcode")));
+}
+
+void TstDatabase::failedCommitRollsBack_data()
+{
+    TestEnv::addEngineColumn();
+    QTest::addColumn<bool>("atCommit"); // else a statement inside failed and was caught
+    for (const QString& e : TestEnv::engines()) {
+        QTest::newRow(qPrintable(e + ": deferred check fails at COMMIT")) << e << true;
+        QTest::newRow(qPrintable(e + ": statement failed inside, caller went on")) << e << false;
+    }
+}
+
+void TstDatabase::failedCommitRollsBack()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, atCommit);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    if (!db.isPostgres())
+        db.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    db.exec(QStringLiteral("create table t_parent(id integer primary key)"));
+    db.exec(QStringLiteral("create table t_child(id integer primary key, parent integer "
+                           "references t_parent(id) deferrable initially deferred)"));
+    auto rows = [&] { return db.scalar(QStringLiteral("select count(*) from t_child")).toInt(); };
+    {
+        Transaction t(db);
+        db.exec(QStringLiteral("insert into t_child(id,parent) values(1,?)"), {atCommit ? QVariant(99) : QVariant()});
+        if (!atCommit) {
+            try {
+                db.exec(QStringLiteral("insert into t_child(id) values(1)")); // duplicate key
+            } catch (const DbError&) {
+            }
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, t.commit());
+        QVERIFY(!db.inTransaction());
+    }
+    QCOMPARE(rows(), 0);
+    // The connection is usable for the next transaction.
+    Transaction t(db);
+    db.exec(QStringLiteral("insert into t_parent(id) values(7)"));
+    db.exec(QStringLiteral("insert into t_child(id,parent) values(2,7)"));
+    t.commit();
+    QCOMPARE(rows(), 1);
+    QCOMPARE(f.engine().open(db.name()).scalar(QStringLiteral("select count(*) from t_child")).toInt(), 1);
+}
+
+void TstDatabase::lostConnectionOpensAgain()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    db.exec(QStringLiteral("insert into zz_brief(xh,brief) values(1,'a')"));
+    f.cutConnection(db);
+    QVERIFY_THROWS_EXCEPTION(DbError, db.exec(QStringLiteral("select count(*) from zz_brief")));
+    TestFixture::restoreConnection(db);
+    // The next command works again, a write included.
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from zz_brief")).toInt(), 1);
+    Transaction t(db);
+    db.exec(QStringLiteral("insert into zz_brief(xh,brief) values(2,'b')"));
+    t.commit();
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from zz_brief")).toInt(), 2);
 }
 
 void TstDatabase::likePrefixEscapes()

@@ -2,6 +2,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QtEndian>
+#include <optional>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "common/config.h"
 #include "common/connsettings.h"
@@ -20,6 +29,9 @@ private slots:
     void embeddedTestConnects();
     void unreachableServerReported();
     void cancelLeavesConfig();
+    void testUsesTypedPasswordOnly_data();
+    void testUsesTypedPasswordOnly();
+    void okKeepsStoredPassword();
 
 private:
     QTemporaryDir m_home;
@@ -130,6 +142,156 @@ void TstFrmConn::cancelLeavesConfig()
     QTest::mouseClick(d.btnCancel, Qt::LeftButton);
     QCOMPARE(d.result(), int(QDialog::Rejected));
     QCOMPARE(ReadIniString("System", "ConnStr"), QStringLiteral("Engine=embedded;Database=master"));
+}
+
+namespace {
+
+// A server that asks for the password in clear and notes what it was given
+// (nothing when the client had none to send), then refuses the login.
+class PasswordCatcher {
+public:
+    PasswordCatcher()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_listen, 1);
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~PasswordCatcher()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listen);
+    }
+    int port() const { return m_port; }
+    // Once the client has given up: the password it sent, or nothing.
+    std::optional<QByteArray> password()
+    {
+        m_thread.join();
+        return m_password;
+    }
+
+private:
+    static bool readExactly(int fd, char* into, size_t n)
+    {
+        size_t got = 0;
+        while (got < n) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 10000) <= 0)
+                return false;
+            const ssize_t r = ::recv(fd, into + got, n - got, 0);
+            if (r <= 0)
+                return false;
+            got += size_t(r);
+        }
+        return true;
+    }
+    static quint32 be32(const char* p) { return qFromBigEndian<quint32>(p); }
+    static void send(int fd, const QByteArray& b) { (void)::send(fd, b.constData(), size_t(b.size()), MSG_NOSIGNAL); }
+    void serve()
+    {
+        pollfd p{m_listen, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0)
+            return;
+        const int fd = ::accept(m_listen, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        talk(fd);
+        ::close(fd);
+    }
+    void talk(int fd)
+    {
+        char len[4];
+        // SSL and GSS requests are declined; then comes the startup message.
+        for (;;) {
+            if (!readExactly(fd, len, 4))
+                return;
+            QByteArray body(int(be32(len)) - 4, '\0');
+            if (!readExactly(fd, body.data(), size_t(body.size())))
+                return;
+            const quint32 code = be32(body.constData());
+            if (code != 80877103 && code != 80877104)
+                break;
+            send(fd, "N");
+        }
+        send(fd, QByteArray("R\0\0\0\x08\0\0\0\x03", 9));
+        char type;
+        if (!readExactly(fd, &type, 1) || type != 'p' || !readExactly(fd, len, 4))
+            return;
+        QByteArray body(int(be32(len)) - 4, '\0');
+        if (!readExactly(fd, body.data(), size_t(body.size())))
+            return;
+        m_password = body.left(body.indexOf('\0'));
+        const QByteArray err("SFATAL\0C28P01\0Mwrong password\0\0", 33);
+        char l[4];
+        qToBigEndian<quint32>(quint32(err.size() + 4), l);
+        send(fd, QByteArray("E") + QByteArray(l, 4) + err);
+    }
+
+    int m_listen = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::optional<QByteArray> m_password;
+};
+
+} // namespace
+
+void TstFrmConn::testUsesTypedPasswordOnly_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("typed password is the one sent") << "typed-pw";
+    QTest::newRow("empty field sends none, not the stored one") << "";
+}
+
+void TstFrmConn::testUsesTypedPasswordOnly()
+{
+    QFETCH(QString, typed);
+    PasswordCatcher server;
+    PasswordFile::store("127.0.0.1", server.port(), "velmar", "stored-pw");
+    Messages::Recorder rec;
+    TfrmConn d;
+    d.edtServer->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    d.edtUser->setText("velmar");
+    d.edtPwd->setText(typed);
+    QTest::mouseClick(d.btnTest, Qt::LeftButton);
+    QVERIFY(rec.last().startsWith("连接失败("));
+    const std::optional<QByteArray> sent = server.password();
+    if (typed.isEmpty())
+        QVERIFY2(!sent, sent ? sent->constData() : "");
+    else
+        QCOMPARE(sent.value_or("(none)"), typed.toUtf8());
+}
+
+void TstFrmConn::okKeepsStoredPassword()
+{
+    PasswordFile::store("db1", 5432, "velmar", "stored-pw");
+    auto stored = [] {
+        QFile pf(PasswordFile::path());
+        return pf.open(QIODevice::ReadOnly) ? QString::fromUtf8(pf.readAll()) : QString();
+    };
+    {
+        TfrmConn d;
+        d.edtServer->setText("db1");
+        d.edtUser->setText("velmar");
+        QTest::mouseClick(d.btnOk, Qt::LeftButton); // password field left alone
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+    }
+    QVERIFY2(stored().contains("db1:5432:*:velmar:stored-pw"), qPrintable(stored()));
+    {
+        TfrmConn d;
+        d.edtServer->setText("db1");
+        d.edtUser->setText("velmar");
+        QTest::keyClicks(d.edtPwd, "x");
+        QTest::keyClick(d.edtPwd, Qt::Key_Backspace); // emptied on purpose
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+    }
+    QVERIFY2(!stored().contains("db1:5432"), qPrintable(stored()));
 }
 
 QTEST_MAIN(TstFrmConn)

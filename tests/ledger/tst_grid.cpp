@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include "common/config.h"
+#include "common/errors.h"
 #include "common/widgets/frmsetup.h"
 #include "common/widgets/gridfind.h"
 #include "common/widgets/gridexport.h"
@@ -32,6 +33,7 @@ private slots:
     void xlsxName();
     void exportReadBack();
     void exportLargeGrid();
+    void failedExportKeepsEarlierFile();
     void findNext_data();
     void findNext();
     void findDialog();
@@ -261,6 +263,25 @@ void TstGrid::exportLargeGrid()
     QVERIFY(xml.contains(QStringLiteral("<is><t>101000</t></is>")));
 }
 
+void TstGrid::failedExportKeepsEarlierFile()
+{
+    const QString file = m_home.filePath(QStringLiteral("kept.xlsx"));
+    VGrid good;
+    fill(good);
+    WriteGridXlsx(&good, file);
+    const QString before = sheetXml(file);
+    QVERIFY(before.contains(QStringLiteral("科目代码")));
+    // A cell longer than a spreadsheet cell may hold fails the write half-way.
+    VGrid bad;
+    fill(bad, 3);
+    bad.rowsModel()->setRows({{QStringLiteral("1001"), QString(40000, QChar('x')), 1.0, 2.0}});
+    QVERIFY_THROWS_EXCEPTION(VelmarError, WriteGridXlsx(&bad, file));
+    QCOMPARE(sheetXml(file), before);
+    // Nothing half-written is left beside it.
+    QCOMPARE(QDir(m_home.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("kept")),
+             QStringList{QStringLiteral("kept.xlsx")});
+}
+
 void TstGrid::findNext_data()
 {
     QTest::addColumn<int>("fromRow");
@@ -332,21 +353,26 @@ void TstGrid::printPages()
     GridPrintOptions o;
     o.PageTitle = QStringLiteral("科目余额表");
     o.TitleLine = QStringLiteral("2026年1月");
-    auto pagesFor = [&](QPageLayout::Orientation orientation) {
-        o.Orientation = orientation;
+    // The printer's orientation is the one chosen last (in the preview, the page
+    // setup or the print dialog); the caller's is only where the preview starts.
+    auto pagesFor = [&](QPageLayout::Orientation chosen, QPageLayout::Orientation initial) {
+        o.Orientation = initial;
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setPageSize(QPageSize(QPageSize::A4));
         printer.setOutputFileName(m_home.filePath(QStringLiteral("print.pdf")));
+        printer.setPageOrientation(chosen);
         const int pages = RenderGrid(&g, o, &printer);
-        if (printer.pageLayout().orientation() != orientation)
+        if (printer.pageLayout().orientation() != chosen)
             return -1;
         return pages;
     };
-    const int portrait = pagesFor(QPageLayout::Portrait);
-    const int landscape = pagesFor(QPageLayout::Landscape);
+    const int portrait = pagesFor(QPageLayout::Portrait, QPageLayout::Portrait);
+    const int landscape = pagesFor(QPageLayout::Landscape, QPageLayout::Landscape);
     QVERIFY(portrait >= 3);
     QVERIFY2(landscape > portrait, "a landscape page holds fewer rows");
+    QCOMPARE(pagesFor(QPageLayout::Landscape, QPageLayout::Portrait), landscape);
+    QCOMPARE(pagesFor(QPageLayout::Portrait, QPageLayout::Landscape), portrait);
     QVERIFY(QFileInfo(m_home.filePath(QStringLiteral("print.pdf"))).size() > 0);
 
     VGrid empty;

@@ -670,8 +670,20 @@ void TstPz::reviewedMeanwhile()
     key(Qt::Key_Return);
     w->btnSave->click();
     QCOMPARE(rec.texts(), QStringList({"不能修改已审核的凭证"}));
-    QCOMPARE(w->EntryMode, 2); // the input stays
     QCOMPARE(env.db.scalar("select brief from zz_pzdetail where xh=1").toString(), QString("出差报销"));
+    // The window shows the voucher as it is stored now and is usable again.
+    QCOMPARE(w->EntryMode, 3);
+    QCOMPARE(w->currentPid(), saved.pid);
+    QCOMPARE(w->tmp->line(0).brief, QString("出差报销"));
+    QCOMPARE(w->edtCheck->text(), QString("李主管"));
+    QVERIFY(w->btnAppend->isEnabled());
+    QVERIFY(!w->btnSave->isEnabled());
+    rec.clear();
+    w->btnMdy->click();
+    QCOMPARE(rec.texts(), QStringList({"不能修改已审核的凭证"}));
+    QCOMPARE(w->EntryMode, 3);
+    w->btnAppend->click();
+    QCOMPARE(w->EntryMode, 1);
 }
 
 void TstPz::closeQuestion()

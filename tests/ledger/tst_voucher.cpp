@@ -32,6 +32,7 @@ private slots:
     void changedMeanwhile();
     void concurrentSavers_data() { TestEnv::addEngineRows(); }
     void concurrentSavers();
+    void logFailureKeepsVoucher_data() { TestEnv::addEngineRows(); }
     void logFailureKeepsVoucher();
     void loadLocateNavigate_data() { TestEnv::addEngineRows(); }
     void loadLocateNavigate();
@@ -231,6 +232,7 @@ void TstVoucher::saveRefusals()
 
 void TstVoucher::lineCheck_data()
 {
+    TestEnv::addEngineColumn();
     QTest::addColumn<QString>("km");
     QTest::addColumn<QString>("kmcode");
     QTest::addColumn<QString>("brief");
@@ -240,20 +242,23 @@ void TstVoucher::lineCheck_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("clear");
     QTest::addColumn<bool>("focusItems");
-    QTest::newRow("no account") << "" << "" << "a" << 1.0 << 0.0 << "-" << "请选择会计科目" << false << false;
-    QTest::newRow("typed text, no code") << "100201" << "" << "a" << 1.0 << 0.0 << "-" << "会计科目输入错误" << true << false;
-    QTest::newRow("text of another code") << "[1001]库存现金" << "100201" << "a" << 1.0 << 0.0 << "-" << "会计科目输入错误" << true << false;
-    QTest::newRow("code not in chart") << "[9999]x" << "9999" << "a" << 1.0 << 0.0 << "-" << "会计科目输入错误" << true << false;
-    QTest::newRow("parent") << "[1002]银行存款" << "1002" << "a" << 1.0 << 0.0 << "-" << "不是末级科目" << false << false;
-    QTest::newRow("no abstract") << "[1001]库存现金" << "1001" << "" << 1.0 << 0.0 << "-" << "请输入摘要" << false << false;
-    QTest::newRow("both amounts zero") << "[1001]库存现金" << "1001" << "a" << 0.00001 << 0.0 << "-" << "借方和贷方金额不能同时为0" << false << false;
-    QTest::newRow("item missing: focus, no message") << "[560203]差旅费" << "560203" << "a" << 1.0 << 0.0 << "" << "" << false << true;
-    QTest::newRow("items complete") << "[560203]差旅费" << "560203" << "a" << 1.0 << 0.0 << "[001]行政部" << "" << false << false;
-    QTest::newRow("credit only") << "[6001]主营业务收入" << "6001" << "a" << 0.0 << 5.0 << "-" << "" << false << false;
+    for (const QString& e : TestEnv::engines()) {
+        QTest::newRow(qPrintable(e + ": no account")) << e << "" << "" << "a" << 1.0 << 0.0 << "-" << "请选择会计科目" << false << false;
+        QTest::newRow(qPrintable(e + ": typed text, no code")) << e << "100201" << "" << "a" << 1.0 << 0.0 << "-" << "会计科目输入错误" << true << false;
+        QTest::newRow(qPrintable(e + ": text of another code")) << e << "[1001]库存现金" << "100201" << "a" << 1.0 << 0.0 << "-" << "会计科目输入错误" << true << false;
+        QTest::newRow(qPrintable(e + ": code not in chart")) << e << "[9999]x" << "9999" << "a" << 1.0 << 0.0 << "-" << "会计科目输入错误" << true << false;
+        QTest::newRow(qPrintable(e + ": parent")) << e << "[1002]银行存款" << "1002" << "a" << 1.0 << 0.0 << "-" << "不是末级科目" << false << false;
+        QTest::newRow(qPrintable(e + ": no abstract")) << e << "[1001]库存现金" << "1001" << "" << 1.0 << 0.0 << "-" << "请输入摘要" << false << false;
+        QTest::newRow(qPrintable(e + ": both amounts zero")) << e << "[1001]库存现金" << "1001" << "a" << 0.00001 << 0.0 << "-" << "借方和贷方金额不能同时为0" << false << false;
+        QTest::newRow(qPrintable(e + ": item missing: focus, no message")) << e << "[560203]差旅费" << "560203" << "a" << 1.0 << 0.0 << "" << "" << false << true;
+        QTest::newRow(qPrintable(e + ": items complete")) << e << "[560203]差旅费" << "560203" << "a" << 1.0 << 0.0 << "[001]行政部" << "" << false << false;
+        QTest::newRow(qPrintable(e + ": credit only")) << e << "[6001]主营业务收入" << "6001" << "a" << 0.0 << 5.0 << "-" << "" << false << false;
+    }
 }
 
 void TstVoucher::lineCheck()
 {
+    QFETCH(QString, engine);
     QFETCH(QString, km);
     QFETCH(QString, kmcode);
     QFETCH(QString, brief);
@@ -263,7 +268,7 @@ void TstVoucher::lineCheck()
     QFETCH(QString, message);
     QFETCH(bool, clear);
     QFETCH(bool, focusItems);
-    TestFixture f("sqlite");
+    TestFixture f(engine);
     Database db = f.createAccountSet();
     seed(db);
     VoucherLine l = line(1, brief, kmcode, jje, dje);
@@ -436,7 +441,8 @@ void TstVoucher::concurrentSavers()
 
 void TstVoucher::logFailureKeepsVoucher()
 {
-    TestFixture f("sqlite");
+    QFETCH(QString, engine);
+    TestFixture f(engine);
     Database db = f.createAccountSet();
     seed(db);
     Database sys = f.createSystem();

@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QTest>
+#include <QThread>
 
 #include "common/config.h"
 #include "common/initializer.h"
@@ -92,4 +93,35 @@ SessionContext TestFixture::session(const QList<int>& levels, int year, int star
     s.SupervisorName = QStringLiteral("admin");
     s.CodeLayout = AccountCodeLayout::fromLevels(levels);
     return s;
+}
+
+void TestFixture::cutConnection(Database& db)
+{
+    if (!db.isPostgres()) {
+        db.close();
+        return;
+    }
+    qint64 pid = 0;
+    try {
+        pid = db.scalar(QStringLiteral("select pg_backend_pid()")).toLongLong();
+    } catch (const DbError&) {
+        // Cut before and not used since: this statement connects it again.
+        pid = db.scalar(QStringLiteral("select pg_backend_pid()")).toLongLong();
+    }
+    Database other = db.name() == QLatin1String("master") ? m_engine->open(QStringLiteral("master")) : m_engine->open(db.name());
+    other.exec(QStringLiteral("select pg_terminate_backend(?)"), {pid});
+    // The server ends the session asynchronously; wait until it is gone.
+    for (int i = 0; i < 100; ++i) {
+        if (other.scalar(QStringLiteral("select count(*) from pg_stat_activity where pid=?"), {pid}).toInt() == 0)
+            return;
+        QThread::msleep(20);
+    }
+}
+
+void TestFixture::restoreConnection(Database& db)
+{
+    if (!db.isPostgres() && !db.handle().isOpen()) {
+        QSqlDatabase h = db.handle();
+        h.open();
+    }
 }

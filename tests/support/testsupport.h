@@ -39,6 +39,12 @@ public:
     Database createAccountSet(const QString& dbName = QStringLiteral("kvt001"), int year = 2026);
     // A session for an account set with the given level lengths.
     static SessionContext session(const QList<int>& levels = {4, 2, 2}, int year = 2026, int startMonth = 1);
+    // The connection goes away under the program's feet: PostgreSQL ends its
+    // session on the server (as a restart would), the embedded engine closes it.
+    void cutConnection(Database& db);
+    // After cutConnection: the server is back. PostgreSQL's next statement
+    // connects again by itself; an embedded connection is opened again here.
+    static void restoreConnection(Database& db);
 
 private:
     QTemporaryDir m_home;

@@ -347,23 +347,27 @@ void TstAccountSets::modifyUpdatesSet()
 
 void TstAccountSets::layoutChange_data()
 {
+    TestEnv::addEngineColumn();
     QTest::addColumn<int>("levels");
     QTest::addColumn<QList<int>>("lengths");
     QTest::addColumn<QString>("message");
     // The set is 4-2-2 and its chart already holds codes of all three levels.
-    QTest::newRow("a level added") << 4 << QList<int>{4, 2, 2, 2, 0, 0} << "";
-    QTest::newRow("two levels added") << 5 << QList<int>{4, 2, 2, 3, 1, 0} << "";
-    QTest::newRow("a used level made longer") << 3 << QList<int>{4, 3, 2, 0, 0, 0} << "第2级科目已在使用，长度不能修改";
-    QTest::newRow("the first level changed") << 3 << QList<int>{3, 2, 2, 0, 0, 0} << "第1级科目已在使用，长度不能修改";
-    QTest::newRow("a used level dropped") << 2 << QList<int>{4, 2, 0, 0, 0, 0} << "已有3级科目，科目分级不能少于3";
+    for (const QString& e : TestEnv::engines()) {
+        QTest::newRow(qPrintable(e + ": a level added")) << e << 4 << QList<int>{4, 2, 2, 2, 0, 0} << "";
+        QTest::newRow(qPrintable(e + ": two levels added")) << e << 5 << QList<int>{4, 2, 2, 3, 1, 0} << "";
+        QTest::newRow(qPrintable(e + ": a used level made longer")) << e << 3 << QList<int>{4, 3, 2, 0, 0, 0} << "第2级科目已在使用，长度不能修改";
+        QTest::newRow(qPrintable(e + ": the first level changed")) << e << 3 << QList<int>{3, 2, 2, 0, 0, 0} << "第1级科目已在使用，长度不能修改";
+        QTest::newRow(qPrintable(e + ": a used level dropped")) << e << 2 << QList<int>{4, 2, 0, 0, 0, 0} << "已有3级科目，科目分级不能少于3";
+    }
 }
 
 void TstAccountSets::layoutChange()
 {
+    QFETCH(QString, engine);
     QFETCH(int, levels);
     QFETCH(QList<int>, lengths);
     QFETCH(QString, message);
-    AdminFixture a("sqlite");
+    AdminFixture a(engine);
     CreateAccountSet(a.dm, newSet());
     const AccountSetRecord old = LoadAccountSet(a.sys(), "001");
     Database zt = a.open("001");
@@ -520,25 +524,29 @@ void TstAccountSets::failedSystemWriteRestoresSet()
 
 void TstAccountSets::rights_data()
 {
+    TestEnv::addEngineColumn();
     QTest::addColumn<QString>("operatorName");
     QTest::addColumn<QList<int>>("granted");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("admin") << "admin" << QList<int>{} << 3001 << "";
-    QTest::newRow("Admin in any case") << "ADMIN" << QList<int>{} << 3503 << "";
-    QTest::newRow("granted") << "张会计" << QList<int>{3001} << 3001 << "";
-    QTest::newRow("not granted") << "张会计" << QList<int>{3002} << 3001 << "您没有“新建帐套”的权限";
-    QTest::newRow("ledger rights do not count") << "李主管" << QList<int>{} << 3003 << "您没有“删除帐套”的权限";
-    QTest::newRow("quote in the name") << "o'brien" << QList<int>{3305} << 3305 << "";
+    for (const QString& e : TestEnv::engines()) {
+        QTest::newRow(qPrintable(e + ": admin")) << e << "admin" << QList<int>{} << 3001 << "";
+        QTest::newRow(qPrintable(e + ": Admin in any case")) << e << "ADMIN" << QList<int>{} << 3503 << "";
+        QTest::newRow(qPrintable(e + ": granted")) << e << "张会计" << QList<int>{3001} << 3001 << "";
+        QTest::newRow(qPrintable(e + ": not granted")) << e << "张会计" << QList<int>{3002} << 3001 << "您没有“新建帐套”的权限";
+        QTest::newRow(qPrintable(e + ": ledger rights do not count")) << e << "李主管" << QList<int>{} << 3003 << "您没有“删除帐套”的权限";
+        QTest::newRow(qPrintable(e + ": quote in the name")) << e << "o'brien" << QList<int>{3305} << 3305 << "";
+    }
 }
 
 void TstAccountSets::rights()
 {
+    QFETCH(QString, engine);
     QFETCH(QString, operatorName);
     QFETCH(QList<int>, granted);
     QFETCH(int, code);
     QFETCH(QString, refusal);
-    TestFixture f("sqlite");
+    TestFixture f(engine);
     Database sys = f.createSystem();
     for (int g : granted)
         sys.exec("insert into rolelist(opername,roleid) values(?,?)", {operatorName, g});

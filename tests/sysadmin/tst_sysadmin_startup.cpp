@@ -24,7 +24,9 @@ private slots:
     void cancelledLoginEnds();
     void failedConnection_data();
     void failedConnection();
+    void existingSystemIsKept_data() { TestEnv::addEngineRows(); }
     void existingSystemIsKept();
+    void failedDemoLeavesNoSystem_data() { TestEnv::addEngineRows(); }
     void failedDemoLeavesNoSystem();
     void passwordCheck_data();
     void passwordCheck();
@@ -134,7 +136,8 @@ void TstStartup::failedConnection()
 
 void TstStartup::existingSystemIsKept()
 {
-    TestFixture f("sqlite");
+    QFETCH(QString, engine);
+    TestFixture f(engine);
     f.createSystem();
     TdmMain dm;
     dm.UseEngine(Engine::create(f.engine().settings()));
@@ -145,7 +148,8 @@ void TstStartup::existingSystemIsKept()
 
 void TstStartup::failedDemoLeavesNoSystem()
 {
-    TestFixture f("sqlite");
+    QFETCH(QString, engine);
+    TestFixture f(engine);
     TdmMain dm;
     dm.UseEngine(Engine::create(f.engine().settings()));
     Initializer::SetDemoFinisher([](Database&, Database&) { throw DbError("disk full"); });

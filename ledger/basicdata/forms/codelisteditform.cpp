@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/errors.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
 #include "ledger/basicdata/codelists.h"
@@ -159,11 +160,11 @@ CodeListEditForm::CodeListEditForm(TdmMain& dm, const QString& formClass, const 
     lay->addWidget(GroupBox1, 1);
     lay->addLayout(buttons);
 
-    connect(btnAppend, &QPushButton::clicked, this, &CodeListEditForm::btnAppendClick);
-    connect(btnMdy, &QPushButton::clicked, this, &CodeListEditForm::btnMdyClick);
-    connect(btnDel, &QPushButton::clicked, this, &CodeListEditForm::btnDelClick);
-    connect(btnSave, &QPushButton::clicked, this, &CodeListEditForm::btnSaveClick);
-    connect(btnCancel, &QPushButton::clicked, this, &CodeListEditForm::btnCancelClick);
+    connect(btnAppend, &QPushButton::clicked, this, Guard::Slot(this, &CodeListEditForm::btnAppendClick));
+    connect(btnMdy, &QPushButton::clicked, this, Guard::Slot(this, &CodeListEditForm::btnMdyClick));
+    connect(btnDel, &QPushButton::clicked, this, Guard::Slot(this, &CodeListEditForm::btnDelClick));
+    connect(btnSave, &QPushButton::clicked, this, Guard::Slot(this, &CodeListEditForm::btnSaveClick));
+    connect(btnCancel, &QPushButton::clicked, this, Guard::Slot(this, &CodeListEditForm::btnCancelClick));
     connect(btnClose, &QPushButton::clicked, this, [this] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
             sub->close();
@@ -185,9 +186,11 @@ void CodeListEditForm::setColumns(const QList<QPair<QString, int>>& columns)
     v->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                        | QAbstractItemView::AnyKeyPressed);
     v->setItemDelegate(new RowEditDelegate(m_model, v));
-    connect(m_model, &RowEditModel::stateChanged, this, &CodeListEditForm::DataSource1StateChange);
+    connect(m_model, &RowEditModel::stateChanged, this, Guard::Slot(this, &CodeListEditForm::DataSource1StateChange));
     connect(v->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& cur, const QModelIndex& prev) { currentRowChanged(cur.row(), prev.row()); });
+            Guard::Slot(this, [this](const QModelIndex& cur, const QModelIndex& prev) {
+                currentRowChanged(cur.row(), prev.row());
+            }));
     DataSource1StateChange();
 }
 
@@ -340,16 +343,20 @@ void CodeListEditForm::btnDelClick()
 
 void CodeListEditForm::closeEvent(QCloseEvent* e)
 {
-    PostPendingEdit();
-    if (m_model && m_model->state() != RowEditModel::State::Browse) {
-        if (Messages::Ask(this, QStringLiteral("数据已修改，是否保存？"))) {
-            if (!Post()) {
-                e->ignore();
-                return;
-            }
-        } else {
-            btnCancelClick();
+    // A save that fails on the way keeps the window open with what was typed.
+    const bool close = Guard::Value(this, false, [&] {
+        PostPendingEdit();
+        if (m_model && m_model->state() != RowEditModel::State::Browse) {
+            if (!Messages::Ask(this, QStringLiteral("数据已修改，是否保存？")))
+                btnCancelClick();
+            else if (!Post())
+                return false;
         }
+        return true;
+    });
+    if (!close) {
+        e->ignore();
+        return;
     }
     MdiChildForm::closeEvent(e);
 }

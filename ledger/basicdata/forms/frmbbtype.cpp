@@ -10,6 +10,7 @@
 
 #include "common/errors.h"
 #include "common/routines.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
 #include "ledger/basicdata/forms/frmbbtypemdy.h"
@@ -51,16 +52,16 @@ TfrmBbType::TfrmBbType(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_d
     lay->addWidget(GroupBox1, 1);
     lay->addLayout(buttons);
 
-    connect(btnAppend, &QPushButton::clicked, this, &TfrmBbType::btnAppendClick);
-    connect(btnMdy, &QPushButton::clicked, this, &TfrmBbType::btnMdyClick);
-    connect(btnDel, &QPushButton::clicked, this, &TfrmBbType::btnDelClick);
+    connect(btnAppend, &QPushButton::clicked, this, Guard::Slot(this, &TfrmBbType::btnAppendClick));
+    connect(btnMdy, &QPushButton::clicked, this, Guard::Slot(this, &TfrmBbType::btnMdyClick));
+    connect(btnDel, &QPushButton::clicked, this, Guard::Slot(this, &TfrmBbType::btnDelClick));
     connect(btnClose, &QPushButton::clicked, this, [this] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
             sub->close();
         else
             close();
     });
-    connect(DBGridEh1->view(), &QAbstractItemView::doubleClicked, this, &TfrmBbType::btnMdyClick);
+    connect(DBGridEh1->view(), &QAbstractItemView::doubleClicked, this, Guard::Slot(this, &TfrmBbType::btnMdyClick));
     resize(680, 340);
     OpenList();
 }

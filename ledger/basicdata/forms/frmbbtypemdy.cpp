@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "common/errors.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "ledger/basicdata/forms/dialogbuttons.h"
 #include "ledger/basicdata/accounts.h"
@@ -53,7 +54,7 @@ TfrmBbTypeMdy::TfrmBbTypeMdy(TdmMain& dm, QWidget* parent) : QDialog(parent), m_
     lay->addLayout(grid);
     lay->addLayout(modes);
     lay->addLayout(buttons);
-    connect(btnYes, &QPushButton::clicked, this, &TfrmBbTypeMdy::btnYesClick);
+    connect(btnYes, &QPushButton::clicked, this, Guard::Slot(this, &TfrmBbTypeMdy::btnYesClick));
     EnterAsTab(this);
 }
 

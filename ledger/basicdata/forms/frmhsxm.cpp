@@ -18,6 +18,7 @@
 #include "common/widgets/fonts.h"
 #include "common/widgets/gridexport.h"
 #include "common/widgets/gridprint.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
 #include "ledger/basicdata/accounts.h"
@@ -113,27 +114,27 @@ TfrmHsxm::TfrmHsxm(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(dm
     entry(PopupMenu2, mnuMdy2, "mnuMdy2", QStringLiteral("修改类别(&M)"));
     entry(PopupMenu2, mnuDel2, "mnuDel2", QStringLiteral("删除类别(&D)"));
 
-    connect(btnAppend, &QAction::triggered, this, &TfrmHsxm::btnAppendClick);
-    connect(btnMdy, &QAction::triggered, this, &TfrmHsxm::btnMdyClick);
-    connect(btnDel, &QAction::triggered, this, &TfrmHsxm::btnDelClick);
-    connect(btnRefresh, &QAction::triggered, this, &TfrmHsxm::btnRefreshClick);
-    connect(btnPrint, &QAction::triggered, this, &TfrmHsxm::btnPrintClick);
-    connect(btnLocate, &QAction::triggered, this, &TfrmHsxm::btnLocateClick);
-    connect(btnExport, &QAction::triggered, this, &TfrmHsxm::btnExportClick);
+    connect(btnAppend, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::btnAppendClick));
+    connect(btnMdy, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::btnMdyClick));
+    connect(btnDel, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::btnDelClick));
+    connect(btnRefresh, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::btnRefreshClick));
+    connect(btnPrint, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::btnPrintClick));
+    connect(btnLocate, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::btnLocateClick));
+    connect(btnExport, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::btnExportClick));
     connect(btnClose, &QAction::triggered, this, [this] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
             sub->close();
         else
             close();
     });
-    connect(mnuAdd, &QAction::triggered, this, &TfrmHsxm::mnuAddClick);
-    connect(mnuMdy, &QAction::triggered, this, &TfrmHsxm::mnuMdyClick);
-    connect(mnuDel, &QAction::triggered, this, &TfrmHsxm::mnuDelClick);
-    connect(mnuAdd2, &QAction::triggered, this, &TfrmHsxm::mnuAdd2Click);
-    connect(mnuMdy2, &QAction::triggered, this, &TfrmHsxm::mnuMdy2Click);
-    connect(mnuDel2, &QAction::triggered, this, &TfrmHsxm::mnuDel2Click);
-    connect(PopupMenu2, &QMenu::aboutToShow, this, &TfrmHsxm::PopupMenu2Popup);
-    connect(tv, &QTreeWidget::currentItemChanged, this, [this] { tvChange(); });
+    connect(mnuAdd, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::mnuAddClick));
+    connect(mnuMdy, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::mnuMdyClick));
+    connect(mnuDel, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::mnuDelClick));
+    connect(mnuAdd2, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::mnuAdd2Click));
+    connect(mnuMdy2, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::mnuMdy2Click));
+    connect(mnuDel2, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::mnuDel2Click));
+    connect(PopupMenu2, &QMenu::aboutToShow, this, Guard::Slot(this, &TfrmHsxm::PopupMenu2Popup));
+    connect(tv, &QTreeWidget::currentItemChanged, this, Guard::Slot(this, [this] { tvChange(); }));
     connect(tv, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (QTreeWidgetItem* n = tv->itemAt(pos))
             tv->setCurrentItem(n);
@@ -141,7 +142,7 @@ TfrmHsxm::TfrmHsxm(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(dm
     });
     connect(grid->view(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(grid->view()->viewport()->mapToGlobal(pos)); });
-    connect(grid->view(), &QAbstractItemView::doubleClicked, this, &TfrmHsxm::mnuMdyClick);
+    connect(grid->view(), &QAbstractItemView::doubleClicked, this, Guard::Slot(this, &TfrmHsxm::mnuMdyClick));
 
     resize(900, 560);
     FormCreate();

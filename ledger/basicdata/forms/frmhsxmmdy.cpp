@@ -12,6 +12,7 @@
 
 #include "common/errors.h"
 #include "common/routines.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "ledger/basicdata/forms/dialogbuttons.h"
 #include "ledger/basicdata/hsitems.h"
@@ -59,7 +60,7 @@ TfrmHsxmMdy::TfrmHsxmMdy(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(d
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(grid, 1);
     lay->addLayout(buttons);
-    connect(btnYes, &QPushButton::clicked, this, &TfrmHsxmMdy::btnYesClick);
+    connect(btnYes, &QPushButton::clicked, this, Guard::Slot(this, &TfrmHsxmMdy::btnYesClick));
     resize(320, 360);
 }
 

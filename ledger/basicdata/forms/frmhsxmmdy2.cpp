@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "common/errors.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "ledger/basicdata/forms/dialogbuttons.h"
 #include "ledger/basicdata/accounts.h"
@@ -52,7 +53,7 @@ TfrmHsxmMdy2::TfrmHsxmMdy2(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm
     lay->addLayout(grid);
     lay->addWidget(grpFields, 1);
     lay->addLayout(buttons);
-    connect(btnYes, &QPushButton::clicked, this, &TfrmHsxmMdy2::btnYesClick);
+    connect(btnYes, &QPushButton::clicked, this, Guard::Slot(this, &TfrmHsxmMdy2::btnYesClick));
     EnterAsTab(this);
     resize(360, 380);
 }

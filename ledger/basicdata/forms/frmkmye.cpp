@@ -15,6 +15,7 @@
 #include "common/errors.h"
 #include "common/routines.h"
 #include "common/widgets/gridprint.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
 #include "ledger/basicdata/forms/balancecells.h"
@@ -113,9 +114,9 @@ TfrmKmye::TfrmKmye(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(dm
     action(btnOk, "btnOk", QStringLiteral("确定"), QStyle::SP_DialogApplyButton);
     action(btnPrint, "btnPrint", QStringLiteral("打印"), QStyle::SP_FileDialogDetailedView);
     action(btnClose, "btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
-    connect(btnCheck, &QAction::triggered, this, [this] { btnCheckClick(); });
-    connect(btnOk, &QAction::triggered, this, [this] { btnOkClick(); });
-    connect(btnPrint, &QAction::triggered, this, [this] { btnPrintClick(); });
+    connect(btnCheck, &QAction::triggered, this, Guard::Slot(this, [this] { btnCheckClick(); }));
+    connect(btnOk, &QAction::triggered, this, Guard::Slot(this, [this] { btnOkClick(); }));
+    connect(btnPrint, &QAction::triggered, this, Guard::Slot(this, [this] { btnPrintClick(); }));
     connect(btnClose, &QAction::triggered, this, &QWidget::close);
 
     auto* header = new QFrame(this);
@@ -161,7 +162,7 @@ TfrmKmye::TfrmKmye(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(dm
     view->setSelectionBehavior(QAbstractItemView::SelectItems);
     view->setItemDelegate(new BalanceCellDelegate(grid));
     EnterMovesToNextCell(view);
-    connect(view, &QAbstractItemView::clicked, this, &TfrmKmye::gridCellClick);
+    connect(view, &QAbstractItemView::clicked, this, Guard::Slot(this, &TfrmKmye::gridCellClick));
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -175,7 +176,7 @@ TfrmKmye::TfrmKmye(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(dm
         dlg.HsTypes = hsTypes;
         return dlg.exec() == QDialog::Accepted;
     };
-    connect(cboType, &QComboBox::currentIndexChanged, this, [this] { cboTypeChange(); });
+    connect(cboType, &QComboBox::currentIndexChanged, this, Guard::Slot(this, [this] { cboTypeChange(); }));
     FormCreate();
     resize(980, 560);
 }
@@ -222,16 +223,12 @@ void TfrmKmye::reload(const QString& kmcode, int column)
 bool TfrmKmye::storeRow(int row, const OpeningValues& values)
 {
     const QString code = tmp->rows.at(row).kmcode;
-    bool written = false;
-    try {
-        written = SaveOpeningBalance(m_dm.conZt, m_dm.session.AccountYear, code, values);
-    } catch (const VelmarError& e) {
-        Messages::Error(this, e.message());
-        return false;
-    }
-    if (written)
-        reload(code, grid->view()->currentIndex().column());
-    return written;
+    return Guard::Value(this, false, [&] {
+        const bool written = SaveOpeningBalance(m_dm.conZt, m_dm.session.AccountYear, code, values);
+        if (written)
+            reload(code, grid->view()->currentIndex().column());
+        return written;
+    });
 }
 
 void TfrmKmye::setReadOnly(bool readOnly)

@@ -13,6 +13,7 @@
 
 #include "common/errors.h"
 #include "common/routines.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
 #include "ledger/basicdata/forms/balancecells.h"
@@ -136,10 +137,12 @@ TfrmKmyeHs::TfrmKmyeHs(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
                           | QAbstractItemView::AnyKeyPressed);
     m_delegate = new BalanceCellDelegate(grid);
     m_delegate->UnsignedNumbers = true;
-    m_delegate->EnterInEditor = [this](QLineEdit* e, const QModelIndex& i) { return editorEnter(e, i); };
+    m_delegate->EnterInEditor = [this](QLineEdit* e, const QModelIndex& i) {
+        return Guard::Value(this, true, [&] { return editorEnter(e, i); });
+    };
     view->setItemDelegate(m_delegate);
-    EnterMovesToNextCell(view, [this](const QModelIndex& i) { return gridEnter(i); });
-    view->installEventFilter(new DownFilter(view, [this] { insertRow(tmp ? tmp->rowCount() : 0); }));
+    EnterMovesToNextCell(view, [this](const QModelIndex& i) { return Guard::Value(this, true, [&] { return gridEnter(i); }); });
+    view->installEventFilter(new DownFilter(view, [this] { Guard::Run(this, [this] { insertRow(tmp ? tmp->rowCount() : 0); }); }));
 
     DBNavigator1 = new QWidget(this);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
@@ -159,22 +162,22 @@ TfrmKmyeHs::TfrmKmyeHs(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     for (QToolButton* b : {nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh})
         nav->addWidget(b);
     nav->addStretch();
-    connect(nbFirst, &QToolButton::clicked, this, [this] { moveTo(0); });
-    connect(nbPrior, &QToolButton::clicked, this, [this] { moveTo(grid->view()->currentIndex().row() - 1); });
-    connect(nbNext, &QToolButton::clicked, this, [this] { moveTo(grid->view()->currentIndex().row() + 1); });
-    connect(nbLast, &QToolButton::clicked, this, [this] { moveTo(tmp ? tmp->rowCount() - 1 : 0); });
-    connect(nbInsert, &QToolButton::clicked, this, [this] { insertRow(qMax(0, grid->view()->currentIndex().row())); });
-    connect(nbDelete, &QToolButton::clicked, this, [this] { deleteRow(); });
+    connect(nbFirst, &QToolButton::clicked, this, Guard::Slot(this, [this] { moveTo(0); }));
+    connect(nbPrior, &QToolButton::clicked, this, Guard::Slot(this, [this] { moveTo(grid->view()->currentIndex().row() - 1); }));
+    connect(nbNext, &QToolButton::clicked, this, Guard::Slot(this, [this] { moveTo(grid->view()->currentIndex().row() + 1); }));
+    connect(nbLast, &QToolButton::clicked, this, Guard::Slot(this, [this] { moveTo(tmp ? tmp->rowCount() - 1 : 0); }));
+    connect(nbInsert, &QToolButton::clicked, this, Guard::Slot(this, [this] { insertRow(qMax(0, grid->view()->currentIndex().row())); }));
+    connect(nbDelete, &QToolButton::clicked, this, Guard::Slot(this, [this] { deleteRow(); }));
     connect(nbEdit, &QToolButton::clicked, this, [this] {
         if (grid->view()->currentIndex().isValid())
             grid->view()->edit(grid->view()->currentIndex());
     });
-    connect(nbPost, &QToolButton::clicked, this, [this] { PostPending(); });
-    connect(nbCancel, &QToolButton::clicked, this, [this] { CancelPending(); });
-    connect(nbRefresh, &QToolButton::clicked, this, [this] {
+    connect(nbPost, &QToolButton::clicked, this, Guard::Slot(this, [this] { PostPending(); }));
+    connect(nbCancel, &QToolButton::clicked, this, Guard::Slot(this, [this] { CancelPending(); }));
+    connect(nbRefresh, &QToolButton::clicked, this, Guard::Slot(this, [this] {
         CancelPending();
         LoadItemBalances();
-    });
+    }));
 
     btnYes = new QPushButton(QStringLiteral("确定(&Y)"), this);
     btnYes->setObjectName(QStringLiteral("btnYes"));
@@ -182,7 +185,7 @@ TfrmKmyeHs::TfrmKmyeHs(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
-    connect(btnYes, &QPushButton::clicked, this, [this] { btnYesClick(); });
+    connect(btnYes, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnYesClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
@@ -212,7 +215,7 @@ void TfrmKmyeHs::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (!m_shown) {
         m_shown = true;
-        FormShow();
+        Guard::Run(this, [this] { FormShow(); });
     }
 }
 
@@ -251,7 +254,7 @@ void TfrmKmyeHs::BuildItemTable()
     });
     grid->setColumns(columns);
     grid->setModel(tmp);
-    connect(grid->view()->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfrmKmyeHs::currentRowChanged);
+    connect(grid->view()->selectionModel(), &QItemSelectionModel::currentChanged, this, Guard::Slot(this, &TfrmKmyeHs::currentRowChanged));
 }
 
 void TfrmKmyeHs::LoadItemBalances()

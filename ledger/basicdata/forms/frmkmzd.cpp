@@ -19,6 +19,7 @@
 #include "common/widgets/frmsetup.h"
 #include "common/widgets/gridexport.h"
 #include "common/widgets/gridprint.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
 #include "ledger/basicdata/forms/frminput.h"
@@ -121,27 +122,27 @@ TfrmKmzd::TfrmKmzd(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     entry(PopupMenu2, mnuMdy2, "mnuMdy2", QStringLiteral("修改科目(&M)"));
     entry(PopupMenu2, mnuDel2, "mnuDel2", QStringLiteral("删除科目(&D)"));
 
-    connect(btnAppend, &QAction::triggered, this, &TfrmKmzd::mnuChild2Click);
-    connect(btnMdy, &QAction::triggered, this, &TfrmKmzd::btnMdyClick);
-    connect(btnDel, &QAction::triggered, this, &TfrmKmzd::btnDelClick);
-    connect(btnRefresh, &QAction::triggered, this, &TfrmKmzd::btnRefreshClick);
-    connect(btnPrint, &QAction::triggered, this, &TfrmKmzd::btnPrintClick);
-    connect(btnLocate, &QAction::triggered, this, &TfrmKmzd::btnLocateClick);
-    connect(btnSetup, &QAction::triggered, this, &TfrmKmzd::btnSetupClick);
-    connect(btnExport, &QAction::triggered, this, &TfrmKmzd::btnExportClick);
+    connect(btnAppend, &QAction::triggered, this, Guard::Slot(this, &TfrmKmzd::mnuChild2Click));
+    connect(btnMdy, &QAction::triggered, this, Guard::Slot(this, &TfrmKmzd::btnMdyClick));
+    connect(btnDel, &QAction::triggered, this, Guard::Slot(this, &TfrmKmzd::btnDelClick));
+    connect(btnRefresh, &QAction::triggered, this, Guard::Slot(this, &TfrmKmzd::btnRefreshClick));
+    connect(btnPrint, &QAction::triggered, this, Guard::Slot(this, &TfrmKmzd::btnPrintClick));
+    connect(btnLocate, &QAction::triggered, this, Guard::Slot(this, &TfrmKmzd::btnLocateClick));
+    connect(btnSetup, &QAction::triggered, this, Guard::Slot(this, &TfrmKmzd::btnSetupClick));
+    connect(btnExport, &QAction::triggered, this, Guard::Slot(this, &TfrmKmzd::btnExportClick));
     connect(btnClose, &QAction::triggered, this, &QDialog::reject);
-    connect(mnuChild, &QAction::triggered, this, &TfrmKmzd::mnuChildClick);
-    connect(mnuSame, &QAction::triggered, this, &TfrmKmzd::mnuChild2Click);
-    connect(mnuMdy, &QAction::triggered, this, &TfrmKmzd::mnuMdyClick);
-    connect(mnuDel, &QAction::triggered, this, &TfrmKmzd::mnuDelClick);
-    connect(mnuChild2, &QAction::triggered, this, &TfrmKmzd::mnuChild2Click);
-    connect(mnuSame2, &QAction::triggered, this, &TfrmKmzd::mnuSame2Click);
-    connect(mnuMdy2, &QAction::triggered, this, &TfrmKmzd::mnuMdy2Click);
-    connect(mnuDel2, &QAction::triggered, this, &TfrmKmzd::mnuDel2Click);
-    connect(PopupMenu2, &QMenu::aboutToShow, this, &TfrmKmzd::PopupMenu2Popup);
-    connect(tv, &QTreeWidget::currentItemChanged, this, [this] { tvChange(); });
-    connect(tv, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* n) { SetNodeIcon(n); });
-    connect(tv, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* n) { SetNodeIcon(n); });
+    connect(mnuChild, &QAction::triggered, this, Guard::Slot(this, &TfrmKmzd::mnuChildClick));
+    connect(mnuSame, &QAction::triggered, this, Guard::Slot(this, &TfrmKmzd::mnuChild2Click));
+    connect(mnuMdy, &QAction::triggered, this, Guard::Slot(this, &TfrmKmzd::mnuMdyClick));
+    connect(mnuDel, &QAction::triggered, this, Guard::Slot(this, &TfrmKmzd::mnuDelClick));
+    connect(mnuChild2, &QAction::triggered, this, Guard::Slot(this, &TfrmKmzd::mnuChild2Click));
+    connect(mnuSame2, &QAction::triggered, this, Guard::Slot(this, &TfrmKmzd::mnuSame2Click));
+    connect(mnuMdy2, &QAction::triggered, this, Guard::Slot(this, &TfrmKmzd::mnuMdy2Click));
+    connect(mnuDel2, &QAction::triggered, this, Guard::Slot(this, &TfrmKmzd::mnuDel2Click));
+    connect(PopupMenu2, &QMenu::aboutToShow, this, Guard::Slot(this, &TfrmKmzd::PopupMenu2Popup));
+    connect(tv, &QTreeWidget::currentItemChanged, this, Guard::Slot(this, [this] { tvChange(); }));
+    connect(tv, &QTreeWidget::itemExpanded, this, Guard::Slot(this, [this](QTreeWidgetItem* n) { SetNodeIcon(n); }));
+    connect(tv, &QTreeWidget::itemCollapsed, this, Guard::Slot(this, [this](QTreeWidgetItem* n) { SetNodeIcon(n); }));
     connect(tv, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (QTreeWidgetItem* n = tv->itemAt(pos))
             tv->setCurrentItem(n);
@@ -149,7 +150,7 @@ TfrmKmzd::TfrmKmzd(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     });
     connect(grid->view(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(grid->view()->viewport()->mapToGlobal(pos)); });
-    connect(grid->view(), &QAbstractItemView::doubleClicked, this, &TfrmKmzd::mnuMdyClick);
+    connect(grid->view(), &QAbstractItemView::doubleClicked, this, Guard::Slot(this, &TfrmKmzd::mnuMdyClick));
 
     resize(1000, 640);
     setWindowState(Qt::WindowMaximized);

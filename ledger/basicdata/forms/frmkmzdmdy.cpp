@@ -14,6 +14,7 @@
 
 #include "common/errors.h"
 #include "common/routines.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "ledger/basicdata/forms/dialogbuttons.h"
 #include "ledger/basicdata/forms/enterastab.h"
@@ -115,10 +116,10 @@ TfrmKmzdMdy::TfrmKmzdMdy(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(d
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    connect(btnYes, &QPushButton::clicked, this, &TfrmKmzdMdy::btnYesClick);
-    connect(chkQty, &QCheckBox::toggled, this, &TfrmKmzdMdy::chkQtyClick);
-    connect(chkFc, &QCheckBox::toggled, this, &TfrmKmzdMdy::chkFcClick);
-    connect(chkHs, &QCheckBox::toggled, this, &TfrmKmzdMdy::chkHsClick);
+    connect(btnYes, &QPushButton::clicked, this, Guard::Slot(this, &TfrmKmzdMdy::btnYesClick));
+    connect(chkQty, &QCheckBox::toggled, this, Guard::Slot(this, &TfrmKmzdMdy::chkQtyClick));
+    connect(chkFc, &QCheckBox::toggled, this, Guard::Slot(this, &TfrmKmzdMdy::chkFcClick));
+    connect(chkHs, &QCheckBox::toggled, this, Guard::Slot(this, &TfrmKmzdMdy::chkHsClick));
 
     FormCreate();
     EnterAsTab(this);

@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "common/widgets/guarded.h"
 #include "common/routines.h"
 #include "ledger/basicdata/hsitems.h"
 
@@ -37,12 +38,12 @@ TfrmSelHsxm::TfrmSelHsxm(Database zt, QWidget* parent) : QDialog(parent), m_zt(s
     buttons->addWidget(btnCancel);
     lay->addLayout(buttons);
 
-    connect(btnOk, &QPushButton::clicked, this, &TfrmSelHsxm::btnOkClick);
+    connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, &TfrmSelHsxm::btnOkClick));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(tv, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    connect(tv, &QTreeWidget::itemDoubleClicked, this, Guard::Slot(this, [this](QTreeWidgetItem* item) {
         if (item)
             btnOkClick();
-    });
+    }));
     resize(320, 420);
 }
 
@@ -50,7 +51,7 @@ void TfrmSelHsxm::showEvent(QShowEvent* e)
 {
     if (!m_filled) {
         m_filled = true;
-        FormShow();
+        Guard::Run(this, [this] { FormShow(); });
     }
     QDialog::showEvent(e);
 }

@@ -11,6 +11,7 @@
 
 #include "common/errors.h"
 #include "common/routines.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
 #include "ledger/basicdata/accountpicker.h"
@@ -53,10 +54,10 @@ TfrmSelKm::TfrmSelKm(Database zt, const AccountCodeLayout& layout, QWidget* pare
     lay->addLayout(buttons);
     resize(380, 480);
 
-    connect(btnOk, &QPushButton::clicked, this, &TfrmSelKm::btnOkClick);
+    connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, &TfrmSelKm::btnOkClick));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnRefresh, &QPushButton::clicked, this, &TfrmSelKm::btnRefreshClick);
-    connect(tv, &QTreeWidget::itemDoubleClicked, this, &TfrmSelKm::tvDblClick);
+    connect(btnRefresh, &QPushButton::clicked, this, Guard::Slot(this, &TfrmSelKm::btnRefreshClick));
+    connect(tv, &QTreeWidget::itemDoubleClicked, this, Guard::Slot(this, &TfrmSelKm::tvDblClick));
     tv->installEventFilter(this);
 
     // FormCreate: the tree is read from the chart each time; a chart of a few
@@ -123,7 +124,7 @@ bool TfrmSelKm::eventFilter(QObject* watched, QEvent* e)
                 node->setExpanded(true);
                 tv->setCurrentItem(node->child(0));
             } else if (node) {
-                btnOkClick();
+                Guard::Run(this, [this] { btnOkClick(); });
             }
             return true;
         }
@@ -162,9 +163,9 @@ TfrmSelKm2::TfrmSelKm2(QWidget* parent) : QDialog(parent)
     lay->addLayout(buttons);
     resize(480, 320);
 
-    connect(btnOk, &QPushButton::clicked, this, &TfrmSelKm2::btnOkClick);
+    connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, &TfrmSelKm2::btnOkClick));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGridEh1->view(), &QTableView::doubleClicked, this, &TfrmSelKm2::btnOkClick);
+    connect(DBGridEh1->view(), &QTableView::doubleClicked, this, Guard::Slot(this, &TfrmSelKm2::btnOkClick));
 }
 
 int TfrmSelKm2::Open(Database zt, const QString& typed)

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "common/errors.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 
 namespace {
@@ -124,9 +125,9 @@ TfrmLogin::TfrmLogin(TdmMain& dm, QWidget* parent)
                        static_cast<QWidget*>(edtPwd), static_cast<QWidget*>(edtDt)})
         w->installEventFilter(this);
 
-    connect(btnYes, &QPushButton::clicked, this, &TfrmLogin::btnYesClick);
+    connect(btnYes, &QPushButton::clicked, this, Guard::Slot(this, &TfrmLogin::btnYesClick));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cboZt, &QComboBox::currentIndexChanged, this, &TfrmLogin::cboZtChange);
+    connect(cboZt, &QComboBox::currentIndexChanged, this, Guard::Slot(this, &TfrmLogin::cboZtChange));
 
     // FormCreate
     edtDt->setDate(QDate::currentDate());
@@ -137,7 +138,7 @@ void TfrmLogin::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (!m_shown) {
         m_shown = true;
-        FormShow();
+        Guard::Run(this, [this] { FormShow(); });
         edtPwd->setFocus();
     }
 }

@@ -20,6 +20,7 @@
 #include "common/errors.h"
 #include "common/routines.h"
 #include "common/widgets/fonts.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "ledger/shell/forms/frmlogin.h"
 #include "ledger/shell/forms/ledgerwindows.h"
@@ -88,7 +89,7 @@ TfrmMain::TfrmMain(TdmMain& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     MDIClient->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MDIClient->viewport()->installEventFilter(this);
     setCentralWidget(MDIClient);
-    connect(MDIClient, &QMdiArea::subWindowActivated, this, &TfrmMain::subWindowActivated);
+    connect(MDIClient, &QMdiArea::subWindowActivated, this, Guard::Slot(this, &TfrmMain::subWindowActivated));
 
     buildMenus();
     buildToolBar();
@@ -292,20 +293,13 @@ void TfrmMain::FormCreate()
     const SessionContext& s = m_dm.session;
     StatusPanels[0]->setText(QStringLiteral("操作员：") + s.OperatorName);
     StatusPanels[1]->setText(QStringLiteral("业务日期：") + s.BusinessDate);
-    QString unit;
-    try {
-        unit = ReadParam(m_dm.conZt, 18);
-    } catch (const VelmarError& e) {
-        Messages::Error(this, e.message());
-    }
+    const QString unit = Guard::Value(this, QString(), [&] { return ReadParam(m_dm.conZt, 18); });
     StatusPanels[2]->setText(QStringLiteral("使用单位：") + unit);
-    try {
+    // Whatever could not be read stays disabled.
+    Guard::Run(this, [&] {
         ApplyPermissions();
         HideUnofferedCommands();
-    } catch (const VelmarError& e) {
-        // Whatever could not be read stays disabled.
-        Messages::Error(this, e.message());
-    }
+    });
 }
 
 void TfrmMain::FormResize()
@@ -404,14 +398,12 @@ void TfrmMain::HideUnofferedCommands()
 
 bool TfrmMain::MayRun(int code)
 {
-    try {
+    return Guard::Value(this, false, [&] {
         if (Permissions::MayRun(m_dm.conSys, m_dm.session.OperatorName, code))
             return true;
         Messages::Refuse(this, Permissions::NoRightText());
-    } catch (const VelmarError& e) {
-        Messages::Error(this, e.message());
-    }
-    return false;
+        return false;
+    });
 }
 
 // ---- opening patterns ---------------------------------------------------------------
@@ -433,11 +425,7 @@ QMdiSubWindow* TfrmMain::AddMdiChild(QWidget* window, int showMode)
 {
     QMdiSubWindow* sub = MDIClient->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    try {
-        m_dm.Log(window->windowTitle());
-    } catch (const VelmarError& e) {
-        Messages::Error(this, e.message());
-    }
+    Guard::Run(this, [&] { m_dm.Log(window->windowTitle()); });
     if (showMode == 1)
         sub->show();
     else
@@ -459,12 +447,7 @@ QWidget* TfrmMain::ShowMdiChild(const QString& formClass, int showMode)
     LedgerWindows::MdiFactory f = LedgerWindows::mdiFactory(formClass);
     if (!f)
         return nullptr;
-    QWidget* w = nullptr;
-    try {
-        w = f(m_dm, nullptr);
-    } catch (const VelmarError& e) {
-        Messages::Error(this, e.message());
-    }
+    QWidget* w = Guard::Value<QWidget*>(this, nullptr, [&] { return f(m_dm, nullptr); });
     if (w)
         AddMdiChild(w, showMode);
     return w;
@@ -489,13 +472,11 @@ void TfrmMain::OpenModal(const QString& command, const QString& formClass, int m
         OpenPlaceholder(command, command);
         return;
     }
-    try {
+    Guard::Run(this, [&] {
         std::unique_ptr<QDialog> dlg(f(m_dm, mode, this));
         if (dlg)
             dlg->exec();
-    } catch (const VelmarError& e) {
-        Messages::Error(this, e.message());
-    }
+    });
 }
 
 void TfrmMain::OpenMdi(const QString& command, const QString& formClass, int showMode)
@@ -515,7 +496,7 @@ void TfrmMain::OpenWithSelection(const QString& command, const QString& dialogCl
         OpenPlaceholder(command, command);
         return;
     }
-    try {
+    Guard::Run(this, [&] {
         QPointer<QDialog>& kept = m_selection[dialogClass.toLower()];
         if (!kept) {
             kept = makeDialog(m_dm, this);
@@ -528,9 +509,7 @@ void TfrmMain::OpenWithSelection(const QString& command, const QString& dialogCl
             return;
         if (QWidget* w = makeResult(m_dm, *kept, nullptr))
             AddMdiChild(w, 1);
-    } catch (const VelmarError& e) {
-        Messages::Error(this, e.message());
-    }
+    });
 }
 
 QDialog* TfrmMain::SelectionDialog(const QString& dialogClass) const
@@ -607,7 +586,9 @@ void TfrmMain::fillWindowList()
 
 void TfrmMain::btnLoginClick()
 {
-    std::optional<LoginResult> r = m_loginRunner(m_dm, this);
+    std::optional<LoginResult> r;
+    if (!Guard::Run(this, [&] { r = m_loginRunner(m_dm, this); }))
+        return;
     if (!r)
         return;
     const bool otherSet = r->session.AccountSetCode != m_dm.session.AccountSetCode;
@@ -634,11 +615,7 @@ void TfrmMain::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    try {
-        m_dm.Log(QStringLiteral("退出财务系统"));
-    } catch (const VelmarError& err) {
-        Messages::Error(this, err.message());
-    }
+    Guard::Run(this, [&] { m_dm.Log(QStringLiteral("退出财务系统")); });
     e->accept();
 }
 

@@ -19,6 +19,7 @@
 
 #include "common/errors.h"
 #include "common/routines.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "ledger/vouchers/forms/currencyedit.h"
 #include "ledger/vouchers/forms/linedialogs.h"
@@ -92,14 +93,14 @@ void TfrmPz::buildUi()
         b->setShortcut(k);
         b->setToolTip(b->text() + QStringLiteral("（") + k.toString(QKeySequence::NativeText) + QStringLiteral("）"));
     }
-    connect(btnAppend, &QToolButton::clicked, this, &TfrmPz::btnAppendClick);
-    connect(btnMdy, &QToolButton::clicked, this, &TfrmPz::btnMdyClick);
-    connect(btnSave, &QToolButton::clicked, this, &TfrmPz::btnSaveClick);
-    connect(btnCancel, &QToolButton::clicked, this, &TfrmPz::btnCancelClick);
-    connect(btnDel, &QToolButton::clicked, this, &TfrmPz::btnDelClick);
-    connect(btnCustom, &QToolButton::clicked, this, &TfrmPz::btnCustomClick);
-    connect(btnKm, &QToolButton::clicked, this, &TfrmPz::btnKmClick);
-    connect(btnClose, &QToolButton::clicked, this, &TfrmPz::btnCloseClick);
+    connect(btnAppend, &QToolButton::clicked, this, Guard::Slot(this, &TfrmPz::btnAppendClick));
+    connect(btnMdy, &QToolButton::clicked, this, Guard::Slot(this, &TfrmPz::btnMdyClick));
+    connect(btnSave, &QToolButton::clicked, this, Guard::Slot(this, &TfrmPz::btnSaveClick));
+    connect(btnCancel, &QToolButton::clicked, this, Guard::Slot(this, &TfrmPz::btnCancelClick));
+    connect(btnDel, &QToolButton::clicked, this, Guard::Slot(this, &TfrmPz::btnDelClick));
+    connect(btnCustom, &QToolButton::clicked, this, Guard::Slot(this, &TfrmPz::btnCustomClick));
+    connect(btnKm, &QToolButton::clicked, this, Guard::Slot(this, &TfrmPz::btnKmClick));
+    connect(btnClose, &QToolButton::clicked, this, Guard::Slot(this, &TfrmPz::btnCloseClick));
 
     pnlTitle = Title(this, QStringLiteral("记 账 凭 证"));
 
@@ -126,23 +127,23 @@ void TfrmPz::buildUi()
     grid = new PzGrid(this);
     PzHeader* header = SetUpLineGrid(grid, tmp);
     auto* sel = new PzSelectionModel(tmp, grid);
-    sel->canLeaveRow = [this](int from, int to) { return canLeaveRow(from, to); };
+    sel->canLeaveRow = [this](int from, int to) { return Guard::Value(this, false, [&] { return canLeaveRow(from, to); }); };
     grid->setSelectionModel(sel);
-    grid->keyHook = [this](QKeyEvent* e) { return gridKeyDown(e); };
+    grid->keyHook = [this](QKeyEvent* e) { return Guard::Value(this, true, [&] { return gridKeyDown(e); }); };
 
     lvx = AmountCells(this, grid, header);
     lvx->setFocusedColor(palette().color(QPalette::Base));
     lvx->setMoveOutAllowed(true);
-    connect(lvx, &TlvxCustomCurrencyEdit::moveOut, this, &TfrmPz::lvxMoveOut);
-    connect(lvx, &TlvxCustomCurrencyEdit::keyDown, this, &TfrmPz::lvxKeyDown);
+    connect(lvx, &TlvxCustomCurrencyEdit::moveOut, this, Guard::Slot(this, &TfrmPz::lvxMoveOut));
+    connect(lvx, &TlvxCustomCurrencyEdit::keyDown, this, Guard::Slot(this, &TfrmPz::lvxKeyDown));
 
     footer = Footer(this, grid, tmp, lvx);
 
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& cur) { lineScrolled(cur.row()); });
-    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { placeAmountEditor(); });
-    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeAmountEditor(); });
-    connect(tmp, &PzLineModel::amountEntered, this, &TfrmPz::AskQuantityOrCurrency);
+            Guard::Slot(this, [this](const QModelIndex& cur) { lineScrolled(cur.row()); }));
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, Guard::Slot(this, [this] { placeAmountEditor(); }));
+    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, Guard::Slot(this, [this] { placeAmountEditor(); }));
+    connect(tmp, &PzLineModel::amountEntered, this, Guard::Slot(this, &TfrmPz::AskQuantityOrCurrency));
 
     // Line navigator
     nav = LineNavigator(this, {
@@ -189,20 +190,24 @@ void TfrmPz::buildUi()
     edtJsno->setObjectName(QStringLiteral("edtJsno"));
     edtJsno->setMaxLength(10);
     LayOutSettlement(grpJs, cboJstp, edtJsno);
-    connect(cboJstp, &QComboBox::currentIndexChanged, this, [this] { settlementEdited(); });
-    connect(edtJsno, &QLineEdit::textEdited, this, [this] { settlementEdited(); });
+    connect(cboJstp, &QComboBox::currentIndexChanged, this, Guard::Slot(this, [this] { settlementEdited(); }));
+    connect(edtJsno, &QLineEdit::textEdited, this, Guard::Slot(this, [this] { settlementEdited(); }));
 
     gridHs = new PzGrid(this);
     SetUpItemGrid(gridHs, tmpHs);
-    static_cast<PzGrid*>(gridHs)->keyHook = [this](QKeyEvent* e) { return gridHsKeyDown(e); };
-    connect(tmpHs, &PzItemModel::itemTyped, this, [this] { m_itemDirty = true; });
+    static_cast<PzGrid*>(gridHs)->keyHook = [this](QKeyEvent* e) {
+        return Guard::Value(this, true, [&] { return gridHsKeyDown(e); });
+    };
+    connect(tmpHs, &PzItemModel::itemTyped, this, Guard::Slot(this, [this] { m_itemDirty = true; }));
     // Down, Up or a click leave an item row as surely as Enter does.
     connect(gridHs->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current, const QModelIndex& previous) { itemRowLeft(current, previous); });
-    connect(gridHs, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+            Guard::Slot(this, [this](const QModelIndex& current, const QModelIndex& previous) {
+                itemRowLeft(current, previous);
+            }));
+    connect(gridHs, &QTableView::doubleClicked, this, Guard::Slot(this, [this](const QModelIndex& i) {
         if (i.column() == 1 && (tmpHs->flags(i) & Qt::ItemIsEditable) && chooseItem(i.row()))
             postItemRow(i.row());
-    });
+    }));
 
     edtMaster = readOnlyField(this, "edtMaster", 90);
     edtDj = readOnlyField(this, "edtDj", 90);
@@ -225,10 +230,10 @@ void TfrmPz::buildUi()
     setTabOrder(cboJstp, edtJsno);
     setTabOrder(edtJsno, gridHs);
 
-    connect(cboPztp, &QComboBox::currentIndexChanged, this, [this] {
+    connect(cboPztp, &QComboBox::currentIndexChanged, this, Guard::Slot(this, [this] {
         if (EntryMode != 3 && !m_moving)
             ProposeNumber();
-    });
+    }));
 }
 
 // ---- opening, loading -------------------------------------------------------------------------------
@@ -244,16 +249,14 @@ void TfrmPz::showEvent(QShowEvent* e)
 
 void TfrmPz::FormShow()
 {
-    try {
+    Guard::Run(this, [this] {
         edtDw->setText(ReadParam(m_zt, 18));
         edtMaster->setText(m_session.SupervisorName);
         edtCheck->clear();
         edtReg->clear();
         FillLists();
         btnAppendClick();
-    } catch (const VelmarError& e) {
-        Messages::Error(this, e.message());
-    }
+    });
     focusMonth();
 }
 
@@ -517,6 +520,16 @@ bool TfrmPz::SaveVoucherNow()
             Messages::Refuse(this, out.message);
         else
             Messages::Error(this, out.message);
+        if (out.stale) {
+            // It can no longer be changed here: show it as it is stored now, so
+            // the window is usable (browse, locate, add) instead of stuck in an
+            // edit that cannot be saved.
+            EntryMode = 3;
+            tmp->EntryMode = 3;
+            const qint64 pid = currentPid();
+            LoadVoucher(::LoadVoucher(m_zt, pid) ? pid : ::NavigateVoucher(m_zt, VoucherStep::Last, 0));
+            UpdateControls();
+        }
         return false;
     }
     if (EntryMode == 2) {
@@ -554,7 +567,8 @@ bool TfrmPz::closeQuestion()
 
 void TfrmPz::closeEvent(QCloseEvent* e)
 {
-    if (closeQuestion()) {
+    // A save that fails on the way keeps the window open with the voucher as typed.
+    if (Guard::Value(this, false, [this] { return closeQuestion(); })) {
         EntryMode = 3; // asked once
         e->accept();
         QDialog::done(QDialog::Rejected);
@@ -590,7 +604,7 @@ bool TfrmPz::eventFilter(QObject* o, QEvent* e)
     if (e->type() == QEvent::FocusIn && o == edtDt)
         DateOnEnter = edtDt->date();
     if (e->type() == QEvent::FocusOut && o == edtDt && EntryMode != 3 && edtDt->date() != DateOnEnter)
-        ProposeNumber();
+        Guard::Run(this, [this] { ProposeNumber(); });
     if (e->type() != QEvent::KeyPress)
         return QDialog::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);

@@ -19,6 +19,7 @@
 #include "common/activitylog.h"
 #include "common/errors.h"
 #include "common/routines.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "ledger/vouchers/forms/currencyedit.h"
 #include "ledger/vouchers/forms/linedialogs.h"
@@ -85,9 +86,9 @@ void TfrmPz2::buildUi()
     btnCheck->setEnabled(false);
     btnUnCheck->setEnabled(false);
     QHBoxLayout* bar = ToolBar({btnCheck, btnUnCheck, btnFirst, btnPrev, btnNext, btnLast, btnLocate, btnPrint, btnClose});
-    connect(btnCheck, &QToolButton::clicked, this, &TfrmPz2::btnCheckClick);
-    connect(btnUnCheck, &QToolButton::clicked, this, &TfrmPz2::btnUnCheckClick);
-    connect(btnClose, &QToolButton::clicked, this, &TfrmPz2::btnCloseClick);
+    connect(btnCheck, &QToolButton::clicked, this, Guard::Slot(this, &TfrmPz2::btnCheckClick));
+    connect(btnUnCheck, &QToolButton::clicked, this, Guard::Slot(this, &TfrmPz2::btnUnCheckClick));
+    connect(btnClose, &QToolButton::clicked, this, Guard::Slot(this, &TfrmPz2::btnCloseClick));
 
     pnlTitle = Title(this, QStringLiteral("凭 证 查 询"));
 
@@ -115,7 +116,7 @@ void TfrmPz2::buildUi()
     lvx = AmountCells(this, grid, header);
     footer = Footer(this, grid, tmp, lvx);
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& cur) { tmpAfterScroll(cur.row()); });
+            Guard::Slot(this, [this](const QModelIndex& cur) { tmpAfterScroll(cur.row()); }));
 
     auto moveTo = [this](std::function<int()> row) {
         return [this, row] { grid->setCurrentIndex(tmp->index(row(), PzLineModel::ColBrief)); };
@@ -164,7 +165,7 @@ void TfrmPz2::showEvent(QShowEvent* e)
     if (m_shown)
         return;
     m_shown = true;
-    FormShow();
+    Guard::Run(this, [this] { FormShow(); });
 }
 
 void TfrmPz2::FormShow()

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "common/errors.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "ledger/vouchers/forms/linedialogs.h"
 
@@ -95,10 +96,10 @@ TfrmPzDesign::TfrmPzDesign(const VoucherPrintData& voucher, QWidget* parent) : Q
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     m_timer->setInterval(300);
-    connect(m_timer, &QTimer::timeout, this, &TfrmPzDesign::refresh);
+    connect(m_timer, &QTimer::timeout, this, Guard::Slot(this, &TfrmPzDesign::refresh));
     connect(edtTemplate, &QPlainTextEdit::textChanged, m_timer, qOverload<>(&QTimer::start));
-    connect(btnSave, &QPushButton::clicked, this, &TfrmPzDesign::btnSaveClick);
-    connect(btnDefault, &QPushButton::clicked, this, &TfrmPzDesign::btnDefaultClick);
+    connect(btnSave, &QPushButton::clicked, this, Guard::Slot(this, &TfrmPzDesign::btnSaveClick));
+    connect(btnDefault, &QPushButton::clicked, this, Guard::Slot(this, &TfrmPzDesign::btnDefaultClick));
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     edtTemplate->setPlainText(ReadVoucherTemplate());
     refresh();

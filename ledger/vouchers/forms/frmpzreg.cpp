@@ -13,6 +13,7 @@
 #include "common/errors.h"
 #include "common/posting.h"
 #include "common/routines.h"
+#include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "ledger/shell/dmmain.h"
 
@@ -74,8 +75,8 @@ TfrmPzReg::TfrmPzReg(TdmMain& dm, QWidget* parent)
     outer->addLayout(buttons);
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(cboKjq, &QComboBox::currentIndexChanged, this, [this] { cboKjqChange(); });
-    connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
+    connect(cboKjq, &QComboBox::currentIndexChanged, this, Guard::Slot(this, [this] { cboKjqChange(); }));
+    connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnOkClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -83,7 +84,7 @@ void TfrmPzReg::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (!e->spontaneous())
-        FormShow();
+        Guard::Run(this, [this] { FormShow(); });
 }
 
 void TfrmPzReg::keyPressEvent(QKeyEvent* e)

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/widgets/guarded.h"
 #include "common/routines.h"
 
 QFont VoucherFont(int pixels, bool bold)
@@ -186,7 +187,7 @@ TfrmInputFc::TfrmInputFc(Database zt, const QString& currency, double foreign, d
     box->addLayout(okCancelRow(this, btnOk, btnCancel));
     edtWje->setValue(foreign);
     edtHl->setValue(rate);
-    connect(edtHl, &NumberEdit::valueEdited, this, &TfrmInputFc::edtHlChange);
+    connect(edtHl, &NumberEdit::valueEdited, this, Guard::Slot(this, &TfrmInputFc::edtHlChange));
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     for (QWidget* w : {static_cast<QWidget*>(edtHl), static_cast<QWidget*>(edtWje), static_cast<QWidget*>(btnOk),
                        static_cast<QWidget*>(btnCancel)})
@@ -252,14 +253,14 @@ TfrmPzLocate::TfrmPzLocate(Database zt, const SessionContext& session, QWidget* 
     auto* box = new QVBoxLayout(this);
     box->addWidget(group);
     box->addLayout(okCancelRow(this, btnOk, btnCancel));
-    connect(btnOk, &QPushButton::clicked, this, &TfrmPzLocate::btnOkClick);
+    connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, &TfrmPzLocate::btnOkClick));
     for (QWidget* w : {static_cast<QWidget*>(cboMonth), static_cast<QWidget*>(cboPztp), static_cast<QWidget*>(edtPzno),
                        static_cast<QWidget*>(btnOk), static_cast<QWidget*>(btnCancel)})
         w->installEventFilter(this);
-    connect(edtPzno, &QLineEdit::editingFinished, this, [this] {
+    connect(edtPzno, &QLineEdit::editingFinished, this, Guard::Slot(this, [this] {
         if (edtPzno->text().isEmpty())
             edtPzno->setText(firstNumber());
-    });
+    }));
     FormShow();
     setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
     cboMonth->setFocus();

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/widgets/guarded.h"
 #include "common/routines.h"
 #include "common/widgets/messages.h"
 #include "ledger/vouchers/forms/currencyedit.h"
@@ -152,7 +153,7 @@ QWidget* LineNavigator(QWidget* window, std::initializer_list<NavButton> buttons
         b->setToolTip(QString::fromUtf8(nb.hint));
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoRaise(true);
-        QObject::connect(b, &QToolButton::clicked, window, nb.act);
+        QObject::connect(b, &QToolButton::clicked, window, Guard::Slot(window, nb.act));
         navRow->addWidget(b);
     }
     navRow->addStretch();

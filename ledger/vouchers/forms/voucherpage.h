@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/database.h"
+#include "common/widgets/guarded.h"
 #include "common/session.h"
 
 class QComboBox;
@@ -52,12 +53,12 @@ void AddBrowseButtons(Window* w)
     w->btnLast = ToolButton(w, "btnLast", QStringLiteral("最后"), QStyle::SP_MediaSkipForward);
     w->btnLocate = ToolButton(w, "btnLocate", QStringLiteral("定位"), QStyle::SP_FileDialogContentsView);
     w->btnPrint = ToolButton(w, "btnPrint", QStringLiteral("打印"), QStyle::SP_ComputerIcon);
-    QObject::connect(w->btnFirst, &QToolButton::clicked, w, &Window::btnFirstClick);
-    QObject::connect(w->btnPrev, &QToolButton::clicked, w, &Window::btnPrevClick);
-    QObject::connect(w->btnNext, &QToolButton::clicked, w, &Window::btnNextClick);
-    QObject::connect(w->btnLast, &QToolButton::clicked, w, &Window::btnLastClick);
-    QObject::connect(w->btnLocate, &QToolButton::clicked, w, &Window::btnLocateClick);
-    QObject::connect(w->btnPrint, &QToolButton::clicked, w, &Window::btnPrintClick);
+    QObject::connect(w->btnFirst, &QToolButton::clicked, w, Guard::Slot(w, &Window::btnFirstClick));
+    QObject::connect(w->btnPrev, &QToolButton::clicked, w, Guard::Slot(w, &Window::btnPrevClick));
+    QObject::connect(w->btnNext, &QToolButton::clicked, w, Guard::Slot(w, &Window::btnNextClick));
+    QObject::connect(w->btnLast, &QToolButton::clicked, w, Guard::Slot(w, &Window::btnLastClick));
+    QObject::connect(w->btnLocate, &QToolButton::clicked, w, Guard::Slot(w, &Window::btnLocateClick));
+    QObject::connect(w->btnPrint, &QToolButton::clicked, w, Guard::Slot(w, &Window::btnPrintClick));
 }
 QLabel* Title(QWidget* parent, const QString& text);
 
