@@ -20,6 +20,9 @@
 #include "sysadmin/dmmain.h"
 #include "sysadmin/forms/frmmdy.h"
 #include "sysadmin/forms/frmnew.h"
+#include "sysadmin/forms/frmoperator.h"
+#include "sysadmin/forms/frmoperatorpwd.h"
+#include "sysadmin/forms/frmoperatorrole.h"
 #include "sysadmin/logview.h"
 #include "sysadmin/permissions.h"
 
@@ -65,6 +68,9 @@ TfrmMain::TfrmMain(TdmMain& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     SetCommandHandler(N11, [this] { N11Click(); });
     SetCommandHandler(N3, [this] { N3Click(); });
     SetCommandHandler(C1, [this] { C1Click(); });
+    SetCommandHandler(N6, [this] { ShowDialog<TfrmOperator>(PermissionCode::Operators); });
+    SetCommandHandler(N7, [this] { ShowDialog<TfrmOperatorRole>(PermissionCode::OperatorRights); });
+    SetCommandHandler(N8, [this] { ShowDialog<TfrmOperatorPwd>(PermissionCode::ChangePassword); });
 
     // ---- pages ----
     PageControl1 = new QTabWidget(this);

@@ -66,6 +66,15 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // Opens a dialog that needs nothing from the main window but the right.
+    template <class Dialog>
+    void ShowDialog(int permissionCode)
+    {
+        if (!allowed(permissionCode))
+            return;
+        Dialog dlg(m_dm, this);
+        dlg.exec();
+    }
     QAction* command(const QString& name, const QString& caption, int permissionCode);
     bool allowed(int permissionCode);
     void FormCreate();
