@@ -60,6 +60,9 @@ public slots:
     void N2Click();
     void N11Click();
     void N3Click();
+    void N5Click();
+    void N9Click();
+    void J1Click();
     void C1Click();
 
 protected:
