@@ -3,16 +3,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "common/errors.h"
 #include "common/routines.h"
@@ -21,6 +16,7 @@
 #include "sysadmin/accountsets.h"
 #include "sysadmin/backup.h"
 #include "sysadmin/dmmain.h"
+#include "sysadmin/forms/archivepage.h"
 #include "sysadmin/forms/workprogress.h"
 
 TfrmBackup::TfrmBackup(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
@@ -28,45 +24,14 @@ TfrmBackup::TfrmBackup(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     setObjectName(QStringLiteral("TfrmBackup"));
     setWindowTitle(QStringLiteral("帐套备份"));
 
-    auto* note = new QGroupBox(QStringLiteral("操作提示"), this);
-    auto* icon = new QLabel(note);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(32, 32));
-    lblNote = new QLabel(QStringLiteral("注：本操作将备份包括系统帐套在内的全部帐套！"), note);
-    lblNote->setObjectName(QStringLiteral("lblNote"));
-    auto* nl = new QHBoxLayout(note);
-    nl->addWidget(icon);
-    nl->addWidget(lblNote, 1);
-
-    lstZt = new QListWidget(this);
-    lstZt->setObjectName(QStringLiteral("lstZt"));
-    lstZt->setMinimumSize(360, 180);
-    edtDir = new QLineEdit(this);
-    edtDir->setObjectName(QStringLiteral("edtDir"));
-    edtDir->setReadOnly(true);
-    btnDir = new QToolButton(this);
-    btnDir->setObjectName(QStringLiteral("btnDir"));
-    btnDir->setText(QStringLiteral("…"));
-    btnOk = new QPushButton(QStringLiteral("备份"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnOk->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
-
-    auto* dirRow = new QHBoxLayout;
-    dirRow->addWidget(edtDir, 1);
-    dirRow->addWidget(btnDir);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    auto* lay = new QVBoxLayout(this);
-    lay->addWidget(note);
-    lay->addWidget(new QLabel(QStringLiteral("备份帐套列表："), this));
-    lay->addWidget(lstZt, 1);
-    lay->addWidget(new QLabel(QStringLiteral("请选择备份位置："), this));
-    lay->addLayout(dirRow);
-    lay->addLayout(buttons);
+    const ArchivePage page = BuildArchivePage(this, QStyle::SP_DriveHDIcon, QStringLiteral("注：本操作将备份包括系统帐套在内的全部帐套！"),
+                                              QStringLiteral("备份帐套列表："), QStringLiteral("请选择备份位置："), QStringLiteral("备份"));
+    lblNote = page.lblNote;
+    lstZt = page.lstZt;
+    edtDir = page.edtDir;
+    btnDir = page.btnDir;
+    btnOk = page.btnOk;
+    btnCancel = page.btnCancel;
 
     connect(btnDir, &QToolButton::clicked, this, Guard::Slot(this, [this] { edtDirButtonClick(); }));
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnOkClick(); }));

@@ -16,6 +16,7 @@
 #include "sysadmin/accountsets.h"
 #include "sysadmin/backup.h"
 #include "sysadmin/dmmain.h"
+#include "sysadmin/forms/buttonrow.h"
 #include "sysadmin/maintenance.h"
 
 namespace {
@@ -55,20 +56,12 @@ TfrmInit::TfrmInit(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     for (int i = 0; i < all.size(); ++i)
         grid->addWidget(all[i], i / 3, i % 3);
 
-    btnOk = new QPushButton(QStringLiteral("清空"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnOk->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
+    QBoxLayout* buttons = OkCancelRow(this, btnOk, "btnOk", QStringLiteral("清空"), btnCancel, "btnCancel",
+                                      QStringLiteral("取消"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("请选择帐套："), this));
     top->addWidget(cboZt, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(top);
     lay->addWidget(gb);

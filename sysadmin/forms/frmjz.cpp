@@ -17,6 +17,7 @@
 #include "common/widgets/messages.h"
 #include "sysadmin/accountsets.h"
 #include "sysadmin/dmmain.h"
+#include "sysadmin/forms/buttonrow.h"
 #include "sysadmin/forms/entermoveson.h"
 #include "sysadmin/forms/workprogress.h"
 #include "sysadmin/maintenance.h"
@@ -66,16 +67,8 @@ TfrmJz::TfrmJz(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     for (int i = 0; i < all.size(); ++i)
         grid->addWidget(all[i], i / 3, i % 3);
 
-    btnOk = new QPushButton(QStringLiteral("结转"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnOk->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    QBoxLayout* buttons = OkCancelRow(this, btnOk, "btnOk", QStringLiteral("结转"), btnCancel, "btnCancel",
+                                      QStringLiteral("取消"));
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(form);
     lay->addWidget(gb);

@@ -10,6 +10,7 @@
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
 #include "sysadmin/dmmain.h"
+#include "sysadmin/forms/buttonrow.h"
 #include "sysadmin/forms/frmoperatoradd.h"
 #include "sysadmin/operators.h"
 
@@ -32,20 +33,9 @@ TfrmOperator::TfrmOperator(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm
     auto* gl = new QVBoxLayout(GroupBox1);
     gl->addWidget(DBGridEh1);
 
-    btnDel = new QPushButton(QStringLiteral("删除"), this);
-    btnDel->setObjectName(QStringLiteral("btnDel"));
-    btnAppend = new QPushButton(QStringLiteral("创建"), this);
-    btnAppend->setObjectName(QStringLiteral("btnAppend"));
-    btnClose = new QPushButton(QStringLiteral("退出"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    for (QPushButton* b : {btnDel, btnAppend, btnClose})
-        b->setAutoDefault(false);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnAppend);
-    buttons->addWidget(btnDel);
-    buttons->addWidget(btnClose);
+    QBoxLayout* buttons = ButtonRow(this, {{&btnAppend, {"btnAppend", QStringLiteral("创建")}},
+                                           {&btnDel, {"btnDel", QStringLiteral("删除")}},
+                                           {&btnClose, {"btnClose", QStringLiteral("退出")}}});
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(GroupBox1);
     lay->addLayout(buttons);

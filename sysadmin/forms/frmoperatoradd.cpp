@@ -9,6 +9,7 @@
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "sysadmin/dmmain.h"
+#include "sysadmin/forms/buttonrow.h"
 #include "sysadmin/forms/entermoveson.h"
 #include "sysadmin/forms/passwordedit.h"
 #include "sysadmin/operators.h"
@@ -37,16 +38,8 @@ TfrmOperatorAdd::TfrmOperatorAdd(TdmMain& dm, QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("确认密码："), edtPwd1);
     form->addRow(QStringLiteral("所属部门："), edtBm);
 
-    btnYes = new QPushButton(QStringLiteral("保存"), this);
-    btnYes->setObjectName(QStringLiteral("btnYes"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnYes->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnYes);
-    buttons->addWidget(btnCancel);
+    QBoxLayout* buttons = OkCancelRow(this, btnYes, "btnYes", QStringLiteral("保存"), btnCancel, "btnCancel",
+                                      QStringLiteral("取消"));
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(form);
     lay->addLayout(buttons);

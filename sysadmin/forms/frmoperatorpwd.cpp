@@ -10,6 +10,7 @@
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "sysadmin/dmmain.h"
+#include "sysadmin/forms/buttonrow.h"
 #include "sysadmin/forms/entermoveson.h"
 #include "sysadmin/forms/passwordedit.h"
 #include "sysadmin/operators.h"
@@ -33,16 +34,8 @@ TfrmOperatorPwd::TfrmOperatorPwd(TdmMain& dm, QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("新密码"), edtPwd);
     form->addRow(QStringLiteral("新密码确认"), edtPwd1);
 
-    btnYes = new QPushButton(QStringLiteral("保存"), this);
-    btnYes->setObjectName(QStringLiteral("btnYes"));
-    btnCancel = new QPushButton(QStringLiteral("退出"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnYes->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnYes);
-    buttons->addWidget(btnCancel);
+    QBoxLayout* buttons = OkCancelRow(this, btnYes, "btnYes", QStringLiteral("保存"), btnCancel, "btnCancel",
+                                      QStringLiteral("退出"));
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(form);
     lay->addLayout(buttons);

@@ -1,15 +1,11 @@
 #include "sysadmin/forms/frmrestore.h"
 
 #include <QFileDialog>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "common/errors.h"
 #include "common/routines.h"
@@ -17,6 +13,7 @@
 #include "common/widgets/messages.h"
 #include "sysadmin/backup.h"
 #include "sysadmin/dmmain.h"
+#include "sysadmin/forms/archivepage.h"
 #include "sysadmin/forms/workprogress.h"
 
 TfrmRestore::TfrmRestore(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
@@ -24,45 +21,14 @@ TfrmRestore::TfrmRestore(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(d
     setObjectName(QStringLiteral("TfrmRestore"));
     setWindowTitle(QStringLiteral("帐套恢复"));
 
-    auto* note = new QGroupBox(QStringLiteral("操作提示"), this);
-    auto* icon = new QLabel(note);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
-    lblNote = new QLabel(QStringLiteral("注：本操作首先删除现有数据，请慎重操作！可选择恢复部分帐套！"), note);
-    lblNote->setObjectName(QStringLiteral("lblNote"));
-    auto* nl = new QHBoxLayout(note);
-    nl->addWidget(icon);
-    nl->addWidget(lblNote, 1);
-
-    lstZt = new QListWidget(this);
-    lstZt->setObjectName(QStringLiteral("lstZt"));
-    lstZt->setMinimumSize(360, 180);
-    edtDir = new QLineEdit(this);
-    edtDir->setObjectName(QStringLiteral("edtDir"));
-    edtDir->setReadOnly(true);
-    btnDir = new QToolButton(this);
-    btnDir->setObjectName(QStringLiteral("btnDir"));
-    btnDir->setText(QStringLiteral("…"));
-    btnOk = new QPushButton(QStringLiteral("恢复"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnOk->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
-
-    auto* fileRow = new QHBoxLayout;
-    fileRow->addWidget(edtDir, 1);
-    fileRow->addWidget(btnDir);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    auto* lay = new QVBoxLayout(this);
-    lay->addWidget(note);
-    lay->addWidget(new QLabel(QStringLiteral("恢复帐套列表："), this));
-    lay->addWidget(lstZt, 1);
-    lay->addWidget(new QLabel(QStringLiteral("请选择备份文件："), this));
-    lay->addLayout(fileRow);
-    lay->addLayout(buttons);
+    const ArchivePage page = BuildArchivePage(this, QStyle::SP_MessageBoxWarning, QStringLiteral("注：本操作首先删除现有数据，请慎重操作！可选择恢复部分帐套！"),
+                                              QStringLiteral("恢复帐套列表："), QStringLiteral("请选择备份文件："), QStringLiteral("恢复"));
+    lblNote = page.lblNote;
+    lstZt = page.lstZt;
+    edtDir = page.edtDir;
+    btnDir = page.btnDir;
+    btnOk = page.btnOk;
+    btnCancel = page.btnCancel;
 
     ChooseArchive = [this](const QString& folder) {
         return QFileDialog::getOpenFileName(this, QStringLiteral("请选择目录"), folder,
