@@ -107,6 +107,8 @@ QString AccountSetDatabaseName(const QString& ztcode)
 
 bool IsValidDatabaseName(const QString& name)
 {
-    static const QRegularExpression re(QStringLiteral("^(kvtsys|kvtdemo|kvt[0-9]{1,20})$"));
+    // kvtnew… and kvtold… are the working names of a restore: the copy being built
+    // and the database it replaces.
+    static const QRegularExpression re(QStringLiteral("^kvt(new|old)?(sys|demo|[0-9]{1,20})$"));
     return re.match(name).hasMatch();
 }

@@ -29,5 +29,6 @@ struct ConnectionSettings {
 
 // The logical name of an account set's database: "kvtdemo" for "000", else "kvt" + code.
 QString AccountSetDatabaseName(const QString& ztcode);
-// "kvtsys", "kvtdemo" or "kvt" followed by digits; nothing else reaches a statement.
+// "kvtsys", "kvtdemo" or "kvt" followed by digits, each also with "new" or "old"
+// after "kvt" (a restore's working names); nothing else reaches a statement.
 bool IsValidDatabaseName(const QString& name);

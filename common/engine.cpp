@@ -98,6 +98,27 @@ public:
         }
     }
 
+    void renameDatabase(const QString& from, const QString& to) override
+    {
+        requireValidName(from);
+        requireValidName(to);
+        const QString target = fileOf(to);
+        if (QFile::exists(target))
+            throw DbError(QStringLiteral("数据库已存在：") + to);
+        endSessions(from);
+        const QString source = fileOf(from);
+        if (!QFile::exists(source))
+            throw DbError(QStringLiteral("数据库不存在：") + from);
+        // The journal files go with the file, so nothing written is lost on the way.
+        for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            QFile::remove(target + suffix);
+            if (QFile::exists(source + suffix) && !QFile::rename(source + suffix, target + suffix))
+                throw DbError(QStringLiteral("无法改名数据库文件：") + source + suffix);
+        }
+        if (!QFile::rename(source, target))
+            throw DbError(QStringLiteral("无法改名数据库文件：") + source);
+    }
+
     void endSessions(const QString& name) override
     {
         requireValidName(name);
@@ -190,6 +211,15 @@ public:
         const bool force = m.scalar(QStringLiteral("select current_setting('server_version_num')")).toInt() >= 130000;
         m.exec(QStringLiteral("drop database if exists \"%1\"").arg(serverName(name))
                + (force ? QStringLiteral(" with (force)") : QString()));
+    }
+
+    void renameDatabase(const QString& from, const QString& to) override
+    {
+        requireValidName(from);
+        requireValidName(to);
+        endSessions(from);
+        // Identifiers cannot be bound; both names passed the fixed pattern above.
+        maintenance().exec(QStringLiteral("alter database \"%1\" rename to \"%2\"").arg(serverName(from), serverName(to)));
     }
 
     void endSessions(const QString& name) override

@@ -30,6 +30,9 @@ public:
     // An empty database; the caller lays the schema.
     virtual void createDatabase(const QString& name) = 0;
     virtual void dropDatabase(const QString& name) = 0;
+    // Gives a database another name; the new name must be free. Ends the other
+    // sessions on it first.
+    virtual void renameDatabase(const QString& from, const QString& to) = 0;
     // Ends every other connection to the database (before a drop or a restore).
     virtual void endSessions(const QString& name) = 0;
 

@@ -19,8 +19,15 @@
 #include "common/widgets/messages.h"
 #include "sysadmin/accountsets.h"
 #include "sysadmin/dmmain.h"
+#include "sysadmin/forms/frmbackup.h"
+#include "sysadmin/forms/frminit.h"
+#include "sysadmin/forms/frmjz.h"
 #include "sysadmin/forms/frmmdy.h"
 #include "sysadmin/forms/frmnew.h"
+#include "sysadmin/forms/frmoperator.h"
+#include "sysadmin/forms/frmoperatorpwd.h"
+#include "sysadmin/forms/frmoperatorrole.h"
+#include "sysadmin/forms/frmrestore.h"
 #include "sysadmin/logview.h"
 #include "sysadmin/permissions.h"
 
@@ -66,6 +73,13 @@ TfrmMain::TfrmMain(TdmMain& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     SetCommandHandler(N11, [this] { N11Click(); });
     SetCommandHandler(N3, [this] { N3Click(); });
     SetCommandHandler(C1, [this] { C1Click(); });
+    SetCommandHandler(N6, [this] { ShowDialog<TfrmOperator>(PermissionCode::Operators); });
+    SetCommandHandler(N7, [this] { ShowDialog<TfrmOperatorRole>(PermissionCode::OperatorRights); });
+    SetCommandHandler(N8, [this] { ShowDialog<TfrmOperatorPwd>(PermissionCode::ChangePassword); });
+    SetCommandHandler(N4, [this] { ShowDialog<TfrmBackup>(PermissionCode::Backup); });
+    SetCommandHandler(N5, [this] { N5Click(); });
+    SetCommandHandler(N9, [this] { N9Click(); });
+    SetCommandHandler(J1, [this] { J1Click(); });
 
     // ---- pages ----
     PageControl1 = new QTabWidget(this);
@@ -316,6 +330,38 @@ void TfrmMain::N3Click()
         Messages::Error(this, QStringLiteral("帐套删除失败(") + e.message() + ')');
     }
     ReloadAccountSets();
+}
+
+void TfrmMain::N5Click()
+{
+    if (!allowed(PermissionCode::Restore))
+        return;
+    TfrmRestore dlg(m_dm, this);
+    dlg.exec();
+    // The system database and this program's connections may have changed under it.
+    if (dlg.Restored())
+        close();
+}
+
+void TfrmMain::N9Click()
+{
+    if (!allowed(PermissionCode::InitialiseAccountSet))
+        return;
+    TfrmInit dlg(m_dm, this);
+    dlg.exec();
+    // The log may have been emptied.
+    ResetLogView();
+    Timer1Timer();
+}
+
+void TfrmMain::J1Click()
+{
+    if (!allowed(PermissionCode::CarryForward))
+        return;
+    PageControl1->setCurrentWidget(TabSheet2);
+    TfrmJz dlg(m_dm, this);
+    if (dlg.exec() == QDialog::Accepted)
+        ReloadAccountSets(dlg.CreatedCode());
 }
 
 void TfrmMain::C1Click()

@@ -60,12 +60,24 @@ public slots:
     void N2Click();
     void N11Click();
     void N3Click();
+    void N5Click();
+    void N9Click();
+    void J1Click();
     void C1Click();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // Opens a dialog that needs nothing from the main window but the right.
+    template <class Dialog>
+    void ShowDialog(int permissionCode)
+    {
+        if (!allowed(permissionCode))
+            return;
+        Dialog dlg(m_dm, this);
+        dlg.exec();
+    }
     QAction* command(const QString& name, const QString& caption, int permissionCode);
     bool allowed(int permissionCode);
     void FormCreate();

@@ -1,0 +1,31 @@
+#pragma once
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+class TdmMain;
+
+// "帐套备份": every database into one archive in a chosen folder.
+class TfrmBackup : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmBackup(TdmMain& dm, QWidget* parent = nullptr);
+
+    QLabel* lblNote;
+    QListWidget* lstZt;
+    QLineEdit* edtDir;
+    QToolButton* btnDir;
+    QPushButton* btnOk;
+    QPushButton* btnCancel;
+
+public slots:
+    void FormShow();
+    void edtDirButtonClick();
+    void btnOkClick();
+
+private:
+    TdmMain& m_dm;
+};

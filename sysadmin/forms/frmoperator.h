@@ -1,0 +1,33 @@
+#pragma once
+#include <QDialog>
+
+class QGroupBox;
+class QPushButton;
+class TdmMain;
+class VGrid;
+
+// "操作员管理": the operators, with creation and deletion.
+class TfrmOperator : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmOperator(TdmMain& dm, QWidget* parent = nullptr);
+
+    QGroupBox* GroupBox1;
+    VGrid* DBGridEh1;
+    QPushButton* btnDel;
+    QPushButton* btnAppend;
+    QPushButton* btnClose;
+
+    // Reads the operators again; the row of operNo stays current when it is still there.
+    void ReloadOperators(const QString& operNo = QString());
+    // The operno and opername of the current row; empty when the list is empty.
+    QString SelectedNo() const;
+    QString SelectedName() const;
+
+public slots:
+    void btnAppendClick();
+    void btnDelClick();
+
+private:
+    TdmMain& m_dm;
+};

@@ -1,0 +1,385 @@
+#include <QtTest>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include "common/config.h"
+#include "sysadmin/accountsets.h"
+#include "sysadmin/backup.h"
+#include "sysadmin/bakfile.h"
+#include "sysadmin/vqaarchive.h"
+#include "tests/sysadmin/adminfixture.h"
+
+using namespace SysAdmin;
+
+// Backup archives and restore: what the archive holds, what a restore accepts
+// from it, that a failed restore leaves the old databases alone, and the trip
+// from one engine to the other and back with every row intact.
+class TstBackup : public QObject {
+    Q_OBJECT
+private slots:
+    void archiveHoldsEveryDatabase_data() { TestEnv::addEngineRows(); }
+    void archiveHoldsEveryDatabase();
+    void missingFolderIsRefused();
+    void hostileEntriesAreIgnored();
+    void archiveWithoutBackups();
+    void damagedCopyIsRefused_data();
+    void damagedCopyIsRefused();
+    void failureHalfWayKeepsOldDatabase_data() { TestEnv::addEngineRows(); }
+    void failureHalfWayKeepsOldDatabase();
+    void deletedSetComesBackListedOnlyWhenAsked_data() { TestEnv::addEngineRows(); }
+    void deletedSetComesBackListedOnlyWhenAsked();
+    void roundTripBetweenEngines();
+
+private:
+    void deletedSetInner();
+};
+
+// Every row of every table, as text, sorted: equal dumps mean equal databases.
+static QStringList dump(Database db, const QString& kind)
+{
+    QStringList out;
+    for (const QString& table : SchemaTables(kind)) {
+        Query q = db.exec("select * from " + table);
+        QStringList rows;
+        while (q.next()) {
+            QStringList cells;
+            for (int c = 0; c < q.columnCount(); ++c) {
+                const QVariant v = q.value(c);
+                cells << q.columnName(c) + '=' + (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            }
+            rows << table + ':' + cells.join('|');
+        }
+        rows.sort();
+        out += rows;
+    }
+    return out;
+}
+
+static AccountSetInput newSet(const QString& code, const QString& name)
+{
+    AccountSetInput in;
+    in.code = code;
+    in.name = name;
+    in.master = QStringLiteral("李主管");
+    in.start = QDate(2026, 1, 1);
+    in.levels = 3;
+    in.lengths = {4, 2, 2, 0, 0, 0};
+    in.clsid = 1;
+    return in;
+}
+
+static QStringList entriesOf(const QString& archive)
+{
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
+    if (!z)
+        return {};
+    QStringList names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(z, zip_uint64_t(i), 0, &st);
+        names << QString::fromUtf8(st.name);
+        if (st.comp_method != ZIP_CM_DEFLATE)
+            names << "not deflated";
+    }
+    zip_discard(z);
+    names.sort();
+    return names;
+}
+
+// A hand-made archive: entry name -> content; a name starting with "@" is a symbolic link.
+static QString makeArchive(const QString& folder, const QList<QPair<QString, QByteArray>>& entries)
+{
+    const QString path = folder + "/hand.vqa";
+    QFile::remove(path);
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    for (const auto& e : entries) {
+        const bool link = e.first.startsWith('@');
+        const QByteArray name = (link ? e.first.mid(1) : e.first).toUtf8();
+        auto* copy = new QByteArray(e.second);
+        zip_source_t* src = zip_source_buffer(z, copy->constData(), zip_uint64_t(copy->size()), 0);
+        const zip_int64_t idx = zip_file_add(z, name.constData(), src, ZIP_FL_ENC_UTF_8);
+        if (link)
+            zip_file_set_external_attributes(z, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFLNK | 0777) << 16);
+    }
+    zip_close(z);
+    return path;
+}
+
+static QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// ---- backup ----------------------------------------------------------------------
+
+void TstBackup::archiveHoldsEveryDatabase()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine);
+    CreateAccountSet(a.dm, newSet("001", "一号"));
+    CreateAccountSet(a.dm, newSet("002", "二号"));
+    QTemporaryDir target;
+    // Something left in the working folder does not go into the archive.
+    QFile stray(BackupWorkFolder() + "/zt999.bak");
+    QVERIFY(stray.open(QIODevice::WriteOnly));
+    stray.close();
+    QStringList seen;
+    const BackupResult r = Backup(a.dm, target.path(), [&](const QString& what, int, int) { seen << what; });
+    QVERIFY(QRegularExpression("^bk\\d{8}_\\d{6}\\.vqa$").match(r.archive).hasMatch());
+    QCOMPARE(r.entries, 4);
+    QCOMPARE(entriesOf(r.path), (QStringList{"sys.bak", "zt000.bak", "zt001.bak", "zt002.bak"}));
+    QVERIFY(seen.contains("kvtdemo.zz_pzdetail"));
+    QCOMPARE(a.sys().scalar("select mm from xlog order by xh desc limit 1").toString(), QStringLiteral("备份帐套"));
+    QVERIFY(!QFile::exists(r.path + ".part"));
+    // Each copy holds its database row for row.
+    const BakInfo demo = CheckBak(BackupWorkFolder() + "/zt000.bak", "zt");
+    QCOMPARE(demo.database, QStringLiteral("kvtdemo"));
+    QCOMPARE(demo.engine, a.f.engine().settings().engineName());
+    QCOMPARE(demo.rows.value("zz_pzmaster"), a.open("000").scalar("select count(*) from zz_pzmaster").toLongLong());
+    QCOMPARE(demo.listing.value("ztname"), QStringLiteral("明远商贸演示帐套"));
+}
+
+void TstBackup::missingFolderIsRefused()
+{
+    AdminFixture a("sqlite");
+    const QString gone = a.f.home() + "/removed";
+    QDir().mkpath(gone);
+    SetBackupFolderSetting(gone + '/');
+    QDir(gone).removeRecursively();
+    const int logged = a.count("select count(*) from xlog where mm='备份帐套'");
+    try {
+        Backup(a.dm, BackupFolderSetting());
+        QFAIL("backed up into a missing folder");
+    } catch (const VelmarError& e) {
+        QCOMPARE(e.message(), QStringLiteral("备份位置不存在"));
+    }
+    QCOMPARE(a.count("select count(*) from xlog where mm='备份帐套'"), logged + 1);
+    QVERIFY(!QFileInfo::exists(gone));
+}
+
+// ---- what a restore accepts ------------------------------------------------------
+
+void TstBackup::hostileEntriesAreIgnored()
+{
+    AdminFixture a("sqlite");
+    QTemporaryDir box;
+    const QByteArray payload("not a database");
+    const QString archive = makeArchive(box.path(), {{"../x.bak", payload},
+                                                     {"/etc/x", payload},
+                                                     {"zt1/../../x.bak", payload},
+                                                     {"sub/zt5.bak", payload},
+                                                     {"@zt7.bak", QByteArray("/etc/passwd")},
+                                                     {"readme.txt", payload},
+                                                     {"ZT8.BAK", payload},
+                                                     {"zt001.bak", QByteArray("first")},
+                                                     {"zt001.bak", QByteArray("second")}});
+    QCOMPARE(UnpackArchive(archive), QStringList{"[001]"});
+    QCOMPARE(QDir(RestoreWorkFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"zt001.bak"});
+    QCOMPARE(readFile(RestoreWorkFolder() + "/zt001.bak"), QByteArray("first"));
+    QVERIFY(!QFileInfo::exists(a.f.home() + "/x.bak"));
+    QVERIFY(!QFileInfo::exists(QFileInfo(a.f.home()).path() + "/x.bak"));
+
+    // An entry larger than allowed is refused before anything of it is written.
+    const QString big = makeArchive(box.path(), {{"zt002.bak", QByteArray(4096, 'x')}});
+    QVERIFY_THROWS_EXCEPTION(VelmarError, Vqa::ExtractBakEntries(big, RestoreWorkFolder(), 1024));
+}
+
+void TstBackup::archiveWithoutBackups()
+{
+    AdminFixture a("sqlite");
+    QTemporaryDir box;
+    const QString archive = makeArchive(box.path(), {{"readme.txt", "x"}, {"../sys.bak", "x"}});
+    try {
+        UnpackArchive(archive);
+        QFAIL("nothing to restore went unreported");
+    } catch (const VelmarError& e) {
+        QCOMPARE(e.message(), QStringLiteral("备份文件中没有可恢复的帐套"));
+    }
+    QFile notZip(box.path() + "/plain.vqa");
+    QVERIFY(notZip.open(QIODevice::WriteOnly));
+    notZip.write("plain text");
+    notZip.close();
+    QVERIFY_THROWS_EXCEPTION(VelmarError, UnpackArchive(notZip.fileName()));
+}
+
+void TstBackup::damagedCopyIsRefused_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("truncated") << "truncate";
+    QTest::newRow("no manifest") << "manifest";
+    QTest::newRow("a table missing") << "table";
+    QTest::newRow("rows removed") << "rows";
+    QTest::newRow("system copy under an account-set name") << "kind";
+}
+
+void TstBackup::damagedCopyIsRefused()
+{
+    QFETCH(QString, damage);
+    AdminFixture a("sqlite");
+    const QStringList before = dump(a.open("000"), "zt");
+    QTemporaryDir box;
+    const QString bak = box.path() + "/zt000.bak";
+    WriteBak(a.f.engine(), damage == "kind" ? "kvtsys" : "kvtdemo", bak);
+    if (damage == "truncate") {
+        QFile f(bak);
+        QVERIFY(f.resize(f.size() / 2));
+    } else {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "damage");
+        db.setDatabaseName(bak);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        if (damage == "manifest")
+            QVERIFY(q.exec("drop table velmar_manifest"));
+        if (damage == "table")
+            QVERIFY(q.exec("drop table zz_hsye"));
+        if (damage == "rows")
+            QVERIFY(q.exec("delete from zz_pzdetail where pid=1"));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("damage");
+    }
+    const QString archive = box.path() + "/d.vqa";
+    QCOMPARE(Vqa::Write(archive, {bak}), 1);
+    QCOMPARE(UnpackArchive(archive), QStringList{"[000]"});
+    try {
+        Restore(a.dm, false, {"000"}, false);
+        QFAIL("a damaged copy was restored");
+    } catch (const VelmarError& e) {
+        QVERIFY2(e.message().startsWith("zt000.bak不是有效的帐套备份("), qPrintable(e.message()));
+    }
+    QCOMPARE(dump(a.open("000"), "zt"), before);
+    QVERIFY(!a.f.engine().databaseExists("kvtnewdemo"));
+}
+
+void TstBackup::failureHalfWayKeepsOldDatabase()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine);
+    CreateAccountSet(a.dm, newSet("001", "一号"));
+    a.open("001").exec("insert into zz_brief(xh,brief) values(1,'old')");
+    const QStringList before = dump(a.open("001"), "zt");
+    QTemporaryDir box;
+    const QString bak = box.path() + "/zt001.bak";
+    WriteBak(a.f.engine(), "kvt001", bak);
+    {
+        // Rows the copy's check lets through but the database refuses, late in the load:
+        // the last table holds the same key twice.
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "late");
+        db.setDatabaseName(bak);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("drop table zz_jzdetail"));
+        QVERIFY(q.exec("create table zz_jzdetail (pid integer, xh integer, brief varchar(200), kmcode varchar(40), "
+                       "hscode varchar(400), dfx varchar(1), skmcode varchar(40), shscode varchar(400), sfx varchar(1), "
+                       "stype varchar(1), svalue double precision)"));
+        QVERIFY(q.exec("insert into zz_jzdetail values(1,1,'','','','J','','','J','0',0),(1,1,'','','','J','','','J','0',0)"));
+        QVERIFY(q.exec("update velmar_manifest set value='2' where item='rows.zz_jzdetail'"));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("late");
+    }
+    const QString archive = box.path() + "/late.vqa";
+    Vqa::Write(archive, {bak});
+    UnpackArchive(archive);
+    QVERIFY_THROWS_EXCEPTION(VelmarError, Restore(a.dm, false, {"001"}, false));
+    QCOMPARE(dump(a.open("001"), "zt"), before);
+    QVERIFY(!a.f.engine().databaseExists("kvtnew001"));
+    QVERIFY(!a.f.engine().databaseExists("kvtold001"));
+}
+
+void TstBackup::deletedSetComesBackListedOnlyWhenAsked()
+{
+    try { deletedSetInner(); } catch (const VelmarError& e) { QFAIL(qPrintable(e.message())); }
+}
+
+void TstBackup::deletedSetInner()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine);
+    CreateAccountSet(a.dm, newSet("001", "一号"));
+    Database one = a.open("001");
+    one.exec("insert into zz_brief(xh,brief) values(7,'提现')");
+    const QStringList before = dump(one, "zt");
+    one = Database();
+    const QStringList demoBefore = dump(a.open("000"), "zt");
+    QTemporaryDir box;
+    const BackupResult r = Backup(a.dm, box.path());
+    DeleteAccountSet(a.dm, "001");
+    a.open("000").exec("delete from zz_pzdetail");
+
+    QCOMPARE(UnpackArchive(r.path), (QStringList{SystemRestoreItem(), "[000]", "[001]"}));
+    QCOMPARE(UnlistedCodes(a.sys(), {"000", "001"}, false), QStringList{"001"});
+    QCOMPARE(UnlistedCodes(a.sys(), {"000", "001"}, true), QStringList{});
+    try {
+        Restore(a.dm, false, {"000", "001"}, false);
+        QFAIL("an unlisted set was restored without asking");
+    } catch (const VelmarError& e) {
+        QCOMPARE(e.message(), QStringLiteral("帐套[001]不在帐套列表中"));
+    }
+    QVERIFY(!a.exists("001"));
+    QCOMPARE(a.count("select count(*) from ztparam"), 1);
+
+    Restore(a.dm, false, {"000", "001"}, true);
+    QCOMPARE(dump(a.open("001"), "zt"), before);
+    QCOMPARE(dump(a.open("000"), "zt"), demoBefore);
+    QCOMPARE(a.sys().scalar("select ztname from ztparam where ztcode='001'").toString(), QStringLiteral("一号"));
+    QCOMPARE(a.sys().scalar("select kmc1 from ztparam where ztcode='001'").toInt(), 4);
+    QVERIFY(a.sys().scalar("select kmc4 from ztparam where ztcode='001'").isNull());
+
+    // The system database with them: the list comes back from the archive.
+    a.sys().exec("delete from ztparam where ztcode='001'");
+    a.sys().exec("insert into operator(operno,opername) values('050','后来者')");
+    Restore(a.dm, true, {"001"}, false);
+    QCOMPARE(a.count("select count(*) from ztparam"), 2);
+    QCOMPARE(a.count("select count(*) from operator where opername='后来者'"), 0);
+    QVERIFY(!a.f.engine().databaseExists("kvtoldsys") && !a.f.engine().databaseExists("kvtnewsys"));
+}
+
+void TstBackup::roundTripBetweenEngines()
+{
+    if (!TestEnv::engines().contains("postgres"))
+        QSKIP("needs a PostgreSQL server (VELMAR_TEST_PG)");
+    QTemporaryDir box;
+    QStringList sysRows, demoRows, oneRows;
+    QString archive;
+    {
+        AdminFixture lite("sqlite");
+        CreateAccountSet(lite.dm, newSet("001", "一号"));
+        lite.open("001").exec("insert into zz_bb(bbcode,bbname,hl) values('USD','美元',7.1234567891)");
+        sysRows = dump(lite.sys(), "sys");
+        demoRows = dump(lite.open("000"), "zt");
+        oneRows = dump(lite.open("001"), "zt");
+        archive = Backup(lite.dm, box.path()).path;
+    }
+    QString back;
+    {
+        AdminFixture pg("postgres");
+        UnpackArchive(archive);
+        Restore(pg.dm, true, {"000", "001"}, false);
+        QCOMPARE(dump(pg.open("000"), "zt"), demoRows);
+        QCOMPARE(dump(pg.open("001"), "zt"), oneRows);
+        QDir(box.path()).mkdir("pg");
+        back = Backup(pg.dm, box.path() + "/pg").path;
+        QCOMPARE(CheckBak(BackupWorkFolder() + "/zt001.bak", "zt").engine, QStringLiteral("postgres"));
+        pg.dm.conSys = Database();
+        pg.f.engine().dropDatabase("kvt001");
+    }
+    AdminFixture lite("sqlite");
+    UnpackArchive(back);
+    Restore(lite.dm, true, {"000", "001"}, false);
+    QCOMPARE(dump(lite.open("000"), "zt"), demoRows);
+    QCOMPARE(dump(lite.open("001"), "zt"), oneRows);
+    // The system database made the trip too, less the log entries the trip wrote.
+    QStringList sysNow = dump(lite.sys(), "sys");
+    sysNow.removeIf([](const QString& r) { return r.startsWith("xlog:"); });
+    sysRows.removeIf([](const QString& r) { return r.startsWith("xlog:"); });
+    QCOMPARE(sysNow, sysRows);
+}
+
+QTEST_MAIN(TstBackup)
+#include "tst_sysadmin_backup.moc"

@@ -1,0 +1,342 @@
+#include <QtTest>
+
+#include "common/routines.h"
+#include "sysadmin/accountsets.h"
+#include "sysadmin/maintenance.h"
+#include "tests/sysadmin/adminfixture.h"
+
+using namespace SysAdmin;
+
+// Emptying groups of tables, and the carry into a new year, on every engine.
+class TstMaintenance : public QObject {
+    Q_OBJECT
+private slots:
+    void initialiseGroups_data();
+    void initialiseGroups();
+    void failedInitialisationEmptiesNothing_data() { TestEnv::addEngineRows(); }
+    void failedInitialisationEmptiesNothing();
+    void carryChecks_data();
+    void carryChecks();
+    void proposedYear();
+    void carryTurnsBalancesIntoOpenings_data() { TestEnv::addEngineRows(); }
+    void carryTurnsBalancesIntoOpenings();
+    void carryGroups_data();
+    void carryGroups();
+    void carryRefusesAnExistingDatabase_data() { TestEnv::addEngineRows(); }
+    void carryRefusesAnExistingDatabase();
+    void failedCarryLeavesNothing_data() { TestEnv::addEngineRows(); }
+    void failedCarryLeavesNothing();
+};
+
+static AccountSetInput newSet(const QString& code, int year = 2026)
+{
+    AccountSetInput in;
+    in.code = code;
+    in.name = QStringLiteral("一号");
+    in.master = QStringLiteral("李主管");
+    in.start = QDate(year, 1, 1);
+    in.levels = 3;
+    in.lengths = {4, 2, 2, 0, 0, 0};
+    in.clsid = 1;
+    return in;
+}
+
+static CarryInput carry(const QString& source = "001", const QString& code = "002")
+{
+    CarryInput in;
+    in.source = source;
+    in.code = code;
+    in.name = QStringLiteral("一号2027");
+    in.year = QStringLiteral("2027");
+    return in;
+}
+
+static int count(Database db, const QString& table) { return db.scalar("select count(*) from " + table).toInt(); }
+
+// ---- initialisation --------------------------------------------------------------
+
+void TstMaintenance::initialiseGroups_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("system");
+    QTest::addColumn<QList<int>>("groups");
+    QTest::addColumn<QStringList>("emptied");
+    QTest::addColumn<QStringList>("kept");
+    using G = InitGroup;
+    for (const QString& e : TestEnv::engines()) {
+        auto row = [&](const char* name) { return &QTest::newRow(qPrintable(QString("%1 [%2]").arg(name, e))); };
+        *row("vouchers take balances and counters along")
+            << e << false << QList<int>{int(G::Vouchers)}
+            << QStringList{"zz_pzdetail", "zz_pzmaster", "zz_kmye", "zz_hsye", "zz_pzno"}
+            << QStringList{"zz_kmzd", "zz_hsxm", "zz_jstype", "zz_bb"};
+        *row("accounts take the vouchers along")
+            << e << false << QList<int>{int(G::Accounts)} << QStringList{"zz_kmzd", "zz_kmtype", "zz_pzmaster", "zz_kmye"}
+            << QStringList{"zz_hsxm", "zz_bb"};
+        *row("currencies alone") << e << false << QList<int>{int(G::Currencies)} << QStringList{"zz_bb"}
+                                 << QStringList{"zz_pzmaster", "zz_kmzd"};
+        *row("operators take rights and log along")
+            << e << true << QList<int>{int(G::Operators)} << QStringList{"rolelist", "xlog"} << QStringList{"ztparam"};
+        *row("log alone") << e << true << QList<int>{int(G::Log)} << QStringList{"xlog"}
+                          << QStringList{"rolelist", "operator"};
+    }
+}
+
+void TstMaintenance::initialiseGroups()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, system);
+    QFETCH(QList<int>, groups);
+    QFETCH(QStringList, emptied);
+    QFETCH(QStringList, kept);
+    AdminFixture a(engine);
+    a.dm.Log("x");
+    QSet<InitGroup> chosen;
+    for (int g : groups)
+        chosen << InitGroup(g);
+    Database db = system ? a.sys() : a.open("000");
+    if (!system)
+        WriteParam(db, 0, "1");
+    for (const QString& t : emptied + kept)
+        QVERIFY2(count(db, t) > 0, qPrintable(t));
+    InitialiseData(a.dm, system ? QString() : "000", chosen);
+    for (const QString& t : emptied)
+        QVERIFY2(count(db, t) == 0, qPrintable(t));
+    for (const QString& t : kept)
+        QVERIFY2(count(db, t) > 0, qPrintable(t));
+    if (!system)
+        QCOMPARE(ReadParam(db, 0), chosen.contains(InitGroup::Vouchers) || chosen.contains(InitGroup::Accounts)
+                                       ? QString("0")
+                                       : QString("1"));
+    if (chosen.contains(InitGroup::Operators)) {
+        QCOMPARE(count(db, "operator"), 1);
+        QCOMPARE(db.scalar("select opername from operator").toString(), QStringLiteral("admin"));
+    }
+}
+
+void TstMaintenance::failedInitialisationEmptiesNothing()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine);
+    a.dm.Log("x");
+    Database demo = a.open("000");
+    const int vouchers = count(demo, "zz_pzmaster");
+    demo.exec("drop table zz_bb");
+    QVERIFY_THROWS_EXCEPTION(VelmarError, InitialiseData(a.dm, "000", {InitGroup::Vouchers, InitGroup::Currencies}));
+    QCOMPARE(count(demo, "zz_pzmaster"), vouchers);
+    try {
+        InitialiseData(a.dm, "000", {InitGroup::Log});
+        QFAIL("a system group was applied to an account set");
+    } catch (const VelmarError& e) {
+        QCOMPARE(e.message(), QStringLiteral("请选择数据项目"));
+    }
+    QVERIFY(count(a.sys(), "xlog") > 0);
+}
+
+// ---- carry forward ---------------------------------------------------------------
+
+void TstMaintenance::carryChecks_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("accepted") << "" << "" << "";
+    QTest::newRow("no code") << "code" << "" << "请输入帐套编号";
+    QTest::newRow("code not digits") << "code" << "0x2" << "帐套编号只能是数字";
+    QTest::newRow("demo code") << "code" << "000" << "帐套编号不能再使用000";
+    QTest::newRow("code listed") << "code" << "001" << "帐套编号已存在";
+    QTest::newRow("no year") << "year" << "" << "请填写新帐套年份";
+    QTest::newRow("two-digit year") << "year" << "27" << "年份必须是四位数字，且大于转出帐套的年份";
+    QTest::newRow("year not after the source") << "year" << "2026" << "年份必须是四位数字，且大于转出帐套的年份";
+    QTest::newRow("year with text") << "year" << "2O27" << "年份必须是四位数字，且大于转出帐套的年份";
+    QTest::newRow("no name") << "name" << "" << "请输入帐套名称";
+    QTest::newRow("nothing ticked") << "none" << "" << "请选择数据项目";
+}
+
+void TstMaintenance::carryChecks()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, refusal);
+    AdminFixture a("sqlite");
+    CreateAccountSet(a.dm, newSet("001"));
+    CarryInput in = carry();
+    if (field == "code")
+        in.code = value;
+    if (field == "year")
+        in.year = value;
+    if (field == "name")
+        in.name = value;
+    if (field == "none")
+        in.accounts = in.items = in.settlements = in.currencies = in.transfers = in.balances = false;
+    QCOMPARE(CheckCarryForward(a.sys(), in), refusal);
+}
+
+void TstMaintenance::proposedYear()
+{
+    AdminFixture a("sqlite");
+    QCOMPARE(ProposedYear(a.sys()), QDate::currentDate().year());
+    CreateAccountSet(a.dm, newSet("001", 2031));
+    QCOMPARE(ProposedYear(a.sys()), 2032);
+}
+
+void TstMaintenance::carryTurnsBalancesIntoOpenings()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine);
+    CreateAccountSet(a.dm, newSet("001"));
+    Database src = a.open("001");
+    const QString debit = src.scalar("select kmcode from zz_kmzd where fx='J' order by kmcode limit 1").toString();
+    const QString credit = src.scalar("select kmcode from zz_kmzd where fx<>'J' order by kmcode limit 1").toString();
+    auto balance = [&](const QString& table, const QString& km, int month, double j, double d, const QString& hs = {}) {
+        if (table == "zz_kmye")
+            src.exec("insert into zz_kmye(xyear,xmonth,kmcode,jje,jsl,jwje,dje,dsl,dwje) values(2026,?,?,?,2,9,?,1,9)",
+                     {month, km, j, d});
+        else
+            src.exec("insert into zz_hsye(xyear,xmonth,kmcode,hscode,jje,jsl,jwje,dje,dsl,dwje) "
+                     "values(2026,?,?,?,?,2,9,?,1,9)",
+                     {month, km, hs, j, d});
+    };
+    // Debit account: opening 1000, debits 500, credits 800.
+    balance("zz_kmye", debit, 0, 1000, 0);
+    balance("zz_kmye", debit, 1, 500, 0);
+    balance("zz_kmye", debit, 2, 0, 800);
+    // Credit account: opening credit 300, debits 400.
+    balance("zz_kmye", credit, 0, 0, 300);
+    balance("zz_kmye", credit, 3, 400, 0);
+    // An account missing from the chart keeps its gross totals.
+    balance("zz_kmye", "9999", 1, 5, 3);
+    balance("zz_hsye", debit, 0, 100, 0, "01:001");
+    balance("zz_hsye", debit, 4, 0, 40, "01:001");
+    src.exec("insert into zz_pzno(pztp,xmonth,pzno) values('0',1,12)");
+    src.exec("update zz_kjq set ended=1 where kjq<=3");
+    src = Database();
+
+    const CarryResult r = CarryForward(a.dm, carry());
+    QCOMPARE(r.rowsWithoutAccount, 1);
+    Database zt = a.open("002");
+    auto row = [&](const QString& table, const QString& km) {
+        Query q = zt.exec("select xyear,xmonth,jje,dje,jsl,dsl,jwje,dwje from " + table + " where kmcode=?", {km});
+        QStringList all;
+        while (q.next())
+            all << QString("%1/%2 j%3 d%4 q%5/%6 w%7/%8")
+                       .arg(q.i(0)).arg(q.i(1)).arg(q.d(2)).arg(q.d(3)).arg(q.d(4)).arg(q.d(5)).arg(q.d(6)).arg(q.d(7));
+        return all.join(';');
+    };
+    QCOMPARE(row("zz_kmye", debit), QStringLiteral("2027/0 j700 d0 q3/0 w0/0"));
+    QCOMPARE(row("zz_kmye", credit), QStringLiteral("2027/0 j0 d-100 q0/-2 w0/0"));
+    QCOMPARE(row("zz_kmye", "9999"), QStringLiteral("2027/0 j5 d3 q2/1 w0/0"));
+    QCOMPARE(row("zz_hsye", debit), QStringLiteral("2027/0 j60 d0 q2/0 w0/0"));
+    QCOMPARE(count(zt, "zz_pzmaster") + count(zt, "zz_pzdetail") + count(zt, "zz_pzno"), 0);
+    // Twelve open periods of the new year.
+    QCOMPARE(zt.scalar("select count(*) from zz_kjq where ended=0 and sdt like '2027-%'").toInt(), 12);
+    QCOMPARE(zt.scalar("select edt from zz_kjq where kjq=2").toString(), QStringLiteral("2027-02-28"));
+    Query listed = a.sys().exec("select ztname,xyear,master,sdate,kmjs,kmc1 from ztparam where ztcode='002'");
+    QVERIFY(listed.next());
+    QCOMPARE(listed.str(0), QStringLiteral("一号2027"));
+    QCOMPARE(listed.str(1), QStringLiteral("2027"));
+    QCOMPARE(listed.str(2), QStringLiteral("李主管"));
+    QCOMPARE(listed.str(3), QDate::currentDate().toString(Qt::ISODate));
+    QCOMPARE(listed.i(4), 3);
+    QCOMPARE(listed.i(5), 4);
+    QCOMPARE(a.sys().scalar("select mm from xlog order by xh desc limit 1").toString(),
+             QStringLiteral("从[001]一号结转下年"));
+    // The source is untouched, and a second carry with the same code is refused.
+    QCOMPARE(count(a.open("001"), "zz_kmye"), 6);
+    try {
+        CarryForward(a.dm, carry());
+        QFAIL("carried twice");
+    } catch (const VelmarError& e) {
+        QCOMPARE(e.message(), QStringLiteral("帐套编号已存在"));
+    }
+}
+
+void TstMaintenance::carryGroups_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("unticked");
+    QTest::addColumn<QStringList>("emptied");
+    QTest::addColumn<QStringList>("kept");
+    for (const QString& e : TestEnv::engines()) {
+        auto row = [&](const char* name) { return &QTest::newRow(qPrintable(QString("%1 [%2]").arg(name, e))); };
+        *row("balances unticked") << e << "balances" << QStringList{"zz_kmye", "zz_hsye"}
+                                  << QStringList{"zz_kmzd", "zz_hsxm", "zz_bb", "zz_jstype"};
+        *row("accounts unticked, balances carried")
+            << e << "accounts" << QStringList{"zz_kmzd", "zz_kmtype"} << QStringList{"zz_kmye", "zz_hsye", "zz_hsxm"};
+        *row("items unticked") << e << "items" << QStringList{"zz_hsxm", "zz_hszd", "zz_hstype"}
+                               << QStringList{"zz_kmzd", "zz_kmye"};
+        *row("currencies and settlements unticked") << e << "currencies,settlements" << QStringList{"zz_bb", "zz_jstype"}
+                                                    << QStringList{"zz_kmzd", "zz_brief", "zz_pztype"};
+    }
+}
+
+void TstMaintenance::carryGroups()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, unticked);
+    QFETCH(QStringList, emptied);
+    QFETCH(QStringList, kept);
+    AdminFixture a(engine);
+    CarryInput in = carry("000", "003");
+    in.year = QString::number(QDate::currentDate().year() + 1);
+    const QStringList off = unticked.split(',');
+    in.balances = !off.contains("balances");
+    in.accounts = !off.contains("accounts");
+    in.items = !off.contains("items");
+    in.currencies = !off.contains("currencies");
+    in.settlements = !off.contains("settlements");
+    Database demo = a.open("000");
+    const double debitTotal = demo.scalar("select sum(jje) from zz_kmye").toDouble();
+    QVERIFY(debitTotal > 0);
+    CarryForward(a.dm, in);
+    Database zt = a.open("003");
+    for (const QString& t : emptied)
+        QVERIFY2(count(zt, t) == 0, qPrintable(t));
+    for (const QString& t : kept)
+        QVERIFY2(count(zt, t) > 0, qPrintable(t));
+    if (in.balances) {
+        // The openings of the new year balance: debit-side accounts equal credit-side ones.
+        const double j = zt.scalar("select sum(jje) from zz_kmye y where length(kmcode)=4").toDouble();
+        const double d = zt.scalar("select sum(dje) from zz_kmye y where length(kmcode)=4").toDouble();
+        QVERIFY2(qAbs(j - d) < 0.005, qPrintable(QString("%1 / %2").arg(j).arg(d)));
+        QCOMPARE(zt.scalar("select count(*) from zz_kmye where xmonth<>0 or xyear<>?", {in.year.toInt()}).toInt(), 0);
+    }
+}
+
+void TstMaintenance::carryRefusesAnExistingDatabase()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine);
+    a.f.engine().createDatabase("kvt005");
+    a.f.engine().open("kvt005").exec("create table keep (x integer)");
+    CarryInput in = carry("000", "005");
+    in.year = QString::number(QDate::currentDate().year() + 1);
+    try {
+        CarryForward(a.dm, in);
+        QFAIL("carried onto an existing database");
+    } catch (const VelmarError& e) {
+        QCOMPARE(e.message(), QStringLiteral("数据库kvt005已存在"));
+    }
+    QCOMPARE(a.count("select count(*) from ztparam where ztcode='005'"), 0);
+    QCOMPARE(a.f.engine().open("kvt005").scalar("select count(*) from keep").toInt(), 0);
+}
+
+void TstMaintenance::failedCarryLeavesNothing()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine);
+    const int next = QDate::currentDate().year() + 1;
+    // A balance row already of the new year collides with the carried openings.
+    Database demo = a.open("000");
+    const QString km = demo.scalar("select kmcode from zz_kmye order by kmcode limit 1").toString();
+    demo.exec("insert into zz_kmye(xyear,xmonth,kmcode,jje,dje) values(?,0,?,1,0)", {next, km});
+    const int logged = a.count("select count(*) from xlog");
+    CarryInput in = carry("000", "006");
+    in.year = QString::number(next);
+    QVERIFY_THROWS_EXCEPTION(VelmarError, CarryForward(a.dm, in));
+    QVERIFY(!a.exists("006"));
+    QCOMPARE(a.count("select count(*) from ztparam where ztcode='006'"), 0);
+    QCOMPARE(a.count("select count(*) from xlog"), logged);
+}
+
+QTEST_MAIN(TstMaintenance)
+#include "tst_sysadmin_maintenance.moc"

@@ -1,0 +1,175 @@
+#include <QtTest>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "common/widgets/messages.h"
+#include "sysadmin/accountsets.h"
+#include "sysadmin/backup.h"
+#include "sysadmin/forms/frmbackup.h"
+#include "sysadmin/forms/frminit.h"
+#include "sysadmin/forms/frmjz.h"
+#include "sysadmin/forms/frmmain.h"
+#include "sysadmin/forms/frmrestore.h"
+#include "tests/sysadmin/adminfixture.h"
+#include "tests/sysadmin/modaldriver.h"
+
+// The backup, restore, initialisation and carry-forward windows driven as an
+// administrator would, on the embedded engine (the cores run on every engine
+// in their own tests).
+class TstMaintWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void backupAndRestoreWindows();
+    void initialisationWindow();
+    void carryForwardWindow();
+};
+
+static QStringList listTexts(QListWidget* l)
+{
+    QStringList t;
+    for (int i = 0; i < l->count(); ++i)
+        t << l->item(i)->text();
+    return t;
+}
+
+void TstMaintWindows::backupAndRestoreWindows()
+{
+    AdminFixture a("sqlite");
+    Messages::Recorder rec;
+    QTemporaryDir target;
+    QString archive;
+    {
+        TfrmBackup d(a.dm);
+        QCOMPARE(listTexts(d.lstZt), (QStringList{"系统帐套(kvtsys)", "[000]明远商贸演示帐套"}));
+        QCOMPARE(d.edtDir->text(), SysAdmin::BackupWorkFolder() + '/');
+        d.edtDir->setText(target.path() + "/gone/");
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+        QCOMPARE(rec.records.last().caption, QStringLiteral("错误"));
+        QCOMPARE(rec.last(), QStringLiteral("备份位置不存在"));
+        d.edtDir->setText(target.path() + '/');
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+        QVERIFY2(rec.last().startsWith("备份成功(文件名：bk"), qPrintable(rec.last()));
+        archive = target.path() + '/' + rec.last().mid(9).chopped(1);
+        QVERIFY(QFile::exists(archive));
+    }
+    a.open("000").exec("delete from zz_pzdetail");
+    {
+        TfrmRestore d(a.dm);
+        // A file that is no archive: reported, nothing offered.
+        QFile junk(target.path() + "/junk.vqa");
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("junk");
+        junk.close();
+        d.ChooseArchive = [&](const QString&) { return junk.fileName(); };
+        QTest::mouseClick(d.btnDir, Qt::LeftButton);
+        QCOMPARE(d.lstZt->count(), 0);
+        QCOMPARE(rec.records.last().kind, Messages::Kind::Refusal);
+
+        d.ChooseArchive = [&](const QString&) { return archive; };
+        QTest::mouseClick(d.btnDir, Qt::LeftButton);
+        QCOMPARE(listTexts(d.lstZt), (QStringList{"系统帐套(kvtsys)", "[000]"}));
+        for (int i = 0; i < d.lstZt->count(); ++i) {
+            QCOMPARE(d.lstZt->item(i)->checkState(), Qt::Checked);
+            d.lstZt->item(i)->setCheckState(Qt::Unchecked);
+        }
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("请选择要恢复的帐套"));
+        d.lstZt->item(1)->setCheckState(Qt::Checked);
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("恢复成功，需重新进入系统管理，软件即将退出！"));
+        QVERIFY(d.Restored());
+    }
+    QVERIFY(a.open("000").scalar("select count(*) from zz_pzdetail").toInt() > 0);
+}
+
+void TstMaintWindows::initialisationWindow()
+{
+    AdminFixture a("sqlite");
+    a.dm.Log("登陆系统管理");
+    Messages::Recorder rec;
+    TfrmMain w(a.dm);
+    w.Timer1->stop();
+    QVERIFY(w.ListView1->topLevelItemCount() > 0);
+    ModalDriver drive([&](QWidget* dw) {
+        auto* d = qobject_cast<TfrmInit*>(dw);
+        QVERIFY(d);
+        QCOMPARE(d->cboZt->itemText(0), QStringLiteral("系统帐套(kvtsys)"));
+        QVERIFY(d->chkOper->isEnabled() && !d->chkPz->isEnabled());
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("请选择数据项目"));
+        d->chkOper->setChecked(true);
+        QVERIFY(d->chkRole->isChecked() && d->chkLog->isChecked());
+        d->chkLog->setChecked(false);
+        QVERIFY(!d->chkOper->isChecked());
+        // The account set's boxes: accounts pull the vouchers along.
+        d->cboZt->setCurrentIndex(1);
+        QVERIFY(!d->chkRole->isChecked() && !d->chkRole->isEnabled() && d->chkPz->isEnabled());
+        d->chkKm->setChecked(true);
+        QVERIFY(d->chkPz->isChecked());
+        d->chkPz->setChecked(false);
+        QVERIFY(!d->chkKm->isChecked());
+        // No to the question empties nothing.
+        d->chkBb->setChecked(true);
+        rec.answer(false);
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("确认要清空所选数据吗？"));
+        QVERIFY(a.open("000").scalar("select count(*) from zz_bb").toInt() > 0);
+        // The system's log.
+        d->cboZt->setCurrentIndex(0);
+        d->chkLog->setChecked(true);
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("帐套初始化成功"));
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+    w.N9->trigger();
+    QCOMPARE(drive.seen(), QStringLiteral("TfrmInit"));
+    QCOMPARE(a.count("select count(*) from xlog"), 0);
+    QCOMPARE(w.ListView1->topLevelItemCount(), 0);
+}
+
+void TstMaintWindows::carryForwardWindow()
+{
+    AdminFixture a("sqlite");
+    Messages::Recorder rec;
+    TfrmMain w(a.dm);
+    w.Timer1->stop();
+    const QString next = QString::number(QDate::currentDate().year() + 1);
+    ModalDriver drive([&](QWidget* dw) {
+        auto* d = qobject_cast<TfrmJz*>(dw);
+        QVERIFY(d);
+        QCOMPARE(d->cboZt->currentText(), QStringLiteral("[000]明远商贸演示帐套"));
+        QCOMPARE(d->edtY->text(), QString::number(QDate::currentDate().year()));
+        QTest::keyClicks(d->edtCode, "0x07");
+        QCOMPARE(d->edtCode->text(), QStringLiteral("007"));
+        d->edtName->insert("明远商贸" + next);
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        QCOMPARE(rec.records.last().caption, QStringLiteral("错误"));
+        QCOMPARE(rec.last(), QStringLiteral("年份必须是四位数字，且大于转出帐套的年份"));
+        d->edtY->setText(next);
+        for (QCheckBox* c : {d->chkKm, d->chkHs, d->chkJs, d->chkBb, d->chkJz, d->chkYe})
+            c->setChecked(false);
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("请选择数据项目"));
+        QCOMPARE(rec.records.last().caption, QStringLiteral("提示"));
+        QCOMPARE(rec.last(), QStringLiteral("请选择数据项目"));
+        for (QCheckBox* c : {d->chkKm, d->chkHs, d->chkJs, d->chkBb, d->chkJz, d->chkYe})
+            c->setChecked(true);
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("数据结转成功"));
+    });
+    w.J1->trigger();
+    QCOMPARE(drive.seen(), QStringLiteral("TfrmJz"));
+    QCOMPARE(w.SelectedCode(), QStringLiteral("007"));
+    QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet2);
+    QVERIFY(a.exists("007"));
+}
+
+QTEST_MAIN(TstMaintWindows)
+#include "tst_sysadmin_maintwindows.moc"

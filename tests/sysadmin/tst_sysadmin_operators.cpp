@@ -1,0 +1,415 @@
+#include <QtTest>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+
+#include "common/passwords.h"
+#include "common/widgets/messages.h"
+#include "common/widgets/vgrid.h"
+#include <QAction>
+
+#include "sysadmin/forms/frmmain.h"
+#include "sysadmin/forms/frmoperator.h"
+#include "sysadmin/forms/frmoperatoradd.h"
+#include "sysadmin/forms/frmoperatorpwd.h"
+#include "sysadmin/forms/frmoperatorrole.h"
+#include "sysadmin/operators.h"
+#include "sysadmin/permissions.h"
+#include "tests/sysadmin/adminfixture.h"
+#include "tests/sysadmin/modaldriver.h"
+
+using namespace SysAdmin;
+
+// Operators, their permissions and passwords: the core on every engine, then
+// the four windows driven as an administrator would.
+class TstOperators : public QObject {
+    Q_OBJECT
+private slots:
+    void newOperatorChecks_data();
+    void newOperatorChecks();
+    void addStoresHashAndLogs_data() { TestEnv::addEngineRows(); }
+    void addStoresHashAndLogs();
+    void deleteTakesRightsAlong_data() { TestEnv::addEngineRows(); }
+    void deleteTakesRightsAlong();
+    void adminIsProtected_data() { TestEnv::addEngineRows(); }
+    void adminIsProtected();
+    void saveRolesWritesDifferences_data() { TestEnv::addEngineRows(); }
+    void saveRolesWritesDifferences();
+    void changePassword_data();
+    void changePassword();
+    void operationsNeedTheirRight_data() { TestEnv::addEngineRows(); }
+    void operationsNeedTheirRight();
+
+    void operatorWindows();
+    void roleWindowTickUntickAndClear();
+    void passwordWindow();
+    void menuOpensTheDialogs();
+};
+
+static NewOperator wang(const QString& no = QStringLiteral("010"))
+{
+    return NewOperator{no, QStringLiteral("王出纳"), QStringLiteral("pw'1"), QStringLiteral("pw'1"),
+                       QStringLiteral("财务部")};
+}
+
+// ---- core ------------------------------------------------------------------------
+
+void TstOperators::newOperatorChecks_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QStringList>("fields"); // no, name, password, confirmation
+    QTest::addColumn<QString>("refusal");
+    for (const QString& e : TestEnv::engines()) {
+        auto row = [&](const char* name) { return &QTest::newRow(qPrintable(QString("%1 [%2]").arg(name, e))); };
+        *row("accepted") << e << QStringList{"010", "王出纳", "a", "a"} << "";
+        *row("empty password accepted") << e << QStringList{"010", "王出纳", "", ""} << "";
+        *row("no name") << e << QStringList{"010", "", "a", "a"} << "请输入操作员名称";
+        *row("name checked before the passwords") << e << QStringList{"010", "", "a", "b"} << "请输入操作员名称";
+        *row("passwords differ") << e << QStringList{"010", "王出纳", "a", "A"} << "两次输入的密码不一致";
+        *row("passwords differ by a blank") << e << QStringList{"010", "王出纳", "a", "a "} << "两次输入的密码不一致";
+        *row("no number") << e << QStringList{"", "王出纳", "a", "a"} << "请输入操作员编码";
+        *row("number exists") << e << QStringList{"002", "王出纳", "a", "a"} << "编码已存在！";
+        *row("name exists") << e << QStringList{"010", "张会计", "a", "a"} << "操作员名称已存在";
+        *row("admin in other letters") << e << QStringList{"010", "ADMIN", "a", "a"} << "操作员名称已存在";
+        *row("quote in the number") << e << QStringList{"0'1", "o'brien", "a", "a"} << "";
+    }
+}
+
+void TstOperators::newOperatorChecks()
+{
+    QFETCH(QString, engine);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, refusal);
+    AdminFixture a(engine);
+    const NewOperator in{fields[0], fields[1], fields[2], fields[3], QString()};
+    QCOMPARE(CheckNewOperator(a.sys(), in), refusal);
+    const int before = a.count("select count(*) from operator");
+    if (refusal.isEmpty()) {
+        AddOperator(a.dm, in);
+        QCOMPARE(a.count("select count(*) from operator where operno=? and opername=?", {in.no, in.name}), 1);
+    } else {
+        // The core refuses by itself, whatever the window did.
+        try {
+            AddOperator(a.dm, in);
+            QFAIL("not refused");
+        } catch (const VelmarError& e) {
+            QCOMPARE(e.message(), refusal);
+        }
+        QCOMPARE(a.count("select count(*) from operator"), before);
+    }
+}
+
+void TstOperators::addStoresHashAndLogs()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine);
+    // Rows left under the name by an older system database.
+    a.sys().exec("insert into rolelist(opername,roleid) values('王出纳',1005)");
+    AddOperator(a.dm, wang());
+    Query q = a.sys().exec("select pwd,dept from operator where operno='010'");
+    QVERIFY(q.next());
+    QVERIFY(q.str(0).startsWith("$argon2"));
+    QVERIFY(VerifyPassword("pw'1", q.str(0)));
+    QCOMPARE(q.str(1), QStringLiteral("财务部"));
+    QVERIFY(a.dm.PasswordMatches("010", "pw'1"));
+    QVERIFY(!a.dm.PasswordMatches("010", "PW'1"));
+    QCOMPARE(a.count("select count(*) from rolelist where opername='王出纳'"), 0);
+    QCOMPARE(a.sys().scalar("select mm from xlog order by xh desc limit 1").toString(), QStringLiteral("添加操作员王出纳"));
+    // The plain password is nowhere in the system database.
+    QCOMPARE(a.count("select count(*) from xlog where mm like '%pw''1%'"), 0);
+    QCOMPARE(a.count("select count(*) from operator where pwd='pw''1'"), 0);
+}
+
+void TstOperators::deleteTakesRightsAlong()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine);
+    AddOperator(a.dm, wang());
+    SaveRoles(a.dm, "王出纳", {1001, 1007}, {});
+    QCOMPARE(a.count("select count(*) from rolelist where opername='王出纳'"), 2);
+    DeleteOperator(a.dm, "010");
+    QCOMPARE(a.count("select count(*) from operator where operno='010'"), 0);
+    QCOMPARE(a.count("select count(*) from rolelist where opername='王出纳'"), 0);
+    QCOMPARE(a.sys().scalar("select mm from xlog order by xh desc limit 1").toString(), QStringLiteral("删除操作员王出纳"));
+    // A new 王出纳 starts without rights; the others keep theirs.
+    AddOperator(a.dm, wang("011"));
+    QVERIFY(GrantedRoles(a.sys(), "王出纳").isEmpty());
+    QVERIFY(GrantedRoles(a.sys(), "张会计").contains(1001));
+    // An operator who signed vouchers may go: the vouchers keep the name as text.
+    Database demo = a.open("000");
+    const QString signer = demo.scalar("select djpsn from zz_pzmaster order by pid limit 1").toString();
+    const QString signerNo = a.sys().scalar("select operno from operator where opername=?", {signer}).toString();
+    QVERIFY(!signerNo.isEmpty() && signer != "admin");
+    DeleteOperator(a.dm, signerNo);
+    QCOMPARE(a.count("select count(*) from operator where opername=?", {signer}), 0);
+    QVERIFY(demo.scalar("select count(*) from zz_pzmaster where djpsn=?", {signer}).toInt() > 0);
+}
+
+void TstOperators::adminIsProtected()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine);
+    QCOMPARE(DeleteOperatorRefusal("admin"), QStringLiteral("此操作员不能被删除！"));
+    QCOMPARE(DeleteOperatorRefusal("Admin"), QString());
+    QVERIFY_THROWS_EXCEPTION(VelmarError, DeleteOperator(a.dm, "001"));
+    QCOMPARE(a.count("select count(*) from operator where opername='admin'"), 1);
+    QVERIFY(!RoleOperatorNames(a.sys()).contains("admin"));
+    QCOMPARE(RoleOperatorNames(a.sys()), (QStringList{"张会计", "李主管"}));
+    QVERIFY_THROWS_EXCEPTION(VelmarError, SaveRoles(a.dm, "admin", {}, {3001}));
+    QVERIFY(MayUse(a.sys(), "admin", PermissionCode::Operators));
+    // An operator that differs from admin only by letter case (made outside the
+    // program) is an ordinary operator here.
+    a.sys().exec("insert into operator(operno,opername) values('099','Admin')");
+    DeleteOperator(a.dm, "099");
+    QCOMPARE(a.count("select count(*) from operator"), 3);
+}
+
+void TstOperators::saveRolesWritesDifferences()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine);
+    AddOperator(a.dm, wang());
+    // A code the dialog never lists (hidden from everybody, or unknown).
+    a.sys().exec("insert into rolelist(opername,roleid) values('王出纳',1701),('王出纳',4242)");
+    SaveRoles(a.dm, "王出纳", {1001, 1007}, {});
+    QCOMPARE(GrantedRoles(a.sys(), "王出纳"), (QSet<int>{1001, 1007, 1701, 4242}));
+    QCOMPARE(a.sys().scalar("select mm from xlog order by xh desc limit 1").toString(),
+             QStringLiteral("设定操作员王出纳的权限"));
+
+    // Two administrators loaded the same rights; each saves another item.
+    SaveRoles(a.dm, "王出纳", {1003}, {});
+    SaveRoles(a.dm, "王出纳", {1005}, {1001});
+    QCOMPARE(GrantedRoles(a.sys(), "王出纳"), (QSet<int>{1003, 1005, 1007, 1701, 4242}));
+    // Granting what is already there, or what cannot be granted, adds nothing.
+    SaveRoles(a.dm, "王出纳", {1005, 1901, 9999}, {});
+    QCOMPARE(a.count("select count(*) from rolelist where opername='王出纳'"), 5);
+    // "全清": every listed right goes, the unlisted codes stay.
+    SaveRoles(a.dm, "王出纳", {}, {1003, 1005, 1007});
+    QCOMPARE(GrantedRoles(a.sys(), "王出纳"), (QSet<int>{1701, 4242}));
+    // An operator deleted meanwhile gets no rows.
+    DeleteOperator(a.dm, "010");
+    try {
+        SaveRoles(a.dm, "王出纳", {1001}, {});
+        QFAIL("saved for a deleted operator");
+    } catch (const VelmarError& e) {
+        QCOMPARE(e.message(), QStringLiteral("操作员不存在"));
+    }
+    QCOMPARE(a.count("select count(*) from rolelist where opername='王出纳'"), 0);
+}
+
+void TstOperators::changePassword_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("oldPwd");
+    QTest::addColumn<QString>("newPwd");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QString>("refusal");
+    for (const QString& e : TestEnv::engines()) {
+        auto row = [&](const char* name) { return &QTest::newRow(qPrintable(QString("%1 [%2]").arg(name, e))); };
+        *row("changed") << e << "pw'1" << "新密码" << "新密码" << "";
+        *row("empty new password allowed") << e << "pw'1" << "" << "" << "";
+        *row("confirmation differs") << e << "pw'1" << "a" << "b" << "两次输入的密码不一致";
+        *row("wrong old password") << e << "PW'1" << "a" << "a" << "输入的旧密码不正确";
+        *row("empty old password") << e << "" << "a" << "a" << "输入的旧密码不正确";
+    }
+}
+
+void TstOperators::changePassword()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, oldPwd);
+    QFETCH(QString, newPwd);
+    QFETCH(QString, confirmation);
+    QFETCH(QString, refusal);
+    AdminFixture a(engine);
+    AddOperator(a.dm, wang());
+    SaveRoles(a.dm, "王出纳", {PermissionCode::ChangePassword}, {});
+    a.dm.Session.OperatorNo = "010";
+    a.dm.Session.OperatorName = "王出纳";
+    const QString before = a.sys().scalar("select pwd from operator where operno='010'").toString();
+    try {
+        ChangeOwnPassword(a.dm, oldPwd, newPwd, confirmation);
+        QVERIFY(refusal.isEmpty());
+        QVERIFY(a.dm.PasswordMatches("010", newPwd));
+        QVERIFY(!a.dm.PasswordMatches("010", oldPwd));
+        QCOMPARE(a.sys().scalar("select mm from xlog order by xh desc limit 1").toString(), QStringLiteral("修改密码"));
+    } catch (const VelmarError& e) {
+        QCOMPARE(e.message(), refusal);
+        QCOMPARE(a.sys().scalar("select pwd from operator where operno='010'").toString(), before);
+    }
+    // The other operators' passwords are untouched.
+    QVERIFY(a.dm.PasswordMatches("002", ""));
+}
+
+void TstOperators::operationsNeedTheirRight()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine, "张会计");
+    a.dm.Session.OperatorNo = "002";
+    QVERIFY_THROWS_EXCEPTION(VelmarError, AddOperator(a.dm, wang()));
+    QVERIFY_THROWS_EXCEPTION(VelmarError, DeleteOperator(a.dm, "003"));
+    QVERIFY_THROWS_EXCEPTION(VelmarError, SaveRoles(a.dm, "张会计", {3301}, {}));
+    QVERIFY_THROWS_EXCEPTION(VelmarError, ChangeOwnPassword(a.dm, "", "x", "x"));
+    QCOMPARE(a.count("select count(*) from operator"), 3);
+    QVERIFY(!GrantedRoles(a.sys(), "张会计").contains(3301));
+    QVERIFY(a.dm.PasswordMatches("002", ""));
+}
+
+// ---- windows ---------------------------------------------------------------------
+
+static QStringList gridNames(TfrmOperator& w)
+{
+    QStringList names;
+    for (int r = 0; r < w.DBGridEh1->rowCount(); ++r)
+        names << w.DBGridEh1->value(r, 1).toString();
+    return names;
+}
+
+void TstOperators::operatorWindows()
+{
+    AdminFixture a("sqlite");
+    Messages::Recorder rec;
+    TfrmOperator w(a.dm);
+    QCOMPARE(w.windowTitle(), QStringLiteral("操作员管理"));
+    QCOMPARE(gridNames(w), (QStringList{"admin", "张会计", "李主管"}));
+
+    // Two operators in one visit of the creation dialog, one refusal between them.
+    ModalDriver add([&](QWidget* dw) {
+        auto* d = qobject_cast<TfrmOperatorAdd*>(dw);
+        QVERIFY(d);
+        QCOMPARE(d->windowTitle(), QStringLiteral("创建操作员"));
+        QCOMPARE(d->edtPwd->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(d->edtNo, "010");
+        d->edtName->insert("王出纳");
+        QTest::keyClicks(d->edtPwd, "abc");
+        QTest::keyClicks(d->edtPwd1, "abd");
+        QTest::mouseClick(d->btnYes, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("两次输入的密码不一致"));
+        QCOMPARE(d->edtName->text(), QStringLiteral("王出纳"));
+        d->edtPwd1->setText("abc");
+        QTest::mouseClick(d->btnYes, Qt::LeftButton);
+        QVERIFY(d->isVisible());
+        QVERIFY(d->edtNo->text().isEmpty() && d->edtName->text().isEmpty() && d->edtPwd->text().isEmpty());
+        QTest::keyClicks(d->edtNo, "011");
+        d->edtName->insert("赵会计");
+        QTest::mouseClick(d->btnYes, Qt::LeftButton);
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.btnAppend, Qt::LeftButton);
+    QCOMPARE(add.seen(), QStringLiteral("TfrmOperatorAdd"));
+    QCOMPARE(gridNames(w), (QStringList{"admin", "张会计", "李主管", "王出纳", "赵会计"}));
+    QVERIFY(a.dm.PasswordMatches("010", "abc"));
+
+    // admin: refused without a question.
+    w.DBGridEh1->view()->setCurrentIndex(w.DBGridEh1->model()->index(0, 0));
+    rec.clear();
+    QTest::mouseClick(w.btnDel, Qt::LeftButton);
+    QCOMPARE(rec.texts(), QStringList{"此操作员不能被删除！"});
+    // No to the question keeps the operator; Yes deletes.
+    w.DBGridEh1->view()->setCurrentIndex(w.DBGridEh1->model()->index(3, 0));
+    rec.answer(false);
+    QTest::mouseClick(w.btnDel, Qt::LeftButton);
+    QCOMPARE(rec.last(), QStringLiteral("确认要删除该操作员吗？"));
+    QCOMPARE(gridNames(w).size(), 5);
+    QTest::mouseClick(w.btnDel, Qt::LeftButton);
+    QCOMPARE(gridNames(w), (QStringList{"admin", "张会计", "李主管", "赵会计"}));
+}
+
+void TstOperators::roleWindowTickUntickAndClear()
+{
+    AdminFixture a("sqlite");
+    AddOperator(a.dm, wang());
+    a.sys().exec("insert into rolelist(opername,roleid) values('王出纳',1001),('王出纳',4242)");
+    Messages::Recorder rec;
+    auto itemOf = [](TfrmOperatorRole& d, const QString& text) {
+        const auto found = d.list->findItems(text, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    {
+        TfrmOperatorRole d(a.dm);
+        QCOMPARE(d.windowTitle(), QStringLiteral("权限设定"));
+        QCOMPARE(d.cboName->findText("admin"), -1);
+        QVERIFY(!itemOf(d, "期末调汇")); // hidden from everybody, never offered
+        QVERIFY(itemOf(d, "操作员管理"));
+        d.cboName->setCurrentText("王出纳");
+        QCOMPARE(itemOf(d, "填制凭证")->checkState(), Qt::Checked);
+        QCOMPARE(itemOf(d, "凭证查询")->checkState(), Qt::Unchecked);
+        // Ticked and unticked again, and 凭证查询 ticked: only 凭证查询 is written.
+        itemOf(d, "凭证过账")->setCheckState(Qt::Checked);
+        itemOf(d, "凭证过账")->setCheckState(Qt::Unchecked);
+        itemOf(d, "凭证查询")->setCheckState(Qt::Checked);
+        // Meanwhile another administrator grants 凭证审核.
+        a.sys().exec("insert into rolelist(opername,roleid) values('王出纳',1003)");
+        QTest::mouseClick(d.btnSave, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("权限保存成功"));
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(GrantedRoles(a.sys(), "王出纳"), (QSet<int>{1001, 1003, 1007, 4242}));
+    {
+        TfrmOperatorRole d(a.dm);
+        d.cboName->setCurrentText("王出纳");
+        QTest::mouseClick(d.btnSelect, Qt::LeftButton);
+        QTest::mouseClick(d.btnEmpty, Qt::LeftButton);
+        QTest::mouseClick(d.btnSave, Qt::LeftButton);
+    }
+    QCOMPARE(GrantedRoles(a.sys(), "王出纳"), QSet<int>{4242});
+    QVERIFY(GrantedRoles(a.sys(), "张会计").contains(1001));
+}
+
+void TstOperators::passwordWindow()
+{
+    AdminFixture a("sqlite");
+    AddOperator(a.dm, wang());
+    SaveRoles(a.dm, "王出纳", {PermissionCode::ChangePassword}, {});
+    a.dm.Session.OperatorNo = "010";
+    a.dm.Session.OperatorName = "王出纳";
+    Messages::Recorder rec;
+    TfrmOperatorPwd d(a.dm);
+    QCOMPARE(d.edtName->text(), QStringLiteral("王出纳"));
+    QVERIFY(d.edtName->isReadOnly());
+    QTest::keyClicks(d.edtOldPwd, "wrong");
+    QTest::keyClicks(d.edtPwd, "new");
+    QTest::keyClicks(d.edtPwd1, "new");
+    QTest::mouseClick(d.btnYes, Qt::LeftButton);
+    QCOMPARE(rec.last(), QStringLiteral("输入的旧密码不正确"));
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+    d.edtOldPwd->setText("pw'1");
+    QTest::mouseClick(d.btnYes, Qt::LeftButton);
+    QCOMPARE(rec.last(), QStringLiteral("密码修改成功"));
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QVERIFY(a.dm.PasswordMatches("010", "new"));
+}
+
+void TstOperators::menuOpensTheDialogs()
+{
+    AdminFixture a("sqlite", "张会计");
+    a.sys().exec("insert into rolelist(opername,roleid) values('张会计',3305)");
+    Messages::Recorder rec;
+    TfrmMain w(a.dm);
+    w.Timer1->stop();
+    QVERIFY(!w.N6->isEnabled() && !w.N7->isEnabled() && w.N8->isEnabled());
+    ModalDriver pwd([](QWidget*) {});
+    w.N8->trigger();
+    QCOMPARE(pwd.seen(), QStringLiteral("TfrmOperatorPwd"));
+    // A stale menu lets nobody through: the command checks again.
+    {
+        ModalDriver none([](QWidget*) {});
+        w.N6->setEnabled(true);
+        w.N6->trigger();
+        QCOMPARE(rec.last(), QStringLiteral("您没有“操作员管理”的权限"));
+        QVERIFY(none.seen().isEmpty());
+    }
+
+    a.dm.Session.OperatorName = "admin";
+    w.ApplyRights();
+    for (QAction* c : {w.N6, w.N7})
+        QVERIFY(c->isEnabled());
+    ModalDriver role([](QWidget*) {});
+    w.N7->trigger();
+    QCOMPARE(role.seen(), QStringLiteral("TfrmOperatorRole"));
+}
+
+QTEST_MAIN(TstOperators)
+#include "tst_sysadmin_operators.moc"
