@@ -163,6 +163,28 @@ QVariant AccountingFunctions::call(const QString& name, const QVariantList& args
     return f.endsWith('l') ? Movement(k, h, 1, month, side) : Movement(k, h, month, month, side);
 }
 
+const QStringList& FormulaDataNames()
+{
+    static const QStringList names{"借方期初余额", "贷方期初余额", "借方年初余额", "贷方年初余额", "借方期末余额", "贷方期末余额",
+                                   "借方发生额",   "贷方发生额",   "借方累计发生额", "贷方累计发生额", "日期",       "单位"};
+    return names;
+}
+
+QString FormulaCall(int dataIndex, const QString& kmcode, const QString& itemRef)
+{
+    static const char* fns[] = {"jqc", "dqc", "jnc", "dnc", "jqm", "dqm", "jfs", "dfs", "jfsl", "dfsl"};
+    if (dataIndex == 10)
+        return QStringLiteral("date()");
+    if (dataIndex == 11)
+        return QStringLiteral("dw()");
+    if (dataIndex < 0 || dataIndex > 9)
+        return QString();
+    QString call = QLatin1String(fns[dataIndex]) + QStringLiteral("(\"") + kmcode + '"';
+    if (!itemRef.isEmpty())
+        call += QStringLiteral(",\"") + itemRef + '"';
+    return call + ')';
+}
+
 // ---------------------------------------------------------------- sheets
 
 QString MonthSheetName(int month) { return QString::number(month) + QStringLiteral("月"); }

@@ -91,4 +91,10 @@ MonthReportOutcome RecalculateSheet(Workbook& wb, AccountingFunctions& fn, const
 // the first failure ("第r行第c列公式分析失败"). Returns false then.
 bool EvaluateSheet(Workbook& wb, int sheet, AccountingFunctions& fn, const MonthReportCallbacks& cb);
 
+// The data names of the formula builder, in list order, and the function
+// call each one appends: indexes 0 to 9 take an account code and an optional
+// item reference ("01:001"); 10 and 11 ("日期", "单位") take none.
+const QStringList& FormulaDataNames();
+QString FormulaCall(int dataIndex, const QString& kmcode, const QString& itemRef);
+
 } // namespace Reports

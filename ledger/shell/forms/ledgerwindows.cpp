@@ -8,6 +8,7 @@
 #include "ledger/vouchers/forms/postingwindows.h"
 #include "ledger/periodend/forms/periodendwindows.h"
 #include "ledger/vouchers/forms/querywindows.h"
+#include "ledger/customreports/forms/reportwindows.h"
 
 namespace LedgerWindows {
 
@@ -64,4 +65,5 @@ void RegisterLedgerWindows()
     RegisterPeriodEndWindows();
     RegisterBookWindows();
     RegisterVoucherQueryWindows();
+    RegisterCustomReportWindows();
 }

@@ -1,0 +1,792 @@
+#include "ledger/customreports/forms/frmmyrep.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTabBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "common/widgets/guarded.h"
+#include "common/widgets/messages.h"
+#include "ledger/customreports/forms/frmgssel.h"
+#include "ledger/customreports/forms/frmmonthsel.h"
+#include "ledger/customreports/forms/sheetmodel.h"
+#include "ledger/customreports/forms/sheetprint.h"
+#include "ledger/customreports/monthreport.h"
+#include "ledger/customreports/recalc.h"
+#include "ledger/customreports/statements.h"
+#include "ledger/shell/dmmain.h"
+
+using namespace Reports;
+
+namespace {
+constexpr int MaxUndo = 50;
+const QString Template = QStringLiteral("模版");
+} // namespace
+
+TfrmMyRep::TfrmMyRep(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm), m_wb(Workbook::NewReportWorkbook())
+{
+    setObjectName(QStringLiteral("TfrmMyRep"));
+    setWindowTitle(QStringLiteral("会计报表"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    XYear = dm.session.AccountYear;
+
+    m_model = new SheetModel(m_wb, this);
+    ff = new QTableView(this);
+    ff->setObjectName(QStringLiteral("ff"));
+    ff->setModel(m_model);
+    ff->setItemDelegate(new SheetDelegate(m_wb, m_model, ff));
+    ff->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    ff->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    tabs = new QTabBar(this);
+    tabs->setObjectName(QStringLiteral("tabs"));
+    tabs->setShape(QTabBar::RoundedSouth);
+    edtBar = new QLineEdit(this);
+    edtBar->setObjectName(QStringLiteral("edtBar"));
+    edtBar->setVisible(false);
+
+    buildMenus();
+    buildFormatBar();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(MainMenu1);
+    layout->addWidget(tbCommon);
+    layout->addWidget(tbFormat);
+    layout->addWidget(edtBar);
+    layout->addWidget(ff, 1);
+    layout->addWidget(tabs);
+
+    m_model->onEdited = [this](int, int, const QString&) {
+        RecalculateWorkbook(m_wb);
+        ffSelChange();
+    };
+    connect(ff->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { ffSelChange(); });
+    connect(ff->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ffSelChange(); });
+    connect(tabs, &QTabBar::currentChanged, this, [this](int i) {
+        if (i >= 0 && i < m_wb.NumSheets() && i != m_wb.current)
+            ShowSheet(i);
+    });
+    connect(tabs, &QTabBar::tabBarDoubleClicked, this, Guard::Slot(this, [this] {
+                bool ok = false;
+                const QString name = QInputDialog::getText(this, QStringLiteral("工作表名称"), QStringLiteral("名称"),
+                                                           QLineEdit::Normal, m_wb.currentSheet().name, &ok);
+                if (ok && !name.trimmed().isEmpty() && m_wb.sheetIndex(name.trimmed()) < 0) {
+                    beforeChange();
+                    m_wb.renameSheet(m_wb.current, name.trimmed());
+                    changed();
+                }
+            }));
+    connect(edtBar, &QLineEdit::returnPressed, this, Guard::Slot(this, [this] {
+                const QModelIndex i = ff->currentIndex();
+                if (!i.isValid())
+                    return;
+                beforeChange();
+                m_model->setData(i, edtBar->text(), Qt::EditRole);
+                ff->setFocus();
+            }));
+
+    chooseOpenFile = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("打开"), ReportFolder(),
+                                            QStringLiteral("Excel 工作簿 (*.xlsx);;OpenDocument 电子表格 (*.ods);;文本文件 (*.csv *.txt)"));
+    };
+    chooseSaveFile = [this] {
+        QString start = WorkbookPath.isEmpty() ? ReportFolder() : WorkbookPath;
+        return QFileDialog::getSaveFileName(this, QStringLiteral("保存"), start,
+                                            QStringLiteral("Excel 工作簿 (*.xlsx);;制表符分隔的文本 (*.txt);;HTML (*.htm)"));
+    };
+    chooseMonth = [this] {
+        TfrmMonthSel dlg(this);
+        dlg.setMonth(FMonth);
+        return dlg.exec() == QDialog::Accepted ? dlg.Month() : 0;
+    };
+    buildFormula = [this] {
+        TfrmGsSel dlg(m_dm.conZt, m_dm.session.CodeLayout, this);
+        return dlg.exec() == QDialog::Accepted ? dlg.Formula() : QString();
+    };
+
+    ShowSheet(0);
+    m_wb.Modified = false;
+    m_dm.Log(windowTitle());
+    resize(1000, 700);
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TfrmMyRep::buildMenus()
+{
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    tbCommon = new QToolBar(this);
+    tbCommon->setObjectName(QStringLiteral("tbCommon"));
+    auto act = [this](QMenu* m, QAction*& a, const char* name, const QString& caption, std::function<void()> run) {
+        a = m->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        if (run)
+            connect(a, &QAction::triggered, this, Guard::Slot(this, std::move(run)));
+    };
+    auto tool = [this](QAction* a, const char* name) {
+        // The tool button runs the same command as the menu item.
+        QAction* b = tbCommon->addAction(a->text().section('(', 0, 0));
+        b->setObjectName(QLatin1String(name));
+        connect(b, &QAction::triggered, a, &QAction::trigger);
+    };
+
+    QMenu* file = MainMenu1->addMenu(QStringLiteral("文件(&F)"));
+    act(file, mnuFileNew, "mnuFileNew", QStringLiteral("新建(&N)"), [this] { mnuFileNewClick(); });
+    act(file, mnuFileOpen, "mnuFileOpen", QStringLiteral("打开(&O)"), [this] { mnuFileOpenClick(); });
+    act(file, mnuFileSave, "mnuFileSave", QStringLiteral("保存(&S)"), [this] { mnuFileSaveClick(); });
+    act(file, mnuFileSaveAs, "mnuFileSaveAs", QStringLiteral("另存为(&L)..."), [this] { mnuFileSaveAsClick(); });
+    file->addSeparator();
+    act(file, mnuFilePageSetup, "mnuFilePageSetup", QStringLiteral("页面设置(&U)"), [this] {
+        QPrinter printer;
+        ApplyPageSetup(m_wb.currentSheet(), &printer);
+        QPrintDialog dlg(&printer, this);
+        dlg.setWindowTitle(QStringLiteral("页面设置"));
+        if (dlg.exec() == QDialog::Accepted) {
+            beforeChange();
+            PageSetup& p = m_wb.currentSheet().settings.page;
+            p.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+            const QMarginsF m = printer.pageLayout().margins(QPageLayout::Millimeter);
+            p.marginLeft = m.left() / 25.4, p.marginRight = m.right() / 25.4, p.marginTop = m.top() / 25.4,
+            p.marginBottom = m.bottom() / 25.4;
+            changed();
+        }
+    });
+    act(file, mnuFilePrinter, "mnuFilePrinter", QStringLiteral("打印设置(&R)"), [this] {
+        QPrinter printer;
+        QPrintDialog(&printer, this).exec();
+    });
+    act(file, mnuFilePreview, "mnuFilePreview", QStringLiteral("打印预览(&V)"), [this] { mnuFilePreviewClick(); });
+    act(file, mnuFilePrint, "mnuFilePrint", QStringLiteral("打印(&P)..."), [this] { mnuFilePrintClick(); });
+    file->addSeparator();
+    act(file, mnuFileExit, "mnuFileExit", QStringLiteral("退出(&X)"), [this] { close(); });
+
+    mnuEdit = MainMenu1->addMenu(QStringLiteral("编辑(&E)"));
+    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    connect(mnuEdit, &QMenu::aboutToShow, this, Guard::Slot(this, [this] { mnuEditClick(); }));
+    act(mnuEdit, mnuEditUndo, "mnuEditUndo", QStringLiteral("撤消(&U)"), [this] {
+        if (m_undo.isEmpty())
+            return;
+        m_redo << m_wb;
+        const int cur = m_wb.current;
+        m_wb = m_undo.takeLast();
+        m_wb.Modified = true;
+        ShowSheet(qMin(cur, m_wb.NumSheets() - 1));
+    });
+    act(mnuEdit, mnuEditRedo, "mnuEditRedo", QStringLiteral("重复(&R)"), [this] {
+        if (m_redo.isEmpty())
+            return;
+        m_undo << m_wb;
+        m_wb = m_redo.takeLast();
+        m_wb.Modified = true;
+        ShowSheet(m_wb.current);
+    });
+    mnuEditUndo->setShortcut(QKeySequence::Undo);
+    mnuEditRedo->setShortcut(QKeySequence::Redo);
+    mnuEdit->addSeparator();
+    act(mnuEdit, mnuEditCut, "mnuEditCut", QStringLiteral("剪切(&T)"), [this] { copySelection(true); });
+    act(mnuEdit, mnuEditCopy, "mnuEditCopy", QStringLiteral("复制(&C)"), [this] { copySelection(false); });
+    act(mnuEdit, mnuEditPaste, "mnuEditPaste", QStringLiteral("粘贴(&P)"), [this] { paste(); });
+    act(mnuEdit, mnuEditDel, "mnuEditDel", QStringLiteral("删除(&D)"), [this] { mnuEditDelClick(); });
+    act(mnuEdit, mnuEditDelSheet, "mnuEditDelSheet", QStringLiteral("删除工作表(&L)"), [this] { mnuEditDelSheetClick(); });
+    mnuEdit->addSeparator();
+    act(mnuEdit, mnuEditFind, "mnuEditFind", QStringLiteral("查找(&F)"), [this] {
+        const QString what = QInputDialog::getText(this, QStringLiteral("查找"), QStringLiteral("查找内容"));
+        const QList<CellPos> found = m_wb.find(m_wb.current, what);
+        const QModelIndex cur = ff->currentIndex();
+        for (const CellPos& p : found)
+            if (p.row - 1 > cur.row() || (p.row - 1 == cur.row() && p.col - 1 > cur.column()) || p == found.last()) {
+                ff->setCurrentIndex(m_model->index(p.row - 1, p.col - 1));
+                return;
+            }
+    });
+    act(mnuEdit, mnuEditReplace, "mnuEditReplace", QStringLiteral("替换(&E)"), [this] {
+        const QString what = QInputDialog::getText(this, QStringLiteral("替换"), QStringLiteral("查找内容"));
+        if (what.isEmpty())
+            return;
+        bool ok = false;
+        const QString with = QInputDialog::getText(this, QStringLiteral("替换"), QStringLiteral("替换为"), QLineEdit::Normal, QString(), &ok);
+        if (!ok)
+            return;
+        beforeChange();
+        if (m_wb.replace(m_wb.current, what, with))
+            changed();
+    });
+    act(mnuEdit, mnuEditLocate, "mnuEditLocate", QStringLiteral("定位(&G)"), [this] {
+        int r = 0, c = 0;
+        if (ParseCellName(QInputDialog::getText(this, QStringLiteral("定位"), QStringLiteral("引用位置")), r, c))
+            ff->setCurrentIndex(m_model->index(r - 1, c - 1));
+    });
+
+    QMenu* view = MainMenu1->addMenu(QStringLiteral("视图(&V)"));
+    act(view, mnuViewCommon, "mnuViewCommon", QStringLiteral("常用栏(&C)"), {});
+    act(view, mnuViewFormat, "mnuViewFormat", QStringLiteral("格式栏(&G)"), {});
+    act(view, mnuViewEdit, "mnuViewEdit", QStringLiteral("编辑栏(&E)"), {});
+    for (QAction* a : {mnuViewCommon, mnuViewFormat, mnuViewEdit})
+        a->setCheckable(true);
+    mnuViewCommon->setChecked(true);
+    mnuViewFormat->setChecked(true);
+    connect(mnuViewCommon, &QAction::toggled, this, [this](bool on) { tbCommon->setVisible(on); });
+    connect(mnuViewFormat, &QAction::toggled, this, [this](bool on) { tbFormat->setVisible(on); });
+    connect(mnuViewEdit, &QAction::toggled, this, [this](bool on) { edtBar->setVisible(on); });
+
+    QMenu* format = MainMenu1->addMenu(QStringLiteral("格式(&O)"));
+    act(format, mnuFormatCell, "mnuFormatCell", QStringLiteral("单元格(&E)"), [this] {
+        bool ok = false;
+        const Cell& c = m_wb.currentSheet().cell(Selection().top, Selection().left);
+        const QString nf = QInputDialog::getText(this, QStringLiteral("单元格格式"), QStringLiteral("数字格式"), QLineEdit::Normal,
+                                                 m_wb.style(c.style).numberFormat, &ok);
+        if (ok)
+            applyStyle([&](CellStyle& s) { s.numberFormat = nf; });
+    });
+    QMenu* rows = format->addMenu(QStringLiteral("行(&R)"));
+    QMenu* cols = format->addMenu(QStringLiteral("列(&C)"));
+    auto sizeRows = [this](bool rowsNotCols, std::function<void(Sheet&, int)> f) {
+        const CellRange r = Selection();
+        if (r.isEmpty())
+            return;
+        beforeChange();
+        for (int i = rowsNotCols ? r.top : r.left; i <= (rowsNotCols ? r.bottom : r.right); ++i)
+            f(m_wb.currentSheet(), i);
+        changed();
+    };
+    act(rows, mnuFormatRowHeigth, "mnuFormatRowHeigth", QStringLiteral("行高(&E)"), [this, sizeRows] {
+        bool ok = false;
+        const double h = QInputDialog::getDouble(this, QStringLiteral("行高"), QStringLiteral("行高"),
+                                                 m_wb.currentSheet().rowHeights.value(Selection().top, 15), 0, 409, 2, &ok);
+        if (ok)
+            sizeRows(true, [h](Sheet& s, int i) { s.rowHeights[i] = h; });
+    });
+    act(rows, mnuFormatRowFit, "mnuFormatRowFit", QStringLiteral("最适合的行高(&A)"),
+        [sizeRows] { sizeRows(true, [](Sheet& s, int i) { s.rowHeights.remove(i); }); });
+    act(rows, mnuFormatRowHide, "mnuFormatRowHide", QStringLiteral("隐藏(&H)"),
+        [sizeRows] { sizeRows(true, [](Sheet& s, int i) { s.hiddenRows.insert(i); }); });
+    act(rows, mnuFormatRowUnHide, "mnuFormatRowUnHide", QStringLiteral("取消隐藏(&U)"),
+        [sizeRows] { sizeRows(true, [](Sheet& s, int i) { s.hiddenRows.remove(i); }); });
+    act(rows, mnuFormatRowDefault, "mnuFormatRowDefault", QStringLiteral("缺省行高(&D)"),
+        [sizeRows] { sizeRows(true, [](Sheet& s, int i) { s.rowHeights.remove(i); }); });
+    act(cols, mnuFormatColWidth, "mnuFormatColWidth", QStringLiteral("列宽(&W)"), [this, sizeRows] {
+        bool ok = false;
+        const double w = QInputDialog::getDouble(this, QStringLiteral("列宽"), QStringLiteral("列宽"),
+                                                 m_wb.currentSheet().colWidths.value(Selection().left, 8.43), 0, 255, 2, &ok);
+        if (ok)
+            sizeRows(false, [w](Sheet& s, int i) { s.colWidths[i] = w; });
+    });
+    act(cols, mnuFormatColFit, "mnuFormatColFit", QStringLiteral("最适合的列宽(&A)"), [this, sizeRows] {
+        sizeRows(false, [this](Sheet& s, int i) {
+            int longest = 0;
+            for (int r = 1; r <= s.LastRow(); ++r)
+                longest = qMax(longest, int(ShownText(m_wb, s, r, i).toLocal8Bit().size()));
+            s.colWidths[i] = qBound(2, longest + 1, 100);
+        });
+    });
+    act(cols, mnuFormatColHide, "mnuFormatColHide", QStringLiteral("隐藏(&H)"),
+        [sizeRows] { sizeRows(false, [](Sheet& s, int i) { s.hiddenCols.insert(i); }); });
+    act(cols, mnuFormatColUnHide, "mnuFormatColUnHide", QStringLiteral("取消隐藏(&U)"),
+        [sizeRows] { sizeRows(false, [](Sheet& s, int i) { s.hiddenCols.remove(i); }); });
+    act(cols, mnuFormatColDefault, "mnuFormatColDefault", QStringLiteral("默认列宽(&D)"),
+        [sizeRows] { sizeRows(false, [](Sheet& s, int i) { s.colWidths.remove(i); }); });
+    QMenu* table = format->addMenu(QStringLiteral("工作表(&H)"));
+    act(table, mnuFormatTableProp, "mnuFormatTableProp", QStringLiteral("属性(&P)"), [this] {
+        beforeChange();
+        SheetSettings& st = m_wb.currentSheet().settings;
+        st.showGridLines = Messages::Ask(this, QStringLiteral("显示网格线吗？"));
+        st.showZeroValues = Messages::Ask(this, QStringLiteral("显示零值吗？"));
+        changed();
+    });
+    act(table, mnuFormatTableProt, "mnuFormatTableProt", QStringLiteral("保护(&R)"), [this] {
+        beforeChange();
+        bool& p = m_wb.currentSheet().settings.protectedSheet;
+        p = !p;
+        mnuFormatTableProt->setChecked(p);
+        changed();
+    });
+    mnuFormatTableProt->setCheckable(true);
+
+    QMenu* insert = MainMenu1->addMenu(QStringLiteral("插入(&I)"));
+    act(insert, mnuInsertCell, "mnuInsertCell", QStringLiteral("单元格(&E)"), [this] {
+        const CellRange r = Selection();
+        if (r.isEmpty())
+            return;
+        beforeChange();
+        m_wb.currentSheet().insertCells(r, Messages::Ask(this, QStringLiteral("活动单元格下移吗？（否：右移）")));
+        changed();
+    });
+    act(insert, mnuInsertRow, "mnuInsertRow", QStringLiteral("行(&R)"), [this] {
+        const CellRange r = Selection();
+        if (r.isEmpty())
+            return;
+        beforeChange();
+        m_wb.currentSheet().insertRows(r.top, r.bottom - r.top + 1);
+        changed();
+    });
+    act(insert, mnuInsertCol, "mnuInsertCol", QStringLiteral("列(&C)"), [this] {
+        const CellRange r = Selection();
+        if (r.isEmpty())
+            return;
+        beforeChange();
+        m_wb.currentSheet().insertCols(r.left, r.right - r.left + 1);
+        changed();
+    });
+    act(insert, mnuInsertExpr, "mnuInsertExpr", QStringLiteral("公式(&F)"), [this] { mnuInsertExprClick(); });
+
+    QMenu* tools = MainMenu1->addMenu(QStringLiteral("工具(&T)"));
+    act(tools, mnuToolRep, "mnuToolRep", QStringLiteral("生成报表(&C)"), [this] { mnuToolRepClick(); });
+    act(tools, mnuToolRecalc, "mnuToolRecalc", QStringLiteral("重新计算(&R)"), [this] { mnuToolRecalcClick(); });
+    act(tools, mnuToolOption, "mnuToolOption", QStringLiteral("选项(&O)"), {});
+    QMenu* help = MainMenu1->addMenu(QStringLiteral("帮助(&H)"));
+    act(help, A2, "A2", QStringLiteral("关于(&A)"), {});
+
+    tool(mnuFileNew, "btnNew");
+    tool(mnuFileOpen, "btnOpen");
+    tool(mnuFileSave, "btnSave");
+    tbCommon->addSeparator();
+    tool(mnuFilePreview, "btnPreview");
+    tool(mnuFilePrint, "btnPrint");
+    tbCommon->addSeparator();
+    tool(mnuEditCut, "btnCut");
+    tool(mnuEditCopy, "btnCopy");
+    tool(mnuEditPaste, "btnPaste");
+    tbCommon->addSeparator();
+    tool(mnuInsertExpr, "btnExpr");
+    tool(mnuToolRep, "btnRep");
+}
+
+void TfrmMyRep::buildFormatBar()
+{
+    tbFormat = new QToolBar(this);
+    tbFormat->setObjectName(QStringLiteral("tbFormat"));
+    cboFont = new QFontComboBox(tbFormat);
+    cboFont->setObjectName(QStringLiteral("cboFont"));
+    cboSize = new QComboBox(tbFormat);
+    cboSize->setObjectName(QStringLiteral("cboSize"));
+    cboSize->setEditable(true);
+    for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
+        cboSize->addItem(QString::number(s));
+    cboSize->setCurrentText(QStringLiteral("10"));
+    cboColor = new QComboBox(tbFormat);
+    cboColor->setObjectName(QStringLiteral("cboColor"));
+    const QList<QPair<QString, Color>> colors{{"自动", NoColor}, {"黑色", 0x000000}, {"红色", 0xFF0000},
+                                              {"蓝色", 0x0000FF}, {"绿色", 0x008000}, {"灰色", 0x808080}};
+    for (const auto& [name, c] : colors)
+        cboColor->addItem(name, c);
+    cboScale = new QComboBox(tbFormat);
+    cboScale->setObjectName(QStringLiteral("cboScale"));
+    cboScale->setEditable(true);
+    cboScale->addItems({"200", "100", "75", "50", "25"});
+    cboScale->setCurrentText(QStringLiteral("100"));
+    tbFormat->addWidget(cboFont);
+    tbFormat->addWidget(cboSize);
+    tbFormat->addWidget(cboColor);
+    auto toggle = [this](QAction*& a, const char* name, const QString& text, std::function<void(CellStyle&, bool)> f) {
+        a = tbFormat->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, f](bool on) {
+            if (!m_updatingBar)
+                Guard::Run(this, [&] { applyStyle([&](CellStyle& s) { f(s, on); }); });
+        });
+    };
+    toggle(btnBold, "btnBold", QStringLiteral("粗"), [](CellStyle& s, bool on) { s.bold = on; });
+    toggle(btnItalic, "btnItalic", QStringLiteral("斜"), [](CellStyle& s, bool on) { s.italic = on; });
+    toggle(btnUnderline, "btnUnderline", QStringLiteral("下"), [](CellStyle& s, bool on) { s.underline = on; });
+    tbFormat->addSeparator();
+    toggle(btnLeft, "btnLeft", QStringLiteral("左"), [](CellStyle& s, bool on) { s.hAlign = on ? HAlign::Left : HAlign::General; });
+    toggle(btnCenter, "btnCenter", QStringLiteral("中"), [](CellStyle& s, bool on) { s.hAlign = on ? HAlign::Center : HAlign::General; });
+    toggle(btnRight, "btnRight", QStringLiteral("右"), [](CellStyle& s, bool on) { s.hAlign = on ? HAlign::Right : HAlign::General; });
+    tbFormat->addSeparator();
+    tbFormat->addWidget(cboScale);
+
+    connect(cboFont, &QFontComboBox::currentFontChanged, this, [this](const QFont& f) {
+        if (!m_updatingBar)
+            Guard::Run(this, [&] { applyStyle([&](CellStyle& s) { s.fontName = f.family(); }); });
+    });
+    connect(cboSize, &QComboBox::textActivated, this, [this](const QString& t) {
+        bool ok = false;
+        const double size = t.toDouble(&ok);
+        Guard::Run(this, [&] { applyStyle([&](CellStyle& s) { s.fontSize = ok && size > 0 ? size : 12; }); });
+    });
+    connect(cboColor, &QComboBox::activated, this, [this](int i) {
+        const Color c = cboColor->itemData(i).toInt();
+        Guard::Run(this, [&] { applyStyle([&](CellStyle& s) { s.fontColor = c; }); });
+    });
+    connect(cboScale, &QComboBox::textActivated, this, [this](const QString& t) {
+        bool ok = false;
+        const int z = t.toInt(&ok);
+        m_zoom = ok && z > 0 ? qBound(10, z, 400) : 100;
+        ApplySheetLayout(ff, m_wb.currentSheet(), m_zoom);
+    });
+}
+
+// ---------------------------------------------------------------- state
+
+CellRange TfrmMyRep::Selection() const
+{
+    const QModelIndexList sel = ff->selectionModel()->selectedIndexes();
+    if (sel.isEmpty()) {
+        const QModelIndex i = ff->currentIndex();
+        return i.isValid() ? CellRange{i.row() + 1, i.column() + 1, i.row() + 1, i.column() + 1} : CellRange{};
+    }
+    CellRange r{INT_MAX, INT_MAX, 0, 0};
+    for (const QModelIndex& i : sel) {
+        r.top = qMin(r.top, i.row() + 1);
+        r.left = qMin(r.left, i.column() + 1);
+        r.bottom = qMax(r.bottom, i.row() + 1);
+        r.right = qMax(r.right, i.column() + 1);
+    }
+    return r;
+}
+
+void TfrmMyRep::ShowSheet(int index)
+{
+    m_wb.current = qBound(0, index, m_wb.NumSheets() - 1);
+    m_model->setSheet(m_wb.current);
+    {
+        const QSignalBlocker block(tabs);
+        while (tabs->count() > 0)
+            tabs->removeTab(0);
+        for (int i = 0; i < m_wb.NumSheets(); ++i)
+            tabs->addTab(m_wb.sheet(i).name);
+        tabs->setCurrentIndex(m_wb.current);
+    }
+    ApplySheetLayout(ff, m_wb.currentSheet(), m_zoom);
+    mnuFormatTableProt->setChecked(m_wb.currentSheet().settings.protectedSheet);
+    ffSelChange();
+}
+
+void TfrmMyRep::beforeChange()
+{
+    m_undo << m_wb;
+    if (m_undo.size() > MaxUndo)
+        m_undo.removeFirst();
+    m_redo.clear();
+}
+
+void TfrmMyRep::changed()
+{
+    m_wb.Modified = true;
+    RecalculateWorkbook(m_wb);
+    ShowSheet(m_wb.current);
+}
+
+void TfrmMyRep::applyStyle(const std::function<void(CellStyle&)>& change)
+{
+    const CellRange r = Selection();
+    if (r.isEmpty())
+        return;
+    beforeChange();
+    Sheet& s = m_wb.currentSheet();
+    for (int row = r.top; row <= r.bottom; ++row)
+        for (int col = r.left; col <= r.right; ++col) {
+            CellStyle st = m_wb.style(s.cell(row, col).style);
+            change(st);
+            m_wb.setCellStyle(s, row, col, st);
+        }
+    m_wb.Modified = true;
+    m_model->refresh();
+    ApplySheetLayout(ff, s, m_zoom);
+    ff->selectionModel()->select(QItemSelection(m_model->index(r.top - 1, r.left - 1), m_model->index(r.bottom - 1, r.right - 1)),
+                                 QItemSelectionModel::ClearAndSelect);
+}
+
+void TfrmMyRep::ffSelChange()
+{
+    const QModelIndex i = ff->currentIndex();
+    const int row = i.isValid() ? i.row() + 1 : 1, col = i.isValid() ? i.column() + 1 : 1;
+    const Cell& c = m_wb.currentSheet().cell(row, col);
+    const CellStyle& st = m_wb.style(c.style);
+    m_updatingBar = true;
+    edtBar->setText(RawText(c));
+    cboFont->setCurrentFont(QFont(st.fontName.isEmpty() ? m_wb.defaultFontName : st.fontName));
+    cboSize->setCurrentText(QString::number(st.fontSize > 0 ? st.fontSize : m_wb.defaultFontSize));
+    cboColor->setCurrentIndex(qMax(0, cboColor->findData(st.fontColor)));
+    btnBold->setChecked(st.bold);
+    btnItalic->setChecked(st.italic);
+    btnUnderline->setChecked(st.underline);
+    btnLeft->setChecked(st.hAlign == HAlign::Left);
+    btnCenter->setChecked(st.hAlign == HAlign::Center);
+    btnRight->setChecked(st.hAlign == HAlign::Right);
+    m_updatingBar = false;
+}
+
+// ---------------------------------------------------------------- files
+
+void TfrmMyRep::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The user first chooses a workbook; cancelling keeps the empty one.
+    QTimer::singleShot(0, this, Guard::Slot(this, [this] { mnuFileOpenClick(); }));
+}
+
+void TfrmMyRep::OpenFile(const QString& path)
+{
+    Workbook wb = ReadWorkbook(path);
+    WorkbookFileType = FileTypeOf(path) == FileType::Xlsx ? FileType::Xlsx : FileTypeOf(path);
+    WorkbookPath = path;
+    m_wb = std::move(wb);
+    m_undo.clear();
+    m_redo.clear();
+    ShowSheet(0);
+    edtBar->setVisible(mnuViewEdit->isChecked());
+    m_wb.Modified = false;
+}
+
+void TfrmMyRep::mnuFileOpenClick()
+{
+    if (m_wb.Modified && Messages::Ask(this, QStringLiteral("工作簿%1已修改，保存吗？").arg(m_wb.TableName)))
+        mnuFileSaveAsClick();
+    const QString path = chooseOpenFile ? chooseOpenFile() : QString();
+    if (path.isEmpty())
+        return;
+    OpenFile(path);
+}
+
+void TfrmMyRep::mnuFileNewClick()
+{
+    if (m_wb.Modified && Messages::Ask(this, QStringLiteral("保存对当前工作簿的修改吗？")))
+        mnuFileSaveAsClick();
+    WorkbookPath.clear();
+    m_wb = Workbook::NewReportWorkbook();
+    m_undo.clear();
+    m_redo.clear();
+    ShowSheet(0);
+    m_wb.Modified = false;
+}
+
+void TfrmMyRep::writeFile(const QString& path, FileType type)
+{
+    RecalculateWorkbook(m_wb);
+    WriteWorkbook(m_wb, path, type);
+    // Only the native format keeps everything; the others are exports.
+    if (type == FileType::Xlsx) {
+        WorkbookPath = path;
+        WorkbookFileType = type;
+        m_wb.TableName = QFileInfo(path).fileName();
+        m_wb.Modified = false;
+    }
+}
+
+void TfrmMyRep::mnuFileSaveClick()
+{
+    if (WorkbookPath.isEmpty() || WorkbookFileType != FileType::Xlsx) {
+        mnuFileSaveAsClick();
+        return;
+    }
+    writeFile(WorkbookPath, WorkbookFileType);
+}
+
+bool TfrmMyRep::mnuFileSaveAsClick()
+{
+    QString path = chooseSaveFile ? chooseSaveFile() : QString();
+    if (path.isEmpty())
+        return false; // a cancelled dialog stays quiet
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".xlsx");
+    // A failure is reported by the guarded entry and leaves Modified as it was.
+    writeFile(path, FileTypeOf(path));
+    return true;
+}
+
+bool TfrmMyRep::askSaveOnClose()
+{
+    if (!m_wb.Modified)
+        return true;
+    if (Messages::Ask(this, QStringLiteral("工作簿%1已修改，保存吗？").arg(m_wb.TableName)))
+        return Guard::Run(this, [this] { mnuFileSaveClick(); });
+    return true;
+}
+
+void TfrmMyRep::closeEvent(QCloseEvent* e)
+{
+    if (askSaveOnClose())
+        e->accept();
+    else
+        e->ignore();
+}
+
+void TfrmMyRep::reject()
+{
+    if (askSaveOnClose())
+        QDialog::reject();
+}
+
+// ---------------------------------------------------------------- printing
+
+void TfrmMyRep::mnuFilePreviewClick()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    ApplyPageSetup(m_wb.currentSheet(), &printer);
+    QPrintPreviewDialog dlg(&printer, this);
+    dlg.setObjectName(QStringLiteral("preview"));
+    connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintSheet(m_wb, m_wb.current, p); });
+    dlg.exec();
+}
+
+void TfrmMyRep::mnuFilePrintClick()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    ApplyPageSetup(m_wb.currentSheet(), &printer);
+    QPrintDialog dlg(&printer, this);
+    if (dlg.exec() == QDialog::Accepted)
+        PrintSheet(m_wb, m_wb.current, &printer);
+}
+
+// ---------------------------------------------------------------- editing
+
+void TfrmMyRep::mnuEditClick()
+{
+    mnuEditPaste->setEnabled(!QApplication::clipboard()->text().isEmpty());
+    mnuEditDelSheet->setEnabled(true);
+    const CellRange r = Selection();
+    const bool wholeCols = r.top == 1 && r.bottom >= m_model->rowCount();
+    const bool wholeRows = r.left == 1 && r.right >= m_model->columnCount();
+    mnuEditDel->setEnabled(!r.isEmpty() && !(wholeCols && wholeRows));
+    mnuEditDel->setText(wholeCols && !wholeRows ? QStringLiteral("删除列(&D)")
+                        : wholeRows && !wholeCols ? QStringLiteral("删除行(&D)")
+                                                  : QStringLiteral("删除(&D)"));
+}
+
+void TfrmMyRep::mnuEditDelClick()
+{
+    mnuEditClick();
+    if (!mnuEditDel->isEnabled())
+        return;
+    const CellRange r = Selection();
+    beforeChange();
+    Sheet& s = m_wb.currentSheet();
+    if (mnuEditDel->text() == QStringLiteral("删除列(&D)"))
+        s.deleteCols(r.left, r.right - r.left + 1);
+    else if (mnuEditDel->text() == QStringLiteral("删除行(&D)"))
+        s.deleteRows(r.top, r.bottom - r.top + 1);
+    else
+        s.deleteCells(r, Messages::Ask(this, QStringLiteral("下方单元格上移吗？（否：右侧单元格左移）")));
+    changed();
+}
+
+void TfrmMyRep::mnuEditDelSheetClick()
+{
+    const QString name = m_wb.currentSheet().name;
+    if (name.compare(Template, Qt::CaseInsensitive) == 0) {
+        Messages::Error(this, QStringLiteral("模版不能删除"));
+        return;
+    }
+    if (m_wb.NumSheets() == 1)
+        return;
+    if (!Messages::Ask(this, QStringLiteral("确认要删除") + name + QStringLiteral("工作表吗？")))
+        return;
+    beforeChange();
+    m_wb.deleteSheet(m_wb.current);
+    changed();
+}
+
+void TfrmMyRep::copySelection(bool cut)
+{
+    const CellRange r = Selection();
+    if (r.isEmpty())
+        return;
+    const Sheet& s = m_wb.currentSheet();
+    QStringList lines;
+    for (int row = r.top; row <= r.bottom; ++row) {
+        QStringList line;
+        for (int col = r.left; col <= r.right; ++col)
+            line << RawText(s.cell(row, col)).replace('\t', ' ').replace('\n', ' ');
+        lines << line.join('\t');
+    }
+    QApplication::clipboard()->setText(lines.join('\n'));
+    if (cut) {
+        beforeChange();
+        for (int row = r.top; row <= r.bottom; ++row)
+            for (int col = r.left; col <= r.right; ++col)
+                m_wb.currentSheet().clearCell(row, col);
+        changed();
+    }
+}
+
+void TfrmMyRep::paste()
+{
+    const CellRange r = Selection();
+    const QString text = QApplication::clipboard()->text();
+    if (r.isEmpty() || text.isEmpty())
+        return;
+    beforeChange();
+    Sheet& s = m_wb.currentSheet();
+    const QStringList lines = text.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i == lines.size() - 1 && lines[i].isEmpty())
+            break;
+        const QStringList fields = lines[i].split('\t');
+        for (int j = 0; j < fields.size(); ++j) {
+            Cell& c = s.at(r.top + i, r.left + j);
+            SetCellFromInput(c, fields[j]);
+            if (c.isBlank())
+                s.clearCell(r.top + i, r.left + j);
+        }
+    }
+    changed();
+}
+
+void TfrmMyRep::mnuInsertExprClick()
+{
+    const CellRange r = Selection();
+    if (r.isEmpty())
+        return;
+    const QString formula = buildFormula ? buildFormula() : QString();
+    if (formula.isEmpty())
+        return;
+    beforeChange();
+    Cell& c = m_wb.currentSheet().at(r.top, r.left);
+    c.kind = Cell::Text;
+    c.text = '?' + formula;
+    changed();
+}
+
+// ---------------------------------------------------------------- month reports
+
+namespace {
+MonthReportCallbacks callbacksFor(QWidget* w)
+{
+    return {[w](const QString& q) { return Messages::Ask(w, q); }, [w](const QString& m) { Messages::Error(w, m); }};
+}
+} // namespace
+
+void TfrmMyRep::mnuToolRepClick()
+{
+    const int month = chooseMonth ? chooseMonth() : 0;
+    if (month < 1)
+        return;
+    FMonth = month;
+    AccountingFunctions fn(m_dm.conZt, XYear);
+    fn.month = FMonth;
+    beforeChange();
+    GenerateMonthReport(m_wb, fn, callbacksFor(this));
+    ShowSheet(m_wb.current);
+}
+
+void TfrmMyRep::mnuToolRecalcClick()
+{
+    AccountingFunctions fn(m_dm.conZt, XYear);
+    fn.month = FMonth;
+    beforeChange();
+    RecalculateSheet(m_wb, fn, callbacksFor(this));
+    FMonth = fn.month;
+    ShowSheet(m_wb.current);
+}

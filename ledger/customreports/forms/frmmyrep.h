@@ -1,0 +1,112 @@
+#pragma once
+#include <QDialog>
+#include <functional>
+
+#include "ledger/customreports/workbook.h"
+#include "ledger/customreports/workbookfiles.h"
+
+class QAction;
+class QComboBox;
+class QFontComboBox;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QTabBar;
+class QTableView;
+class QToolBar;
+class QToolButton;
+class SheetModel;
+class TdmMain;
+
+// "会计报表": the report workbook editor. It edits the workbook model, reads
+// and writes its files, generates month reports and prints; the accounting
+// lives in the core it calls.
+class TfrmMyRep : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmMyRep(TdmMain& dm, QWidget* parent = nullptr);
+
+    // Window state.
+    QString WorkbookPath;
+    Reports::FileType WorkbookFileType = Reports::FileType::Xlsx;
+    int FMonth = 1;
+    int XYear = 0;
+    Reports::Workbook& workbook() { return m_wb; }
+
+    // File choosers; tests replace them. Empty text: cancelled.
+    std::function<QString()> chooseOpenFile;
+    std::function<QString()> chooseSaveFile;
+    // The month dialog; tests replace it. 0: cancelled.
+    std::function<int()> chooseMonth;
+    // The formula builder; tests replace it. Empty: cancelled.
+    std::function<QString()> buildFormula;
+
+    QMenuBar* MainMenu1;
+    QToolBar* tbCommon;
+    QToolBar* tbFormat;
+    QLineEdit* edtBar; // the edit bar: a cell's raw content
+    QTableView* ff;
+    QTabBar* tabs;
+    QMenu* mnuEdit;
+
+    QAction *mnuFileNew, *mnuFileOpen, *mnuFileSave, *mnuFileSaveAs, *mnuFilePageSetup, *mnuFilePrinter, *mnuFilePreview,
+        *mnuFilePrint, *mnuFileExit;
+    QAction *mnuEditUndo, *mnuEditRedo, *mnuEditCut, *mnuEditCopy, *mnuEditPaste, *mnuEditDel, *mnuEditDelSheet, *mnuEditFind,
+        *mnuEditReplace, *mnuEditLocate;
+    QAction *mnuViewCommon, *mnuViewFormat, *mnuViewEdit;
+    QAction *mnuFormatCell, *mnuFormatRowHeigth, *mnuFormatRowFit, *mnuFormatRowHide, *mnuFormatRowUnHide, *mnuFormatRowDefault,
+        *mnuFormatColWidth, *mnuFormatColFit, *mnuFormatColHide, *mnuFormatColUnHide, *mnuFormatColDefault, *mnuFormatTableProp,
+        *mnuFormatTableProt;
+    QAction *mnuInsertCell, *mnuInsertRow, *mnuInsertCol, *mnuInsertExpr;
+    QAction *mnuToolRep, *mnuToolRecalc, *mnuToolOption, *A2;
+    QFontComboBox* cboFont;
+    QComboBox* cboSize;
+    QComboBox* cboColor;
+    QComboBox* cboScale;
+    QAction *btnBold, *btnItalic, *btnUnderline, *btnLeft, *btnCenter, *btnRight;
+
+    // Commands.
+    void mnuFileNewClick();
+    void mnuFileOpenClick();
+    void mnuFileSaveClick();
+    bool mnuFileSaveAsClick();
+    void mnuFilePreviewClick();
+    void mnuFilePrintClick();
+    void mnuEditClick(); // the edit menu's state
+    void mnuEditDelClick();
+    void mnuEditDelSheetClick();
+    void mnuInsertExprClick();
+    void mnuToolRepClick();
+    void mnuToolRecalcClick();
+    // Opens a file without asking (after the open dialog, and for tests).
+    void OpenFile(const QString& path);
+    // Shows the current sheet of the workbook again.
+    void ShowSheet(int index);
+    // The selection as a range of cells (from 1); empty when nothing is selected.
+    Reports::CellRange Selection() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void reject() override;
+
+private:
+    void buildMenus();
+    void buildFormatBar();
+    void ffSelChange();
+    void beforeChange();           // keeps an undo step
+    void changed();                // after a command changed the workbook
+    void applyStyle(const std::function<void(Reports::CellStyle&)>& change);
+    void writeFile(const QString& path, Reports::FileType type);
+    bool askSaveOnClose();
+    void copySelection(bool cut);
+    void paste();
+
+    TdmMain& m_dm;
+    Reports::Workbook m_wb;
+    SheetModel* m_model;
+    QList<Reports::Workbook> m_undo, m_redo;
+    bool m_shown = false;
+    bool m_updatingBar = false;
+    int m_zoom = 100;
+};

@@ -1,0 +1,3 @@
+#pragma once
+// "会计报表" joins the main window's commands.
+void RegisterCustomReportWindows();

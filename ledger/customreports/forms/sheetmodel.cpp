@@ -1,0 +1,193 @@
+#include "ledger/customreports/forms/sheetmodel.h"
+
+#include <QFont>
+#include <QHeaderView>
+#include <QPainter>
+#include <QTableView>
+
+using namespace Reports;
+
+namespace {
+QColor qcolor(Color c) { return QColor::fromRgb(QRgb(0xFF000000u | quint32(c))); }
+} // namespace
+
+SheetModel::SheetModel(Workbook& wb, QObject* parent) : QAbstractTableModel(parent), m_wb(wb) {}
+
+void SheetModel::setSheet(int index)
+{
+    beginResetModel();
+    m_sheet = qBound(0, index, m_wb.NumSheets() - 1);
+    endResetModel();
+}
+
+void SheetModel::refresh()
+{
+    beginResetModel();
+    m_sheet = qBound(0, m_sheet, m_wb.NumSheets() - 1);
+    endResetModel();
+}
+
+int SheetModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : qMax(MinRows, m_wb.sheet(m_sheet).LastRow() + 20);
+}
+
+int SheetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : qMax(MinCols, m_wb.sheet(m_sheet).LastCol() + 5);
+}
+
+QString RawText(const Cell& c)
+{
+    switch (c.kind) {
+    case Cell::Empty: return QString();
+    case Cell::Text: return c.text;
+    case Cell::Number: return GeneralNumber(c.number);
+    case Cell::Formula: return '=' + c.text;
+    }
+    return QString();
+}
+
+void SetCellFromInput(Cell& c, const QString& input)
+{
+    bool ok = false;
+    const double d = input.trimmed().toDouble(&ok);
+    if (input.isEmpty()) {
+        c.kind = Cell::Empty;
+        c.text.clear();
+    } else if (input.startsWith('=') && input.size() > 1) {
+        c.kind = Cell::Formula;
+        c.text = input.mid(1);
+    } else if (ok) {
+        c.kind = Cell::Number;
+        c.number = d;
+        c.text.clear();
+    } else {
+        c.kind = Cell::Text;
+        c.text = input;
+    }
+}
+
+QVariant SheetModel::data(const QModelIndex& index, int role) const
+{
+    const Sheet& s = m_wb.sheet(m_sheet);
+    const int r = index.row() + 1, c = index.column() + 1;
+    const Cell& cell = s.cell(r, c);
+    const CellStyle& st = m_wb.style(cell.style);
+    switch (role) {
+    case Qt::DisplayRole: return ShownText(m_wb, s, r, c);
+    case Qt::EditRole:
+    case RawRole: return RawText(cell);
+    case Qt::FontRole: {
+        QFont f(st.fontName.isEmpty() ? m_wb.defaultFontName : st.fontName);
+        f.setPointSizeF(st.fontSize > 0 ? st.fontSize : m_wb.defaultFontSize);
+        f.setBold(st.bold);
+        f.setItalic(st.italic);
+        f.setUnderline(st.underline);
+        return f;
+    }
+    case Qt::ForegroundRole: return st.fontColor == NoColor ? QVariant() : QVariant(qcolor(st.fontColor));
+    case Qt::BackgroundRole: return st.fill == NoColor ? QVariant() : QVariant(qcolor(st.fill));
+    case Qt::TextAlignmentRole: {
+        Qt::Alignment a;
+        const bool number = cell.kind == Cell::Number || (cell.kind == Cell::Formula && !cell.cachedIsText);
+        switch (st.hAlign) {
+        case HAlign::General: a = number ? Qt::AlignRight : Qt::AlignLeft; break;
+        case HAlign::Left: a = Qt::AlignLeft; break;
+        case HAlign::Center: a = Qt::AlignHCenter; break;
+        case HAlign::Right: a = Qt::AlignRight; break;
+        }
+        a |= st.vAlign == VAlign::Top ? Qt::AlignTop : st.vAlign == VAlign::Center ? Qt::AlignVCenter : Qt::AlignBottom;
+        return int(a);
+    }
+    case StyleRole: return cell.style;
+    default: return QVariant();
+    }
+}
+
+bool SheetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid())
+        return false;
+    const int r = index.row() + 1, c = index.column() + 1;
+    Sheet& s = m_wb.sheet(m_sheet);
+    const QString before = RawText(s.cell(r, c));
+    const QString input = value.toString();
+    if (before == input)
+        return false;
+    Cell& cell = s.at(r, c);
+    SetCellFromInput(cell, input);
+    if (cell.isBlank())
+        s.clearCell(r, c);
+    m_wb.Modified = true;
+    if (onEdited)
+        onEdited(r, c, before);
+    emit dataChanged(this->index(0, 0), this->index(rowCount() - 1, columnCount() - 1));
+    return true;
+}
+
+Qt::ItemFlags SheetModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    const Sheet& s = m_wb.sheet(m_sheet);
+    const bool locked = m_wb.style(s.cell(index.row() + 1, index.column() + 1).style).locked;
+    if (!(s.settings.protectedSheet && locked))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant SheetModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, o, role);
+    return o == Qt::Horizontal ? ColumnName(section + 1) : QString::number(section + 1);
+}
+
+void SheetDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::paint(p, option, index);
+    const Sheet& s = m_model->sheet();
+    const CellRange m = s.mergeAt(index.row() + 1, index.column() + 1);
+    // A merged area takes the borders of its first cell.
+    const Cell& cell = m.isEmpty() ? s.cell(index.row() + 1, index.column() + 1) : s.cell(m.top, m.left);
+    const CellStyle& st = m_wb.style(cell.style);
+    const QRect r = option.rect;
+    auto line = [&](const Border& b, QPoint a, QPoint z) {
+        if (b.line == BorderLine::None)
+            return;
+        QPen pen(b.color == NoColor ? QColor(Qt::black) : qcolor(b.color));
+        pen.setWidth(b.line == BorderLine::Medium ? 2 : b.line == BorderLine::Thick ? 3 : 1);
+        if (b.line == BorderLine::Dashed)
+            pen.setStyle(Qt::DashLine);
+        else if (b.line == BorderLine::Dotted)
+            pen.setStyle(Qt::DotLine);
+        p->save();
+        p->setPen(pen);
+        p->drawLine(a, z);
+        p->restore();
+    };
+    line(st.left, r.topLeft(), r.bottomLeft());
+    line(st.right, r.topRight(), r.bottomRight());
+    line(st.top, r.topLeft(), r.topRight());
+    line(st.bottom, r.bottomLeft(), r.bottomRight());
+}
+
+void ApplySheetLayout(QTableView* view, const Sheet& sheet, int zoom)
+{
+    view->clearSpans();
+    for (const CellRange& m : sheet.merges)
+        view->setSpan(m.top - 1, m.left - 1, m.bottom - m.top + 1, m.right - m.left + 1);
+    const double z = qBound(10, zoom, 400) / 100.0;
+    QHeaderView* h = view->horizontalHeader();
+    QHeaderView* v = view->verticalHeader();
+    const int charWidth = 8; // pixels of one character of the default font at 100%
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
+        view->setColumnWidth(c, int(sheet.colWidths.value(c + 1, 8.43) * charWidth * z + 5));
+        h->setSectionHidden(c, sheet.hiddenCols.contains(c + 1));
+    }
+    for (int r = 0; r < view->model()->rowCount(); ++r) {
+        view->setRowHeight(r, int(sheet.rowHeights.value(r + 1, 15) * 96.0 / 72.0 * z));
+        v->setSectionHidden(r, sheet.hiddenRows.contains(r + 1));
+    }
+    view->setShowGrid(sheet.settings.showGridLines);
+}
