@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <random>
 
+#include "bench/benchtime.h"
 #include "bench/bulkinsert.h"
 #include "common/posting.h"
 #include "common/widgets/vgrid.h"
@@ -28,8 +29,6 @@ constexpr int Year = 2026;
 constexpr int LinesPerVoucher = 4;
 const QString Busy = QStringLiteral("10010101");
 
-double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
-
 // "VmRSS" (now) or "VmHWM" (the peak so far) of this process, in MiB.
 double memoryMiB(const char* field)
 {
@@ -40,28 +39,6 @@ double memoryMiB(const char* field)
         if (line.startsWith(field))
             return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
-}
-
-// Best of three runs of f.
-template <class F>
-double best(F&& f)
-{
-    double b = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        b = std::min(b, seconds(t));
-    }
-    return b;
-}
-
-int drain(Query q)
-{
-    int n = 0;
-    while (q.next())
-        ++n;
-    return n;
 }
 
 // 10 level-1 accounts, 100 at level 2, 1 000 leaves (layout 4-2-2); ten

@@ -14,8 +14,9 @@
 #include "common/widgets/messages.h"
 #include "ledger/basicdata/forms/enterastab.h"
 #include "ledger/books/forms/accountfield.h"
+#include "ledger/books/forms/selparts.h"
 
-namespace {
+namespace SelParts {
 
 QComboBox* periodList(QWidget* parent, const char* name)
 {
@@ -51,6 +52,15 @@ QHBoxLayout* okCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel
     return row;
 }
 
+QHBoxLayout* monthRange(QWidget* parent, QComboBox* from, QComboBox* to)
+{
+    auto* months = new QHBoxLayout;
+    months->addWidget(from, 1);
+    months->addWidget(new QLabel(QStringLiteral("至"), parent));
+    months->addWidget(to, 1);
+    return months;
+}
+
 void tabOrder(const QList<QWidget*>& widgets)
 {
     for (qsizetype i = 1; i < widgets.size(); ++i)
@@ -75,7 +85,9 @@ bool checkAccountText(QDialog* dialog, QLineEdit* edit)
     return false;
 }
 
-} // namespace
+} // namespace SelParts
+
+using namespace SelParts;
 
 // ---- TfrmBookSel -------------------------------------------------------------------
 
@@ -95,11 +107,7 @@ TfrmBookSel::TfrmBookSel(Database zt, const SessionContext& session, QWidget* pa
 
     auto* form = new QGridLayout;
     form->addWidget(new QLabel(QStringLiteral("会计期间"), this), 0, 0);
-    auto* months = new QHBoxLayout;
-    months->addWidget(cboMonth, 1);
-    months->addWidget(new QLabel(QStringLiteral("至"), this));
-    months->addWidget(cboMonth2, 1);
-    form->addLayout(months, 0, 1);
+    form->addLayout(monthRange(this, cboMonth, cboMonth2), 0, 1);
     form->addWidget(new QLabel(QStringLiteral("会计科目"), this), 1, 0);
     form->addWidget(edtKm, 1, 1);
     form->addWidget(new QLabel(QStringLiteral("帐簿类型"), this), 2, 0);

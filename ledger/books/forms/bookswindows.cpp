@@ -4,6 +4,7 @@
 
 #include "ledger/books/forms/booksel.h"
 #include "ledger/books/forms/frmbooks.h"
+#include "ledger/books/forms/frmhsreports.h"
 #include "ledger/books/forms/frmkmyerep.h"
 #include "ledger/shell/dmmain.h"
 #include "ledger/shell/forms/ledgerwindows.h"
@@ -44,4 +45,5 @@ void RegisterBookWindows()
         w->RunBalanceReport(sel.Filter());
         return w.release();
     });
+    RegisterHsReportWindows();
 }

@@ -1,0 +1,127 @@
+#pragma once
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "common/session.h"
+
+class Database;
+
+// The reports over auxiliary items (customers, suppliers, staff, departments):
+// the item detail ("核算项目明细表"), the item summary ("核算项目汇总表") and
+// the aging analysis ("帐龄分析"). A line's items are its item string
+// "type:code,type:code"; an item is always matched as a whole pair, so item
+// 001 never takes in 0011 and a type code never matches inside another pair.
+namespace HsReports {
+
+// The code of the line's item of the type; empty when the line has none.
+QString ItemCodeOfType(const QString& hscode, const QString& type);
+// Whether the item string holds the pair "type:code" as a whole.
+bool HasItem(const QString& hscode, const QString& type, const QString& code);
+
+// ---- item detail ------------------------------------------------------------------
+
+struct DetailFilter {
+    int FromMonth = 1;
+    int ToMonth = 1;
+    QString TypeCode;
+    QString ItemCode;
+    QString AccountCode; // empty: every account; else the account and the codes below it
+    bool IncludeUnposted = true;
+};
+
+struct DetailRow {
+    enum Kind { Line, Subtotal, Total };
+    Kind kind = Line;
+    QString km;     // "1122-应收账款" on an account's first line, "小计", "合计"
+    QString kmcode; // on an account's first line only
+    QString djdate;
+    QString pztp; // "记-12"
+    double qcjje = 0, qcdje = 0, jje = 0, dje = 0, qmjje = 0, qmdje = 0;
+    QString fx;
+    qint64 pid = 0; // the voucher of a line row
+};
+
+// The item's lines grouped by account, each account opening from the posted
+// item balances before the first period, running balances, "小计" per
+// account when there is more than one account, and "合计". Empty when no
+// line qualifies.
+QList<DetailRow> ItemDetail(Database& db, const SessionContext& session, const DetailFilter& filter);
+// "单位：…        会计期：2026年第1期～第3期        核算项目：[001]甲公司[        会计科目：…]".
+QString DetailTitleLine(Database& db, const SessionContext& session, const DetailFilter& filter, const QString& itemText,
+                        const QString& accountText);
+
+// ---- item summary -----------------------------------------------------------------
+
+struct TotalFilter {
+    int FromMonth = 1;
+    int ToMonth = 1;
+    QStringList TypeCodes; // a line must carry every one of them
+    QStringList TypeNames;
+    QString AccountCode;
+    bool IncludeUnposted = true;
+    bool ShowAccount = true;
+};
+
+struct TotalRow {
+    bool total = false;
+    QStringList codes; // one item code per chosen type
+    QStringList names; // "[001]甲公司" per chosen type; "合计" first on the total row
+    QString kmcode;
+    QString kmname; // "[1122]应收账款"
+    QString fx;
+    int month = 0;
+    QString xmonth; // "2026.03"
+    double qcjje = 0, qcdje = 0, jje = 0, dje = 0, qmjje = 0, qmdje = 0;
+};
+
+// One row per item combination, (account,) and month with lines, in that
+// order, each with its posted opening before its month and its closing; then
+// "合计" of the movements.
+QList<TotalRow> ItemSummary(Database& db, const SessionContext& session, const TotalFilter& filter);
+QString TotalTitleLine(Database& db, const SessionContext& session, const TotalFilter& filter, const QString& accountText);
+
+// ---- aging ------------------------------------------------------------------------
+
+struct Interval {
+    QDate start; // null: open towards the past
+    QDate end;
+    QString title;
+    QString listLine; // "31～60天(2010.05.25～2010.06.23)"
+};
+
+// The N intervals of width W days ("天") or months ("月", 30 days each) back
+// from the cut-off, the last one open-ended. Empty when W or N is below 1.
+QList<Interval> ComputeIntervals(const QDate& cutOff, int width, const QString& unit, int count);
+
+struct AgingFilter {
+    QDate CutOff;
+    QString AccountCode;
+    QString TypeCode;
+    QString ItemCode; // empty: every item of the type
+    int Width = 1;
+    QString Unit = QStringLiteral("月");
+    int Count = 6;
+    bool IncludeUnposted = true;
+};
+
+struct AgingRow {
+    QString hscode;
+    QString hsname;
+    double balance = 0;     // "余额"
+    QList<double> amounts;  // one per interval
+};
+
+struct AgingTable {
+    QList<Interval> intervals;
+    QList<AgingRow> rows; // by item code
+};
+
+// Every line of the account and item type dated up to the cut-off, netted to
+// the account's side, per item and interval. Throws VelmarError
+// "科目代码不存在" for an account not in the chart.
+AgingTable Aging(Database& db, const AgingFilter& filter);
+QString AgingTitleLine(Database& db, const AgingFilter& filter, const QString& typeText, const QString& itemText);
+
+} // namespace HsReports

@@ -1,0 +1,272 @@
+#include <QtTest>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+
+#include "common/widgets/messages.h"
+#include "common/widgets/vgrid.h"
+#include "ledger/books/forms/accountfield.h"
+#include "ledger/books/forms/frmhsreports.h"
+#include "ledger/books/forms/hsreportsel.h"
+#include "ledger/shell/dmmain.h"
+#include "ledger/shell/forms/frmmain.h"
+#include "ledger/shell/forms/ledgerwindows.h"
+#include "tests/ledger/booksfixture.h"
+#include "tests/support/testsupport.h"
+#include "tests/sysadmin/modaldriver.h"
+
+// The item detail, item summary and aging windows as a book-keeper meets
+// them: their filter dialogs and checks, and the main window's commands over
+// the books' posted set (1122 kept by 客户: 001 dr 300 and cr 100 in January,
+// 002 dr 20 on 1 March and dr 60 on 3 March).
+class TstHsReportsForms : public QObject {
+    Q_OBJECT
+private slots:
+    void detailSelection_data() { TestEnv::addEngineRows(); }
+    void detailSelection();
+    void totalSelection_data() { TestEnv::addEngineRows(); }
+    void totalSelection();
+    void agingSelection_data() { TestEnv::addEngineRows(); }
+    void agingSelection();
+    void mainWindowCommands_data() { TestEnv::addEngineRows(); }
+    void mainWindowCommands();
+};
+
+namespace {
+
+struct Env {
+    explicit Env(const QString& engine) : f(engine)
+    {
+        dm.conSys = f.createSystem();
+        dm.conZt = f.createAccountSet();
+        dm.session = TestFixture::session({4, 2}, 2026, 1);
+        BooksFixture::build(dm.conZt);
+        dm.conZt.exec("insert into zz_hstype(tpcode,tpname) values('04','部门')");
+    }
+    ~Env() { dm.conZt = Database(), dm.conSys = Database(); }
+    TestFixture f;
+    TdmMain dm;
+};
+
+std::optional<QPair<QString, QString>> firstCustomer(const QString& type, QWidget*)
+{
+    if (type != "03")
+        return std::nullopt;
+    return QPair<QString, QString>("001", "甲公司");
+}
+
+} // namespace
+
+void TstHsReportsForms::detailSelection()
+{
+    QFETCH(QString, engine);
+    Env env(engine);
+    Messages::Recorder rec;
+    TfrmHsDetailSel dlg(env.dm.conZt, env.dm.session);
+    QCOMPARE(dlg.cboTp->count(), 2);
+    dlg.cboTp->setCurrentIndex(0);
+    dlg.hsxm->Pick = firstCustomer;
+    dlg.btnOk->click();
+    QCOMPARE(rec.last(), QString("请选择核算项目"));
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+
+    dlg.edtHsxm->setFocus();
+    QTest::keyClick(dlg.edtHsxm, Qt::Key_Return);
+    QCOMPARE(dlg.edtHsxm->text(), QString("[001]甲公司"));
+    // Another type empties the item; a type without the item picks nothing.
+    dlg.cboTp->setCurrentIndex(1);
+    QVERIFY(dlg.edtHsxm->text().isEmpty());
+    dlg.hsxm->ButtonClick();
+    QVERIFY(dlg.edtHsxm->text().isEmpty());
+    dlg.cboTp->setCurrentIndex(0);
+    dlg.hsxm->ButtonClick();
+
+    dlg.edtKm->setText("1122");
+    rec.clear();
+    dlg.btnOk->click();
+    QCOMPARE(rec.last(), QString("科目输入错误"));
+    dlg.edtKm->setText("[1122]应收账款");
+    dlg.cboMonth->setCurrentIndex(0);
+    dlg.cboMonth2->setCurrentIndex(2);
+    dlg.chkReg->setChecked(false);
+    dlg.btnOk->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    const HsReports::DetailFilter f = dlg.Filter();
+    QCOMPARE(QStringList({f.TypeCode, f.ItemCode, f.AccountCode}), QStringList({"03", "001", "1122"}));
+    QCOMPARE(f.FromMonth, 1);
+    QCOMPARE(f.ToMonth, 3);
+    QVERIFY(!f.IncludeUnposted);
+    QCOMPARE(dlg.TitleText(),
+             QString("单位：明远商贸        会计期：2026年第1期～第3期        核算项目：[001]甲公司        会计科目：[1122]应收账款"));
+}
+
+void TstHsReportsForms::totalSelection()
+{
+    QFETCH(QString, engine);
+    Env env(engine);
+    Messages::Recorder rec;
+    TfrmHsTotalSel dlg(env.dm.conZt, env.dm.session);
+    QCOMPARE(dlg.list->count(), 2);
+    dlg.btnOk->click();
+    QCOMPARE(rec.last(), QString("请选择核算项目"));
+    dlg.list->item(0)->setCheckState(Qt::Checked);
+    dlg.list->item(1)->setCheckState(Qt::Checked);
+    dlg.chkKm->setChecked(false);
+    dlg.cboMonth2->setCurrentIndex(2);
+    dlg.btnOk->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.Filter().TypeCodes, QStringList({"03", "04"}));
+    QVERIFY(!dlg.Filter().ShowAccount);
+    QVERIFY(dlg.TitleText().endsWith("        项目类别：客户/部门"));
+}
+
+void TstHsReportsForms::agingSelection()
+{
+    QFETCH(QString, engine);
+    Env env(engine);
+    Messages::Recorder rec;
+    TfrmZlRepSel dlg(env.dm.conZt, env.dm.session);
+    // Six one-month intervals at first.
+    QCOMPARE(dlg.lstSeg->count(), 6);
+    dlg.edtDt->setDate(QDate(2010, 7, 23));
+    dlg.cboUnit->setCurrentIndex(0);
+    dlg.edtCount->setValue(3);
+    QStringList lines;
+    for (int i = 0; i < dlg.lstSeg->count(); ++i)
+        lines << dlg.lstSeg->item(i)->text();
+    QCOMPARE(lines, QStringList({"1天以内(2010.07.23)", "2天(2010.07.22)", "3天以上(～2010.07.21)"}));
+
+    const QList<std::pair<QString, QString>> refusals{
+        {"", "请选择科目"}, {"1122", "科目输入错误"}, {"[6001]主营业务收入", "本科目未核算项目"}};
+    for (const auto& [text, message] : refusals) {
+        dlg.edtKm->setText(text);
+        rec.clear();
+        dlg.btnOk->click();
+        QCOMPARE(rec.last(), message);
+        QCOMPARE(rec.records.last().caption, QString("错误"));
+    }
+    dlg.edtKm->setText("[1122]应收账款");
+    dlg.hsxm->Pick = firstCustomer;
+    dlg.hsxm->ButtonClick();
+    dlg.edtDt->setDate(QDate(2026, 3, 31));
+    dlg.btnOk->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.IntervalCount(), 3);
+    QCOMPARE(dlg.Filter().ItemCode, QString("001"));
+    QCOMPARE(dlg.TitleText(), QString("单位：明远商贸        截至日期：2026-03-31        会计科目：[1122]应收账款        "
+                                      "项目类别：[03]客户        核算项目：[001]甲公司"));
+}
+
+void TstHsReportsForms::mainWindowCommands()
+{
+    QFETCH(QString, engine);
+    Env env(engine);
+    Messages::Recorder rec;
+    LedgerWindows::Clear();
+    RegisterLedgerWindows();
+    TfrmMain main(env.dm);
+    main.show();
+    {
+        ModalDriver driver([](QWidget* d) {
+            auto* s = static_cast<TfrmHsDetailSel*>(d);
+            s->hsxm->Pick = firstCustomer;
+            s->hsxm->ButtonClick();
+            s->cboMonth->setCurrentIndex(0);
+            s->cboMonth2->setCurrentIndex(2);
+            s->btnOk->click();
+        });
+        main.mnuHsDetailClick();
+        QCOMPARE(driver.seen(), QString("TfrmHsDetailSel"));
+    }
+    {
+        ModalDriver driver([](QWidget* d) {
+            auto* s = static_cast<TfrmHsTotalSel*>(d);
+            s->list->item(0)->setCheckState(Qt::Checked);
+            s->cboMonth->setCurrentIndex(0);
+            s->cboMonth2->setCurrentIndex(2);
+            s->btnOk->click();
+        });
+        main.mnuXsDjClick();
+        QCOMPARE(driver.seen(), QString("TfrmHsTotalSel"));
+    }
+    {
+        ModalDriver driver([](QWidget* d) {
+            auto* s = static_cast<TfrmZlRepSel*>(d);
+            s->edtKm->setText("[1122]应收账款");
+            s->edtDt->setDate(QDate(2026, 3, 31));
+            s->btnOk->click();
+        });
+        main.N3Click();
+        QCOMPARE(driver.seen(), QString("TfrmZlRepSel"));
+    }
+    QList<QWidget*> open;
+    for (QMdiSubWindow* s : main.MDIClient->subWindowList())
+        open << s->widget();
+    QCOMPARE(open.size(), 3);
+    auto* detail = qobject_cast<TfrmHsDetail*>(open[0]);
+    auto* total = qobject_cast<TfrmHsTotal*>(open[1]);
+    auto* aging = qobject_cast<TfrmZlRep*>(open[2]);
+    QVERIFY(detail && total && aging);
+
+    // The detail: one account, so no "小计"; the opening shows empty at zero.
+    VGrid* g = detail->grid;
+    QCOMPARE(g->rowCount(), 3);
+    QCOMPARE(QStringList({g->displayText(0, 0), g->displayText(0, 2), g->displayText(0, 3), g->displayText(0, 7)}),
+             QStringList({"1122-应收账款", "记-1", "", "300.00"}));
+    QCOMPARE(g->displayText(1, 7), QString("200.00"));
+    QCOMPARE(QStringList({g->displayText(2, 0), g->displayText(2, 5), g->displayText(2, 6), g->displayText(2, 7)}),
+             QStringList({"合计", "300.00", "100.00", ""}));
+    QCOMPARE(detail->lblTitle->text().contains("核算项目：[001]甲公司"), true);
+    qint64 opened = 0;
+    detail->OpenVoucher = [&](qint64 pid) { opened = pid; };
+    g->view()->setCurrentIndex(g->model()->index(1, 0));
+    detail->btnPz->trigger();
+    QCOMPARE(opened, detail->rows().at(1).pid);
+    opened = 0;
+    g->view()->setCurrentIndex(g->model()->index(2, 0));
+    detail->btnPz->trigger();
+    QCOMPARE(opened, qint64(0));
+
+    // The summary: customer, account and month columns built for the run.
+    g = total->grid;
+    QStringList titles;
+    for (int c = 0; c < g->columnCount(); ++c)
+        titles << g->column(c).Title;
+    QCOMPARE(titles, QStringList({"客户", "科目名称", "会计期间", "期初余额|借方", "期初余额|贷方", "本期发生额|借方",
+                                  "本期发生额|贷方", "期末余额|借方", "期末余额|贷方"}));
+    QCOMPARE(g->rowCount(), 3);
+    QCOMPARE(QStringList({g->displayText(0, 0), g->displayText(0, 1), g->displayText(0, 2), g->displayText(0, 7)}),
+             QStringList({"[001]甲公司", "[1122]应收账款", "2026.01", "200.00"}));
+    QCOMPARE(QStringList({g->displayText(1, 0), g->displayText(1, 2), g->displayText(1, 5), g->displayText(1, 7)}),
+             QStringList({"[002]乙公司", "2026.03", "80.00", "80.00"}));
+    QCOMPARE(g->displayText(2, 0), QString("合计"));
+
+    // The aging: interval columns add up to "余额", in the rows and the footer.
+    g = aging->grid;
+    QCOMPARE(g->column(2).Title, QString("余额"));
+    QCOMPARE(g->columnCount(), 3 + 6);
+    QCOMPARE(g->rowCount(), 2);
+    QCOMPARE(QStringList({g->displayText(0, 0), g->displayText(0, 2), g->displayText(0, 5)}),
+             QStringList({"001", "200.00", "200.00"}));
+    QCOMPARE(QStringList({g->displayText(1, 0), g->displayText(1, 2), g->displayText(1, 3), g->displayText(1, 4)}),
+             QStringList({"002", "80.00", "60.00", "20.00"}));
+    double intervals = 0;
+    for (int c = 3; c < g->columnCount(); ++c)
+        intervals += g->footerSum(c);
+    QCOMPARE(g->footerSum(2), 280.0);
+    QCOMPARE(intervals, 280.0);
+    QCOMPARE(g->footerText(1), QString("合计："));
+    QVERIFY(rec.records.isEmpty());
+}
+
+QTEST_MAIN(TstHsReportsForms)
+#include "tst_hsreportsforms.moc"
