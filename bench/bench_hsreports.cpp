@@ -20,7 +20,7 @@ namespace {
 
 constexpr int Year = 2026;
 
-// Each voucher: 1122 dr [customer, department] / 6001 cr / 1002 dr / 1122 cr [customer].
+// Each voucher: 1122 dr [customer, department] / 6001 cr / 1002 dr / 1122 cr [customer, department].
 int generate(Database& db, int itemLines)
 {
     Transaction t(db);
@@ -55,7 +55,8 @@ int generate(Database& db, int itemLines)
             lines.add({pid, 1, QStringLiteral("销售"), QStringLiteral("1122"), items, sale, 0.0});
             lines.add({pid, 2, QStringLiteral("销售"), QStringLiteral("6001"), QString(), 0.0, sale});
             lines.add({pid, 3, QStringLiteral("收款"), QStringLiteral("1002"), QString(), paid, 0.0});
-            lines.add({pid, 4, QStringLiteral("收款"), QStringLiteral("1122"), QStringLiteral("01:") + customerCode(), 0.0, paid});
+            lines.add({pid, 4, QStringLiteral("收款"), QStringLiteral("1122"),
+                       QStringLiteral("01:") + customerCode() + QStringLiteral(",02:%1").arg(dept(rnd), 2, 10, QChar('0')), 0.0, paid});
             written += 2;
         }
     masters.flush();
