@@ -402,7 +402,14 @@ VGrid::VGrid(QWidget* parent) : QWidget(parent)
     find->setContext(Qt::WidgetWithChildrenShortcut);
 }
 
-VGrid::~VGrid() = default;
+VGrid::~VGrid()
+{
+    // The view's header asks this grid for its titles while the base class hides
+    // the children on the way out, when the columns are already gone; let the view
+    // go first, while everything it reads still exists.
+    delete m_view;
+    m_view = nullptr;
+}
 
 void VGrid::setColumns(const QList<GridColumn>& columns)
 {
