@@ -1,0 +1,164 @@
+#include <QCoreApplication>
+#include <QDate>
+
+#include "cli/cli.h"
+#include "cli/output.h"
+#include "common/config.h"
+
+namespace Cli {
+void RegisterReportCommands();
+void RegisterPeriodCommands();
+void RegisterAdminCommands();
+} // namespace Cli
+
+using namespace Cli;
+
+namespace {
+
+QString usageText()
+{
+    QString t = QStringLiteral(
+        "用法: velmar [--home DIR] [--set CODE] [--user NAME] [--password-file FILE] [--date yyyy-MM-dd] COMMAND [ARGS]\n"
+        "\n"
+        "全局选项:\n"
+        "  --home DIR            Velmar 主目录（默认 $VELMAR_HOME 或 ~/.local/share/velmar）\n"
+        "  --set CODE            帐套代码（默认唯一的帐套，否则 000）\n"
+        "  --user NAME           操作员\n"
+        "  --password-file FILE  从文件第一行读取密码（VELMAR_PASSWORD 优先；都没有时在终端询问）\n"
+        "  --date yyyy-MM-dd     业务日期（默认今天）\n"
+        "  -h, --help            显示帮助；COMMAND --help 显示该命令的帮助\n"
+        "\n"
+        "命令:\n");
+    for (const Command& c : Commands())
+        t += QStringLiteral("  %1%2\n").arg(c.name, -22).arg(c.summary);
+    return t;
+}
+
+// The command named by the words after the global options: the longest registered
+// name that the words begin with ("report balance" before "report").
+const Command* findCommand(const QStringList& words, int& used)
+{
+    const Command* best = nullptr;
+    for (const Command& c : Commands()) {
+        const QStringList parts = c.name.split(' ');
+        if (parts.size() > words.size())
+            continue;
+        if (words.mid(0, parts.size()) == parts && (!best || parts.size() > used)) {
+            best = &c;
+            used = int(parts.size());
+        }
+    }
+    return best;
+}
+
+int run(const QStringList& args)
+{
+    QCommandLineParser global;
+    global.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    global.addOption({QStringLiteral("home"), QString(), QStringLiteral("DIR")});
+    global.addOption({QStringLiteral("set"), QString(), QStringLiteral("CODE")});
+    global.addOption({QStringLiteral("user"), QString(), QStringLiteral("NAME")});
+    global.addOption({QStringLiteral("password-file"), QString(), QStringLiteral("FILE")});
+    global.addOption({QStringLiteral("date"), QString(), QStringLiteral("DATE")});
+    global.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QString()});
+    global.addPositionalArgument(QStringLiteral("command"), QString());
+    if (!global.parse(args)) {
+        PrintError(global.errorText());
+        PrintError(usageText());
+        return ExitUsage;
+    }
+    const QStringList words = global.positionalArguments();
+    if (global.isSet(QStringLiteral("help")) || words.isEmpty() || words.first() == QLatin1String("help")) {
+        if (words.isEmpty() && !global.isSet(QStringLiteral("help"))) {
+            PrintError(usageText());
+            return ExitUsage;
+        }
+        Print(usageText().toUtf8());
+        return ExitOk;
+    }
+    int used = 0;
+    const Command* cmd = findCommand(words, used);
+    if (!cmd) {
+        PrintError(QStringLiteral("未知命令：") + words.mid(0, 2).join(' '));
+        PrintError(usageText());
+        return ExitUsage;
+    }
+
+    GlobalOptions g;
+    g.setCode = global.value(QStringLiteral("set"));
+    g.user = global.value(QStringLiteral("user"));
+    g.passwordFile = global.value(QStringLiteral("password-file"));
+    g.businessDate = QDate::currentDate();
+    if (global.isSet(QStringLiteral("date"))) {
+        g.businessDate = QDate::fromString(global.value(QStringLiteral("date")), Qt::ISODate);
+        if (!g.businessDate.isValid()) {
+            PrintError(QStringLiteral("--date 应为日期 yyyy-MM-dd"));
+            return ExitUsage;
+        }
+    }
+    if (global.isSet(QStringLiteral("home")))
+        VelmarHome::set(global.value(QStringLiteral("home")));
+
+    QCommandLineParser p;
+    p.addHelpOption();
+    cmd->setup(p);
+    QStringList rest{QStringLiteral("velmar ") + cmd->name};
+    rest += words.mid(used);
+    if (!p.parse(rest)) {
+        PrintError(p.errorText());
+        PrintError(QStringLiteral("velmar ") + cmd->name + QStringLiteral(" --help 显示用法"));
+        return ExitUsage;
+    }
+    if (p.isSet(QStringLiteral("help"))) {
+        QString help = p.helpText();
+        // The parser names the program by its file; the command is what the reader needs.
+        help.replace(QRegularExpression(QStringLiteral("^Usage: \\S+")),
+                     QStringLiteral("Usage: velmar [global options] ") + cmd->name);
+        Print((cmd->summary + '\n' + help).toUtf8());
+        return ExitOk;
+    }
+    if (p.positionalArguments().size() != cmd->positionals) {
+        PrintError(p.positionalArguments().size() > cmd->positionals
+                       ? QStringLiteral("多余的参数：") + p.positionalArguments().mid(cmd->positionals).join(' ')
+                       : QStringLiteral("缺少参数"));
+        PrintError(QStringLiteral("velmar ") + cmd->name + QStringLiteral(" --help 显示用法"));
+        return ExitUsage;
+    }
+    if (p.optionNames().contains(QStringLiteral("format"))) {
+        const QString f = p.value(QStringLiteral("format")).toLower();
+        if (!QStringList{"table", "csv", "xlsx", "pdf"}.contains(f)) {
+            PrintError(QStringLiteral("未知的输出格式：") + f);
+            return ExitUsage;
+        }
+        if ((f == QLatin1String("xlsx") || f == QLatin1String("pdf")) && p.value(QStringLiteral("o")).isEmpty()) {
+            PrintError(QStringLiteral("--format ") + f + QStringLiteral(" 需要 -o FILE"));
+            return ExitUsage;
+        }
+    }
+
+    Context ctx(g);
+    try {
+        return cmd->run(ctx, p);
+    } catch (const UsageError& e) {
+        PrintError(e.message());
+        return ExitUsage;
+    } catch (const VelmarError& e) {
+        PrintError(e.message());
+        return ExitFailed;
+    } catch (const std::exception& e) {
+        PrintError(QString::fromLocal8Bit(e.what()));
+        return ExitFailed;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("velmar"));
+    RegisterReportCommands();
+    RegisterPeriodCommands();
+    RegisterAdminCommands();
+    return run(app.arguments());
+}

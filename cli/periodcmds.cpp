@@ -1,0 +1,5 @@
+#include "cli/cli.h"
+
+namespace Cli {
+void RegisterPeriodCommands() {}
+}

@@ -1,0 +1,533 @@
+// The books and reports on the command line: the same core rows the windows
+// show, under the same rights, rendered by the output layer.
+#include <QCommandLineParser>
+#include <cmath>
+
+#include "cli/cli.h"
+#include "cli/output.h"
+#include "common/database.h"
+#include "common/routines.h"
+#include "ledger/books/books.h"
+#include "ledger/books/hsreports.h"
+#include "ledger/vouchers/voucherquery.h"
+#include "ledger/vouchers/vouchersum.h"
+
+namespace Cli {
+
+namespace Right {
+constexpr int VoucherQuery = 1007;
+constexpr int VoucherSummary = 1009;
+constexpr int GeneralLedger = 1301;
+constexpr int DetailLedger = 1303;
+constexpr int Aging = 1305;
+constexpr int ItemDetail = 1501;
+constexpr int ItemSummary = 1503;
+constexpr int AccountBalance = 1505;
+} // namespace Right
+
+namespace {
+
+QList<Field> fields(std::initializer_list<const char*> names, int firstAmount = -1, int lastAmount = -1)
+{
+    QList<Field> f;
+    int i = 0;
+    for (const char* n : names) {
+        f.append({QString::fromLatin1(n), firstAmount >= 0 && i >= firstAmount && i <= lastAmount});
+        ++i;
+    }
+    return f;
+}
+
+void addPeriodOptions(QCommandLineParser& p)
+{
+    p.addOption({QStringLiteral("from"), QStringLiteral("起始会计期（默认业务日期所在月）"), QStringLiteral("M")});
+    p.addOption({QStringLiteral("to"), QStringLiteral("截止会计期（默认同起始期）"), QStringLiteral("M")});
+}
+
+QPair<int, int> periods(Context& ctx, const QCommandLineParser& p)
+{
+    const int from = MonthOption(p, QStringLiteral("from"), ctx.options().businessDate.month());
+    const int to = MonthOption(p, QStringLiteral("to"), from);
+    if (to < from)
+        throw UsageError(QStringLiteral("--to 不能早于 --from"));
+    return {from, to};
+}
+
+void addPostedOnly(QCommandLineParser& p)
+{
+    p.addOption({QStringLiteral("posted-only"), QStringLiteral("只含已过账凭证")});
+}
+
+void loginFor(Context& ctx, int right)
+{
+    ctx.LoginAccountSet();
+    ctx.RequireLedgerRight(right);
+}
+
+QVariant amount(double v) { return Books::HasValue(v) ? QVariant(v) : QVariant(); }
+// Quantities and prices keep the precision they have; an empty cell stays empty.
+QVariant quantity(double v)
+{
+    if (!Books::HasValue(v))
+        return {};
+    return QString::number(v, 'f', 4).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
+FlagFilter flagOption(const QCommandLineParser& p, const QString& name)
+{
+    if (!p.isSet(name))
+        return FlagFilter::All;
+    const QString v = p.value(name).toLower();
+    if (v == QLatin1String("yes") || v == QLatin1String("1"))
+        return FlagFilter::On;
+    if (v == QLatin1String("no") || v == QLatin1String("0"))
+        return FlagFilter::Off;
+    if (v == QLatin1String("all"))
+        return FlagFilter::All;
+    throw UsageError(QStringLiteral("--") + name + QStringLiteral(" 应为 yes、no 或 all"));
+}
+
+QString accountText(Context& ctx, const QString& code)
+{
+    if (code.isEmpty())
+        return {};
+    return ListItem(code, ctx.zt.scalar(QStringLiteral("select kmname from zz_kmzd where kmcode=?"), {code}).toString());
+}
+
+QString itemTypeName(Context& ctx, const QString& type)
+{
+    Query q = ctx.zt.exec(QStringLiteral("select tpname from zz_hstype where tpcode=?"), {type});
+    if (!q.next())
+        throw VelmarError(QStringLiteral("核算类别不存在：") + type);
+    return q.str(0);
+}
+
+QString itemText(Context& ctx, const QString& type, const QString& item)
+{
+    Query q = ctx.zt.exec(QStringLiteral("select hsname from zz_hsxm where tpcode=? and hscode=?"), {type, item});
+    if (!q.next())
+        throw VelmarError(QStringLiteral("核算项目不存在：") + type + ':' + item);
+    return ListItem(item, q.str(0));
+}
+
+// ---- 科目余额表 ------------------------------------------------------------------------
+
+int balance(Context& ctx, QCommandLineParser& p)
+{
+    const auto [from, to] = periods(ctx, p);
+    Books::BalanceFilter f;
+    f.FromMonth = from;
+    f.ToMonth = to;
+    f.FromCode = p.value(QStringLiteral("code-from"));
+    f.ToCode = p.value(QStringLiteral("code-to"));
+    f.WithSubAccounts = p.isSet(QStringLiteral("all-levels"));
+    f.WithItems = p.isSet(QStringLiteral("items"));
+    loginFor(ctx, Right::AccountBalance);
+    Report r;
+    r.title = QStringLiteral("科目余额表");
+    r.headLines << Books::BalanceTitleLine(ctx.zt, ctx.session, f);
+    r.fields = fields({"kmcode", "kmname", "fx", "qcjje", "qcdje", "jje", "dje", "njje", "ndje", "qmjje", "qmdje"}, 3, 10);
+    for (const Books::BalanceRow& b : Books::AccountBalanceReport(ctx.zt, ctx.session, f))
+        r.rows << QVariantList{b.kmcode, b.kmname, b.fx, b.qcjje, b.qcdje, b.jje, b.dje, b.njje, b.ndje, b.qmjje, b.qmdje};
+    WriteReport(r, p);
+    return ExitOk;
+}
+
+// ---- 总分类帐 and 明细帐 ---------------------------------------------------------------
+
+Report bookReport(const Books::Book& book, int style)
+{
+    Report r;
+    QStringList names{QStringLiteral("xmonth"), QStringLiteral("xday"), QStringLiteral("pztp"), QStringLiteral("pzno"),
+                      QStringLiteral("brief")};
+    const bool bank = style == Books::BankStyle;
+    const bool qty = style == Books::QuantityStyle || style == Books::ForeignStyle;
+    for (const QString& n : names)
+        r.fields.append({n, false});
+    if (bank)
+        r.fields.append({QStringLiteral("jstp"), false});
+    if (qty)
+        r.fields << Field{QStringLiteral("jsl")} << Field{QStringLiteral("jprice")};
+    r.fields << Field{QStringLiteral("jje"), true};
+    if (qty)
+        r.fields << Field{QStringLiteral("dsl")} << Field{QStringLiteral("dprice")};
+    r.fields << Field{QStringLiteral("dje"), true} << Field{QStringLiteral("fx")};
+    if (qty)
+        r.fields << Field{QStringLiteral("qmsl")} << Field{QStringLiteral("qmprice")};
+    r.fields << Field{QStringLiteral("qmje"), true};
+    const bool multi = style == Books::MultiColumnStyle;
+    if (multi)
+        for (const QString& code : book.subCodes)
+            r.fields << Field{code, true};
+
+    for (const Books::BookRow& b : book.rows) {
+        QVariantList v{b.xmonth ? QVariant(b.xmonth) : QVariant(), b.xday ? QVariant(b.xday) : QVariant(), b.pztp, b.pzno,
+                       b.brief};
+        if (bank)
+            v << b.jstp;
+        if (qty)
+            v << quantity(b.jsl) << quantity(b.jprice);
+        v << amount(b.jje);
+        if (qty)
+            v << quantity(b.dsl) << quantity(b.dprice);
+        v << amount(b.dje) << b.fx;
+        if (qty)
+            v << quantity(b.qmsl) << quantity(b.qmprice);
+        v << amount(b.qmje);
+        if (multi)
+            for (int i = 0; i < book.subCodes.size(); ++i)
+                v << amount(b.f.value(i, Books::NoValue));
+        r.rows << v;
+    }
+    return r;
+}
+
+Books::BookChoice bookChoice(Context& ctx, const QCommandLineParser& p)
+{
+    Books::BookChoice c;
+    c.AccountCode = RequiredOption(p, QStringLiteral("account"));
+    const auto [from, to] = periods(ctx, p);
+    c.FromPeriod = from;
+    c.ToPeriod = to;
+    c.IncludeUnposted = !p.isSet(QStringLiteral("posted-only"));
+    return c;
+}
+
+int general(Context& ctx, QCommandLineParser& p)
+{
+    Books::BookChoice c = bookChoice(ctx, p);
+    loginFor(ctx, Right::GeneralLedger);
+    const Books::Book book = Books::GeneralLedger(ctx.zt, ctx.session, c);
+    Report r = bookReport(book, Books::PlainStyle);
+    r.title = Books::BookTitle(ctx.zt, book.kmcode, QStringLiteral("总分类账"));
+    r.headLines << Books::PeriodTitleLine(ctx.zt, ctx.session, c.FromPeriod, c.ToPeriod);
+    WriteReport(r, p);
+    return ExitOk;
+}
+
+int detail(Context& ctx, QCommandLineParser& p)
+{
+    Books::BookChoice c = bookChoice(ctx, p);
+    int style = -1;
+    if (p.isSet(QStringLiteral("style"))) {
+        bool ok = false;
+        style = p.value(QStringLiteral("style")).toInt(&ok);
+        if (!ok || style < 0 || style > 4)
+            throw UsageError(QStringLiteral("--style 应为 0 到 4"));
+    }
+    loginFor(ctx, Right::DetailLedger);
+    // Without a style the account's own one, as the selection dialog proposes it.
+    c.BookStyle = style >= 0 ? style : Books::AccountBookStyle(ctx.zt, c.AccountCode);
+    const Books::Book book = Books::DetailLedger(ctx.zt, ctx.session, c);
+    Report r = bookReport(book, c.BookStyle);
+    r.title = Books::BookTitle(ctx.zt, book.kmcode, BookStyleNames[size_t(c.BookStyle)]);
+    r.headLines << Books::PeriodTitleLine(ctx.zt, ctx.session, c.FromPeriod, c.ToPeriod);
+    WriteReport(r, p);
+    return ExitOk;
+}
+
+// ---- 核算项目明细表, 核算项目汇总表, 帐龄分析 ------------------------------------------
+
+int itemDetail(Context& ctx, QCommandLineParser& p)
+{
+    HsReports::DetailFilter f;
+    const auto [from, to] = periods(ctx, p);
+    f.FromMonth = from;
+    f.ToMonth = to;
+    f.TypeCode = RequiredOption(p, QStringLiteral("type"));
+    f.ItemCode = RequiredOption(p, QStringLiteral("item"));
+    f.AccountCode = p.value(QStringLiteral("account"));
+    f.IncludeUnposted = !p.isSet(QStringLiteral("posted-only"));
+    loginFor(ctx, Right::ItemDetail);
+    const QString item = itemText(ctx, f.TypeCode, f.ItemCode);
+    Report r;
+    r.title = QStringLiteral("核算项目明细表");
+    r.headLines << HsReports::DetailTitleLine(ctx.zt, ctx.session, f, item, accountText(ctx, f.AccountCode));
+    r.fields = fields({"km", "kmcode", "djdate", "pztp", "qcjje", "qcdje", "jje", "dje", "qmjje", "qmdje"}, 4, 9);
+    for (const HsReports::DetailRow& d : HsReports::ItemDetail(ctx.zt, ctx.session, f)) {
+        // Subtotals and the total carry no opening; the total no closing.
+        const bool line = d.kind == HsReports::DetailRow::Line;
+        const bool total = d.kind == HsReports::DetailRow::Total;
+        r.rows << QVariantList{d.km,
+                               d.kmcode,
+                               d.djdate,
+                               d.pztp,
+                               line ? QVariant(d.qcjje) : QVariant(),
+                               line ? QVariant(d.qcdje) : QVariant(),
+                               d.jje,
+                               d.dje,
+                               total ? QVariant() : QVariant(d.qmjje),
+                               total ? QVariant() : QVariant(d.qmdje)};
+    }
+    WriteReport(r, p);
+    return ExitOk;
+}
+
+int itemSummary(Context& ctx, QCommandLineParser& p)
+{
+    HsReports::TotalFilter f;
+    const auto [from, to] = periods(ctx, p);
+    f.FromMonth = from;
+    f.ToMonth = to;
+    f.TypeCodes = RequiredOption(p, QStringLiteral("types")).split(',', Qt::SkipEmptyParts);
+    f.AccountCode = p.value(QStringLiteral("account"));
+    f.IncludeUnposted = !p.isSet(QStringLiteral("posted-only"));
+    f.ShowAccount = !p.isSet(QStringLiteral("no-account-column"));
+    loginFor(ctx, Right::ItemSummary);
+    for (const QString& t : f.TypeCodes)
+        f.TypeNames << itemTypeName(ctx, t);
+    Report r;
+    r.title = QStringLiteral("核算项目汇总表");
+    r.headLines << HsReports::TotalTitleLine(ctx.zt, ctx.session, f, accountText(ctx, f.AccountCode));
+    for (const QString& t : f.TypeCodes)
+        r.fields << Field{QStringLiteral("hscode_") + t} << Field{QStringLiteral("hsname_") + t};
+    if (f.ShowAccount)
+        r.fields << Field{QStringLiteral("kmcode")} << Field{QStringLiteral("kmname")};
+    r.fields << Field{QStringLiteral("xmonth")};
+    for (const char* n : {"qcjje", "qcdje", "jje", "dje", "qmjje", "qmdje"})
+        r.fields << Field{QString::fromLatin1(n), true};
+    for (const HsReports::TotalRow& t : HsReports::ItemSummary(ctx.zt, ctx.session, f)) {
+        QVariantList v;
+        for (int i = 0; i < f.TypeCodes.size(); ++i)
+            v << t.codes.value(i) << t.names.value(i);
+        if (f.ShowAccount)
+            v << t.kmcode << t.kmname;
+        v << t.xmonth;
+        if (t.total)
+            v << QVariant() << QVariant() << t.jje << t.dje << QVariant() << QVariant();
+        else
+            v << t.qcjje << t.qcdje << t.jje << t.dje << t.qmjje << t.qmdje;
+        r.rows << v;
+    }
+    WriteReport(r, p);
+    return ExitOk;
+}
+
+int aging(Context& ctx, QCommandLineParser& p)
+{
+    HsReports::AgingFilter f;
+    f.AccountCode = RequiredOption(p, QStringLiteral("account"));
+    f.TypeCode = RequiredOption(p, QStringLiteral("type"));
+    f.ItemCode = p.value(QStringLiteral("item"));
+    f.CutOff = p.isSet(QStringLiteral("date")) ? DateOption(p, QStringLiteral("date")) : ctx.options().businessDate;
+    bool ok = false;
+    f.Width = p.isSet(QStringLiteral("width")) ? p.value(QStringLiteral("width")).toInt(&ok) : (ok = true, 1);
+    if (!ok || f.Width < 1)
+        throw UsageError(QStringLiteral("--width 应为正整数"));
+    f.Count = p.isSet(QStringLiteral("count")) ? p.value(QStringLiteral("count")).toInt(&ok) : (ok = true, 6);
+    if (!ok || f.Count < 1)
+        throw UsageError(QStringLiteral("--count 应为正整数"));
+    const QString unit = p.value(QStringLiteral("unit")).toLower();
+    if (unit.isEmpty() || unit == QLatin1String("month") || unit == QStringLiteral("月"))
+        f.Unit = QStringLiteral("月");
+    else if (unit == QLatin1String("day") || unit == QStringLiteral("天"))
+        f.Unit = QStringLiteral("天");
+    else
+        throw UsageError(QStringLiteral("--unit 应为 day 或 month"));
+    f.IncludeUnposted = !p.isSet(QStringLiteral("posted-only"));
+    loginFor(ctx, Right::Aging);
+    const QString typeText = ListItem(f.TypeCode, itemTypeName(ctx, f.TypeCode));
+    const QString item = f.ItemCode.isEmpty() ? QString() : itemText(ctx, f.TypeCode, f.ItemCode);
+    const HsReports::AgingTable table = HsReports::Aging(ctx.zt, f);
+    Report r;
+    r.title = QStringLiteral("帐龄分析");
+    r.headLines << HsReports::AgingTitleLine(ctx.zt, f, typeText, item);
+    for (const HsReports::Interval& i : table.intervals)
+        r.headLines << i.listLine;
+    r.fields << Field{QStringLiteral("hscode")} << Field{QStringLiteral("hsname")} << Field{QStringLiteral("balance"), true};
+    for (const HsReports::Interval& i : table.intervals)
+        r.fields << Field{i.title, true};
+    for (const HsReports::AgingRow& a : table.rows) {
+        QVariantList v{a.hscode, a.hsname, a.balance};
+        for (double x : a.amounts)
+            v << x;
+        r.rows << v;
+    }
+    WriteReport(r, p);
+    return ExitOk;
+}
+
+// ---- 凭证查询 and 凭证汇总 -------------------------------------------------------------
+
+void addVoucherSelection(QCommandLineParser& p)
+{
+    p.addOption({QStringLiteral("date-from"), QStringLiteral("起始凭证日期"), QStringLiteral("yyyy-MM-dd")});
+    p.addOption({QStringLiteral("date-to"), QStringLiteral("截止凭证日期"), QStringLiteral("yyyy-MM-dd")});
+    p.addOption({QStringLiteral("type"), QStringLiteral("凭证类别代码"), QStringLiteral("T")});
+    p.addOption({QStringLiteral("number-from"), QStringLiteral("起始凭证号"), QStringLiteral("N")});
+    p.addOption({QStringLiteral("number-to"), QStringLiteral("截止凭证号"), QStringLiteral("N")});
+    p.addOption({QStringLiteral("posted"), QStringLiteral("过账状态：yes、no、all"), QStringLiteral("yes|no|all")});
+}
+
+int vouchers(Context& ctx, QCommandLineParser& p)
+{
+    VoucherFilter f;
+    f.monthFrom = MonthOption(p, QStringLiteral("from"), 1);
+    f.monthTo = MonthOption(p, QStringLiteral("to"), 12);
+    if (p.isSet(QStringLiteral("date-from")))
+        f.dateFrom = DateOption(p, QStringLiteral("date-from"));
+    if (p.isSet(QStringLiteral("date-to")))
+        f.dateTo = DateOption(p, QStringLiteral("date-to"));
+    f.pztp = p.value(QStringLiteral("type"));
+    f.pznoFrom = p.value(QStringLiteral("number-from"));
+    f.pznoTo = p.value(QStringLiteral("number-to"));
+    f.checked = flagOption(p, QStringLiteral("reviewed"));
+    f.posted = flagOption(p, QStringLiteral("posted"));
+    f.djpsn = p.value(QStringLiteral("maker"));
+    f.checkpsn = p.value(QStringLiteral("reviewer"));
+    f.regpsn = p.value(QStringLiteral("poster"));
+    f.showDetail = p.isSet(QStringLiteral("lines"));
+    const QString refusal = VoucherFilterRefusal(f);
+    if (!refusal.isEmpty())
+        throw UsageError(refusal);
+    loginFor(ctx, Right::VoucherQuery);
+    // Without dates the periods give them, as the selection dialog fills them in.
+    if (!f.dateFrom.isValid())
+        f.dateFrom = PeriodDates(ctx.zt, f.monthFrom).first;
+    if (!f.dateTo.isValid())
+        f.dateTo = PeriodDates(ctx.zt, f.monthTo).second;
+    Report r;
+    r.title = QStringLiteral("凭证查询");
+    r.headLines << VoucherListTitle(ReadParam(ctx.zt, 18), ctx.session.AccountYear, f.monthFrom, f.monthTo);
+    r.fields = fields({"pid", "xmonth", "djdate", "pztp", "pzno", "fj", "jhjje", "dhjje", "djpsn", "checkpsn", "regpsn"}, 6, 7);
+    if (f.showDetail)
+        r.fields += fields({"xh", "brief", "kmcode", "kmname", "fx", "jje", "dje", "sl", "price", "wje", "hl", "jstp", "jsno"}, 5,
+                           6);
+    for (const VoucherListRow& v : VoucherList(ctx.zt, f)) {
+        QVariantList row{v.pid, v.xmonth, v.djdate, v.pztp, v.pzno, v.fj, v.jhjje, v.dhjje, v.djpsn, v.checkpsn, v.regpsn};
+        if (f.showDetail)
+            row << v.xh << v.brief << v.kmcode << v.kmname << v.fx << v.jje << v.dje << quantity(v.sl) << quantity(v.price)
+                << quantity(v.wje) << quantity(v.hl) << v.jstp << v.jsno;
+        r.rows << row;
+    }
+    WriteReport(r, p);
+    return ExitOk;
+}
+
+int summary(Context& ctx, QCommandLineParser& p)
+{
+    VoucherSumFilter f;
+    const bool byMonth = p.isSet(QStringLiteral("from")) || p.isSet(QStringLiteral("to"));
+    const int from = MonthOption(p, QStringLiteral("from"), ctx.options().businessDate.month());
+    const int to = MonthOption(p, QStringLiteral("to"), from);
+    if (p.isSet(QStringLiteral("date-from")))
+        f.dateFrom = DateOption(p, QStringLiteral("date-from"));
+    if (p.isSet(QStringLiteral("date-to")))
+        f.dateTo = DateOption(p, QStringLiteral("date-to"));
+    f.pztp = p.value(QStringLiteral("type"));
+    f.pznoFrom = p.value(QStringLiteral("number-from"));
+    f.pznoTo = p.value(QStringLiteral("number-to"));
+    f.posted = flagOption(p, QStringLiteral("posted"));
+    const QString refusal = VoucherNumberRefusal(f.pznoFrom, f.pznoTo);
+    if (!refusal.isEmpty())
+        throw UsageError(refusal);
+    loginFor(ctx, Right::VoucherSummary);
+    // Without dates the periods give them, as the selection dialog fills its dates from the period.
+    if (!f.dateFrom.isValid() || byMonth)
+        f.dateFrom = PeriodDates(ctx.zt, from).first;
+    if (!f.dateTo.isValid() || byMonth)
+        f.dateTo = PeriodDates(ctx.zt, to).second;
+    Report r;
+    r.title = QStringLiteral("科目汇总表");
+    r.headLines << VoucherSumTitle(ReadParam(ctx.zt, 18), f.dateFrom, f.dateTo);
+    r.fields = fields({"kmcode", "kmname", "jje", "dje"}, 2, 3);
+    double j = 0, d = 0;
+    for (const VoucherSumRow& s : VoucherSummary(ctx.zt, ctx.session.CodeLayout, f)) {
+        r.rows << QVariantList{s.kmcode, s.kmname, s.jje, s.dje};
+        j += s.jje;
+        d += s.dje;
+    }
+    r.rows << QVariantList{QStringLiteral("合计"), QString(), j, d};
+    WriteReport(r, p);
+    return ExitOk;
+}
+
+} // namespace
+
+void RegisterReportCommands()
+{
+    Register({QStringLiteral("report balance"), QStringLiteral("科目余额表"),
+              [](QCommandLineParser& p) {
+                  addPeriodOptions(p);
+                  p.addOption({QStringLiteral("code-from"), QStringLiteral("起始科目代码"), QStringLiteral("C")});
+                  p.addOption({QStringLiteral("code-to"), QStringLiteral("截止科目代码"), QStringLiteral("C")});
+                  p.addOption({QStringLiteral("all-levels"), QStringLiteral("列出所有级次的科目")});
+                  p.addOption({QStringLiteral("items"), QStringLiteral("列出核算项目")});
+                  AddOutputOptions(p);
+              },
+              balance});
+    Register({QStringLiteral("report general"), QStringLiteral("总分类帐"),
+              [](QCommandLineParser& p) {
+                  p.addOption({QStringLiteral("account"), QStringLiteral("科目代码"), QStringLiteral("C")});
+                  addPeriodOptions(p);
+                  addPostedOnly(p);
+                  AddOutputOptions(p);
+              },
+              general});
+    Register({QStringLiteral("report detail"), QStringLiteral("明细帐"),
+              [](QCommandLineParser& p) {
+                  p.addOption({QStringLiteral("account"), QStringLiteral("科目代码"), QStringLiteral("C")});
+                  p.addOption({QStringLiteral("style"),
+                               QStringLiteral("帐簿格式 0 金额式、1 银行日记账、2 数量金额式、3 外币金额式、4 多栏式（默认科目自己的格式）"),
+                               QStringLiteral("0-4")});
+                  addPeriodOptions(p);
+                  addPostedOnly(p);
+                  AddOutputOptions(p);
+              },
+              detail});
+    Register({QStringLiteral("report item-detail"), QStringLiteral("核算项目明细表"),
+              [](QCommandLineParser& p) {
+                  p.addOption({QStringLiteral("type"), QStringLiteral("核算类别代码"), QStringLiteral("T")});
+                  p.addOption({QStringLiteral("item"), QStringLiteral("核算项目代码"), QStringLiteral("I")});
+                  p.addOption({QStringLiteral("account"), QStringLiteral("科目代码（含下级）"), QStringLiteral("C")});
+                  addPeriodOptions(p);
+                  addPostedOnly(p);
+                  AddOutputOptions(p);
+              },
+              itemDetail});
+    Register({QStringLiteral("report item-summary"), QStringLiteral("核算项目汇总表"),
+              [](QCommandLineParser& p) {
+                  p.addOption({QStringLiteral("types"), QStringLiteral("核算类别代码，以逗号分隔"), QStringLiteral("T[,T...]")});
+                  p.addOption({QStringLiteral("account"), QStringLiteral("科目代码（含下级）"), QStringLiteral("C")});
+                  p.addOption({QStringLiteral("no-account-column"), QStringLiteral("不分科目")});
+                  addPeriodOptions(p);
+                  addPostedOnly(p);
+                  AddOutputOptions(p);
+              },
+              itemSummary});
+    Register({QStringLiteral("report aging"), QStringLiteral("帐龄分析"),
+              [](QCommandLineParser& p) {
+                  p.addOption({QStringLiteral("account"), QStringLiteral("科目代码"), QStringLiteral("C")});
+                  p.addOption({QStringLiteral("type"), QStringLiteral("核算类别代码"), QStringLiteral("T")});
+                  p.addOption({QStringLiteral("item"), QStringLiteral("核算项目代码（默认全部）"), QStringLiteral("I")});
+                  p.addOption({QStringLiteral("date"), QStringLiteral("截止日期（默认业务日期）"), QStringLiteral("yyyy-MM-dd")});
+                  p.addOption({QStringLiteral("width"), QStringLiteral("区间宽度（默认 1）"), QStringLiteral("W")});
+                  p.addOption({QStringLiteral("unit"), QStringLiteral("区间单位 day 或 month（默认 month）"), QStringLiteral("day|month")});
+                  p.addOption({QStringLiteral("count"), QStringLiteral("区间个数（默认 6）"), QStringLiteral("N")});
+                  addPostedOnly(p);
+                  AddOutputOptions(p);
+              },
+              aging});
+    Register({QStringLiteral("report vouchers"), QStringLiteral("凭证查询"),
+              [](QCommandLineParser& p) {
+                  p.addOption({QStringLiteral("from"), QStringLiteral("起始会计期（默认 1）"), QStringLiteral("M")});
+                  p.addOption({QStringLiteral("to"), QStringLiteral("截止会计期（默认 12）"), QStringLiteral("M")});
+                  addVoucherSelection(p);
+                  p.addOption({QStringLiteral("reviewed"), QStringLiteral("审核状态：yes、no、all"), QStringLiteral("yes|no|all")});
+                  p.addOption({QStringLiteral("maker"), QStringLiteral("制单人"), QStringLiteral("NAME")});
+                  p.addOption({QStringLiteral("reviewer"), QStringLiteral("审核人"), QStringLiteral("NAME")});
+                  p.addOption({QStringLiteral("poster"), QStringLiteral("过账人"), QStringLiteral("NAME")});
+                  p.addOption({QStringLiteral("lines"), QStringLiteral("显示分录")});
+                  AddOutputOptions(p);
+              },
+              vouchers});
+    Register({QStringLiteral("report summary"), QStringLiteral("凭证汇总（科目汇总表）"),
+              [](QCommandLineParser& p) {
+                  addPeriodOptions(p);
+                  addVoucherSelection(p);
+                  AddOutputOptions(p);
+              },
+              summary});
+}
+
+} // namespace Cli
