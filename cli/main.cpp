@@ -1,4 +1,7 @@
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <memory>
 #include <QDate>
 
 #include "cli/cli.h"
@@ -9,6 +12,9 @@ namespace Cli {
 void RegisterReportCommands();
 void RegisterPeriodCommands();
 void RegisterAdminCommands();
+void RegisterJournalCommands();
+void RegisterImportCommands();
+void RegisterWorkbookCommands();
 } // namespace Cli
 
 using namespace Cli;
@@ -153,12 +159,37 @@ int run(const QStringList& args)
 
 } // namespace
 
+// A PDF is laid out with QtGui's fonts, which only a QGuiApplication has; it
+// runs on the offscreen platform, so cron and ssh need no display.
+bool writesPdf(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        const QString next = i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]).toLower() : QString();
+        if ((a == QLatin1String("--format") && next == QLatin1String("pdf")) || a.toLower() == QLatin1String("--format=pdf"))
+            return true;
+        if ((a == QLatin1String("-o") || a == QLatin1String("--output")) && next.endsWith(QLatin1String(".pdf")))
+            return true;
+    }
+    return false;
+}
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("velmar"));
+    std::unique_ptr<QCoreApplication> app;
+    if (writesPdf(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    app->setApplicationName(QStringLiteral("velmar"));
     RegisterReportCommands();
     RegisterPeriodCommands();
+    RegisterJournalCommands();
+    RegisterImportCommands();
+    RegisterWorkbookCommands();
     RegisterAdminCommands();
-    return run(app.arguments());
+    return run(app->arguments());
 }

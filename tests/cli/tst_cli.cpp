@@ -4,6 +4,7 @@
 #include "common/config.h"
 #include "common/database.h"
 #include "ledger/books/books.h"
+#include "ledger/customreports/workbookfiles.h"
 #include "ledger/shell/login.h"
 #include "tests/support/testsupport.h"
 
@@ -21,6 +22,17 @@ private slots:
     void wrongUsage_data();
     void wrongUsage();
     void helpOnEveryCommand();
+    void periodCommands_data() { TestEnv::addEngineRows(); }
+    void periodCommands();
+    void importVouchers_data() { TestEnv::addEngineRows(); }
+    void importVouchers();
+    void importFaults_data();
+    void importFaults();
+    void journalAgreesWithHledger_data() { TestEnv::addEngineRows(); }
+    void journalAgreesWithHledger();
+    void backupAndRestore_data() { TestEnv::addEngineRows(); }
+    void backupAndRestore();
+    void workbookAndPdf();
 };
 
 namespace {
@@ -84,6 +96,24 @@ QList<QStringList> csvRows(const QString& text)
     for (const QString& line : text.split('\n', Qt::SkipEmptyParts))
         rows << line.split(',');
     return rows;
+}
+
+// The log entries written since the fixture was made, oldest first.
+QStringList logTexts(Database& sys, const QString& operatorName)
+{
+    QStringList t;
+    Query q = sys.exec("select mm from xlog where opername=? order by xh", {operatorName});
+    while (q.next())
+        t << q.str(0);
+    return t;
+}
+
+void writeFile(const QString& path, const QString& text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(text.toUtf8());
 }
 
 QString cents(double v) { return QString::number(v, 'f', 2).replace(QStringLiteral("-0.00"), QStringLiteral("0.00")); }
@@ -285,6 +315,264 @@ void TstCli::helpOnEveryCommand()
         QVERIFY2(h.exitCode() == 0, qPrintable(c));
         QVERIFY2(h.readAllStandardOutput().contains("--help"), qPrintable(c));
     }
+}
+
+void TstCli::periodCommands()
+{
+    QFETCH(QString, engine);
+    CliHome h(engine);
+    Database sys = h.f.engine().open("kvtsys");
+    Database zt = h.f.engine().open("kvtdemo");
+    const int march = zt.scalar("select count(*) from zz_pzmaster where xmonth=3 and regflag=0").toInt();
+    QVERIFY(march > 0);
+
+    // Posting is the chief accountant's: the book-keeper is refused and nothing moves.
+    Run r = h.run({"post", "--month", "3"}, Password, "张会计");
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err.trimmed(), QStringLiteral("您没有使用该功能的权限"));
+    QCOMPARE(zt.scalar("select count(*) from zz_pzmaster where xmonth=3 and regflag=1").toInt(), 0);
+
+    r = h.run({"post", "--month", "3"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.trimmed(), QStringLiteral("过账成功，共过账%1张凭证").arg(march));
+    QCOMPARE(zt.scalar("select count(*) from zz_pzmaster where xmonth=3 and regflag=0").toInt(), 0);
+    r = h.run({"post", "--month", "3"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err.trimmed(), QStringLiteral("本期未发现要过账的凭证，过账终止"));
+
+    // Closing takes the first open period only; a closed period cannot be reverse posted.
+    r = h.run({"close", "--month", "2"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(h.run({"close", "--month", "1"}).code, 0);
+    QCOMPARE(zt.scalar("select ended from zz_kjq where kjq=1").toInt(), 1);
+    r = h.run({"unpost", "--month", "1"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err.trimmed(), QStringLiteral("本期已结账"));
+    r = h.run({"reopen"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(zt.scalar("select ended from zz_kjq where kjq=1").toInt(), 0);
+    QCOMPARE(h.run({"unpost", "--month", "3"}).code, 0);
+    QCOMPARE(zt.scalar("select count(*) from zz_pzmaster where xmonth=3 and regflag=1").toInt(), 0);
+
+    // Each change is in the activity log as the windows write it.
+    const QStringList log = logTexts(sys, "李主管");
+    for (const QString text : {QStringLiteral("第3期凭证过账"), QStringLiteral("第1期末结帐"), QStringLiteral("第1期末反结帐"), QStringLiteral("第3期凭证反过账")})
+        QVERIFY2(log.contains(text), qPrintable(log.join('|')));
+
+    // Review under the own-voucher rule: the maker's own voucher stays unreviewed.
+    writeFile(h.f.home() + "/v.csv", "2026-03-28,转帐,,计提,560205,80,,,,,,\n2026-03-28,转帐,,计提,224101,,80,,,,,\n");
+    QCOMPARE(h.run({"--date", QDate::currentDate().toString(Qt::ISODate), "import", "vouchers", h.f.home() + "/v.csv"}, Password, "张会计").code, 0);
+    writeFile(h.f.home() + "/w.csv", "2026-03-28,转帐,,自制,560205,5,,,,,,\n2026-03-28,转帐,,自制,224101,,5,,,,,\n");
+    QCOMPARE(h.run({"import", "vouchers", h.f.home() + "/w.csv"}).code, 0);
+    QCOMPARE(h.run({"review", "--month", "3"}, Password, "张会计").code, 1);
+    r = h.run({"review", "--month", "3"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.trimmed(), QStringLiteral("审核完毕，共 1 张凭证"));
+    QCOMPARE(zt.scalar("select count(*) from zz_pzmaster where xmonth=3 and checkflag=0 and djpsn=?", {QStringLiteral("李主管")}).toInt(), 1);
+}
+
+void TstCli::importVouchers()
+{
+    QFETCH(QString, engine);
+    CliHome h(engine);
+    Database zt = h.f.engine().open("kvtdemo");
+    Database sys = h.f.engine().open("kvtsys");
+    const int before = zt.scalar("select count(*) from zz_pzmaster").toInt();
+    // A header, quoted thousands, an item pair, and a voucher without number that ends where it balances.
+    const QString csv = QStringLiteral(
+        "日期,类别,凭证号,摘要,科目,借方,贷方,核算项目,数量,外币,汇率,结算方式\n"
+        "2026-03-20,收款,9,收到货款,100201,\"1,000.50\",,,,,,\n"
+        "2026-03-20,收款,9,收到货款,1122,,1000.50,03:001,,,,\n"
+        "2026-03-21,转帐,,计提,560205,50,,,,,,\n"
+        "2026-03-21,转帐,,计提,224101,,50,,,,,\n"
+        "2026-03-21,转帐,,计提,560205,7,,,,,,\n"
+        "2026-03-21,转帐,,计提,224101,,7,,,,,\n");
+    writeFile(h.f.home() + "/in.csv", csv);
+
+    Run r = h.run({"import", "vouchers", h.f.home() + "/in.csv", "--dry-run"}, Password, "张会计");
+    QCOMPARE(r.code, 0);
+    QCOMPARE(zt.scalar("select count(*) from zz_pzmaster").toInt(), before);
+
+    r = h.run({"import", "vouchers", h.f.home() + "/in.csv"}, Password, "张会计");
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.trimmed(), QStringLiteral("导入成功，共 3 张凭证"));
+    QCOMPARE(zt.scalar("select count(*) from zz_pzmaster").toInt(), before + 3);
+    // Numbered as by hand: the sheet's "9" only groups the lines.
+    {
+        Query q = zt.exec("select m.pzno, m.jhjje, m.djpsn, m.checkflag, d.hscode from zz_pzmaster m join zz_pzdetail d on d.pid=m.pid "
+                          "where d.kmcode='1122' and m.jhjje=1000.5");
+        QVERIFY(q.next());
+        QVERIFY(q.str(0) != "9" && q.str(0) != "0009");
+        QCOMPARE(q.d(1), 1000.50);
+        QCOMPARE(q.str(2), QStringLiteral("张会计"));
+        QCOMPARE(q.i(3), 0);
+        QCOMPARE(q.str(4), QStringLiteral("03:001"));
+    }
+    QCOMPARE(logTexts(sys, "张会计").filter(QStringLiteral("新增凭证")).size(), 3);
+
+    // The same from a workbook, with dates as a spreadsheet keeps them.
+    Reports::Workbook wb;
+    Reports::Sheet& s = wb.sheet(0);
+    auto text = [&](int row, int col, const QString& t) {
+        s.at(row, col).kind = Reports::Cell::Text;
+        s.at(row, col).text = t;
+    };
+    auto number = [&](int row, int col, double v) {
+        s.at(row, col).kind = Reports::Cell::Number;
+        s.at(row, col).number = v;
+    };
+    const double serial = QDate(1899, 12, 30).daysTo(QDate(2026, 3, 22));
+    for (int row : {1, 2}) {
+        number(row, 1, serial);
+        text(row, 2, "转帐");
+        text(row, 4, "xlsx");
+        number(row, 5, row == 1 ? 560205 : 224101);
+        number(row, row == 1 ? 6 : 7, 12.34);
+    }
+    Reports::WriteWorkbook(wb, h.f.home() + "/in.xlsx");
+    r = h.run({"import", "vouchers", h.f.home() + "/in.xlsx"}, Password, "张会计");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(zt.scalar("select count(*) from zz_pzmaster where djdate='2026-03-22' and jhjje=12.34").toInt(), 1);
+}
+
+void TstCli::importFaults_data()
+{
+    QTest::addColumn<QString>("badRows");
+    QTest::addColumn<QStringList>("expected");
+    // Each case: a good voucher on rows 1-2, then the faulty rows from row 3 on.
+    QTest::newRow("unbalanced") << "2026-03-21,转帐,5,x,560205,50,,,,,,\n2026-03-21,转帐,5,x,224101,,40,,,,,\n"
+                                << QStringList{"第3行：借贷不平衡"};
+    QTest::newRow("not a leaf, on every line") << "2026-03-21,转帐,5,x,5602,50,,,,,,\n2026-03-21,转帐,5,x,2241,,50,,,,,\n"
+                                               << QStringList{"第3行：不是末级科目", "第4行：不是末级科目"};
+    QTest::newRow("bad date") << "2026-02-30,转帐,5,x,560205,50,,,,,,\n" << QStringList{"第3行：日期无效：2026-02-30"};
+    QTest::newRow("unknown type") << "2026-03-21,调整,5,x,560205,50,,,,,,\n" << QStringList{"第3行：凭证类别不存在：调整"};
+    QTest::newRow("amount not a number") << "2026-03-21,转帐,5,x,560205,5o,,,,,,\n"
+                                         << QStringList{"第3行：借方金额不是数字：5o"};
+    QTest::newRow("item missing") << "2026-03-21,收款,5,x,100201,50,,,,,,\n2026-03-21,收款,5,x,1122,,50,,,,,\n"
+                                  << QStringList{"第4行：请选择核算项目"};
+    QTest::newRow("unknown item") << "2026-03-21,收款,5,x,100201,50,,,,,,\n2026-03-21,收款,5,x,1122,,50,03:999,,,,\n"
+                                  << QStringList{"第4行：核算项目不存在：03:999"};
+    QTest::newRow("another year") << "2025-03-21,转帐,5,x,560205,50,,,,,,\n2025-03-21,转帐,5,x,224101,,50,,,,,\n"
+                                   << QStringList{"第3行：凭证日期年份错误"};
+}
+
+void TstCli::importFaults()
+{
+    QFETCH(QString, badRows);
+    QFETCH(QStringList, expected);
+    CliHome h(QStringLiteral("sqlite"));
+    Database zt = h.f.engine().open("kvtdemo");
+    const int before = zt.scalar("select count(*) from zz_pzmaster").toInt();
+    writeFile(h.f.home() + "/in.csv", "2026-03-20,转帐,1,ok,560205,5,,,,,,\n2026-03-20,转帐,1,ok,224101,,5,,,,,\n" + badRows);
+    const Run r = h.run({"import", "vouchers", h.f.home() + "/in.csv"}, Password, "张会计");
+    QCOMPARE(r.code, 1);
+    QStringList lines = r.err.trimmed().split('\n');
+    QCOMPARE(lines.takeLast(), QStringLiteral("导入失败，未保存任何凭证"));
+    QCOMPARE(lines, expected);
+    // All or nothing: the good voucher is not kept either.
+    QCOMPARE(zt.scalar("select count(*) from zz_pzmaster").toInt(), before);
+}
+
+void TstCli::journalAgreesWithHledger()
+{
+    QFETCH(QString, engine);
+    const QString hledger = QStandardPaths::findExecutable("hledger");
+    if (hledger.isEmpty())
+        QSKIP("hledger is not installed");
+    CliHome h(engine);
+    const Run j = h.run({"export", "journal", "--posted-only", "-o", h.f.home() + "/books.journal"});
+    QCOMPARE(j.code, 0);
+    QProcess p;
+    p.start(hledger, {"-f", h.f.home() + "/books.journal", "bal", "--flat", "--no-total", "-O", "csv"});
+    QVERIFY(p.waitForFinished(120000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    QMap<QString, QString> ledger; // leaf code -> "123.45"
+    const QList<QStringList> hl = csvRows(QString::fromUtf8(p.readAllStandardOutput()).remove('"'));
+    for (int i = 1; i < hl.size(); ++i) {
+        const QString account = hl[i].value(0);
+        const QString code = account.section(':', -1).section(' ', 0, 0);
+        ledger.insert(code, hl[i].value(1).remove(QStringLiteral(" CNY")));
+    }
+    QVERIFY(ledger.size() > 10);
+
+    // Every leaf account's closing balance in the report, debit less credit, to the cent.
+    const QList<QStringList> report = csvRows(h.run({"report", "balance", "--from", "1", "--to", "12", "--all-levels"}).out);
+    int compared = 0;
+    for (int i = 1; i + 1 < report.size(); ++i) {
+        const QStringList& row = report[i];
+        const bool leaf = i + 2 >= report.size() || !report[i + 1][0].startsWith(row[0]);
+        if (!leaf)
+            continue;
+        const double balance = row[9].toDouble() - row[10].toDouble();
+        if (std::abs(balance) < 0.005) {
+            QVERIFY2(!ledger.contains(row[0]), qPrintable(row[0]));
+            continue;
+        }
+        QVERIFY2(ledger.contains(row[0]), qPrintable(row[0]));
+        QCOMPARE(ledger.take(row[0]), cents(balance));
+        ++compared;
+    }
+    QVERIFY(compared > 10);
+    QVERIFY2(ledger.isEmpty(), qPrintable(ledger.keys().join(',')));
+}
+
+void TstCli::backupAndRestore()
+{
+    QFETCH(QString, engine);
+    CliHome h(engine);
+    Database sys = h.f.engine().open("kvtsys");
+    const QString folder = h.f.home() + "/nightly/backups";
+
+    // The book-keeper holds no administration right.
+    Run r = h.run({"backup", "--to", folder}, Password, "张会计");
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err.trimmed(), QStringLiteral("您没有“备份帐套”的权限"));
+
+    // From a password file and without a terminal, as cron runs it; the folder is made.
+    writeFile(h.f.home() + "/pw", Password + "\n");
+    r = h.run({"--password-file", h.f.home() + "/pw", "backup", "--to", folder}, QString(), "admin");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QString archive = r.out.trimmed();
+    QVERIFY(archive.startsWith(folder) && archive.endsWith(".vqa"));
+    QVERIFY(QFile::exists(archive));
+    QVERIFY(logTexts(sys, "admin").contains(QStringLiteral("备份帐套")));
+
+    // A voucher deleted after the backup is back after the set's restore.
+    {
+        Database zt = h.f.engine().open("kvtdemo");
+        const int count = zt.scalar("select count(*) from zz_pzmaster").toInt();
+        zt.exec("delete from zz_pzdetail where pid=(select max(pid) from zz_pzmaster)");
+        zt.exec("delete from zz_pzmaster where pid=(select max(pid) from zz_pzmaster)");
+        zt.close();
+        r = h.run({"restore", archive, "--items", "001"}, Password, "admin");
+        QCOMPARE(r.code, 1);
+        r = h.run({"restore", archive, "--items", "000"}, Password, "admin");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        Database again = h.f.engine().open("kvtdemo");
+        QCOMPARE(again.scalar("select count(*) from zz_pzmaster").toInt(), count);
+    }
+    QCOMPARE(h.run({"restore", h.f.home() + "/none.vqa"}, Password, "admin").code, 1);
+}
+
+void TstCli::workbookAndPdf()
+{
+    CliHome h(QStringLiteral("sqlite"));
+    // The shipped balance sheet for February, from the home's rep/ by its name.
+    const QString out = h.f.home() + "/zcfzb-2.xlsx";
+    Run r = h.run({"report", "workbook", "资产负债表.xlsx", "--month", "2", "-o", out});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const Reports::Workbook wb = Reports::ReadWorkbook(out);
+    QVERIFY(wb.sheetIndex(QStringLiteral("2月")) >= 0);
+    QCOMPARE(h.run({"report", "workbook", "无此报表.xlsx", "--month", "2", "-o", out}).code, 1);
+    QCOMPARE(h.run({"report", "workbook", "资产负债表.xlsx", "-o", out}).code, 2);
+
+    // A PDF without a display.
+    const QString pdf = h.f.home() + "/b.pdf";
+    r = h.run({"report", "balance", "--from", "1", "--to", "2", "-o", pdf});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QFile f(pdf);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.read(5), QByteArray("%PDF-"));
 }
 
 QTEST_GUILESS_MAIN(TstCli)

@@ -1,0 +1,60 @@
+// PDF output: the report laid out as an HTML table by QTextDocument and
+// written by QPdfWriter. QtGui needs a font database, so a run that writes a
+// PDF starts as a QGuiApplication on the offscreen platform (see main).
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QTextDocument>
+
+#include "cli/output.h"
+#include "common/errors.h"
+
+namespace Cli {
+
+void WritePdf(const Report& r, const QString& fileName)
+{
+    QString html = QStringLiteral("<html><body>");
+    if (!r.title.isEmpty())
+        html += QStringLiteral("<h2 align=\"center\">") + r.title.toHtmlEscaped() + QStringLiteral("</h2>");
+    for (const QString& l : r.headLines)
+        html += QStringLiteral("<p>") + l.toHtmlEscaped().replace(QStringLiteral("  "), QStringLiteral("&nbsp;&nbsp;")) + QStringLiteral("</p>");
+    html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><thead><tr>");
+    for (const Field& f : r.fields)
+        html += QStringLiteral("<th>") + f.name.toHtmlEscaped() + QStringLiteral("</th>");
+    html += QStringLiteral("</tr></thead>");
+    // The cells as the csv writes them, amounts to the right.
+    for (int i = 0; i < r.rows.size(); ++i) {
+        html += QStringLiteral("<tr>");
+        const QVariantList& row = r.rows[i];
+        for (int c = 0; c < r.fields.size(); ++c) {
+            const QVariant v = row.value(c);
+            QString text;
+            if (v.isValid() && !v.isNull()) {
+                bool ok = false;
+                const double d = v.toDouble(&ok);
+                text = r.fields[c].amount && ok ? AmountText(d) : v.toString();
+            }
+            html += r.fields[c].amount ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>");
+            html += text.toHtmlEscaped() + QStringLiteral("</td>");
+        }
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table></body></html>");
+
+    QPdfWriter pdf(fileName);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageOrientation(r.fields.size() > 6 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    pdf.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+    pdf.setTitle(r.title);
+    QTextDocument doc;
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPointSizeF(8);
+    doc.setDefaultFont(font);
+    doc.setHtml(html);
+    doc.print(&pdf);
+    if (!QFile::exists(fileName))
+        throw VelmarError(QStringLiteral("无法写入文件 ") + fileName);
+}
+
+} // namespace Cli

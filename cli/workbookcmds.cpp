@@ -1,0 +1,66 @@
+// A month of a report workbook, generated without the workbook window.
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+
+#include "cli/cli.h"
+#include "cli/output.h"
+#include "ledger/customreports/monthreport.h"
+#include "ledger/customreports/recalc.h"
+#include "ledger/customreports/statements.h"
+#include "ledger/customreports/workbookfiles.h"
+
+namespace Cli {
+
+namespace {
+
+constexpr int ReportsRight = 1507;
+
+int workbook(Context& ctx, QCommandLineParser& p)
+{
+    QString file = p.positionalArguments().value(0);
+    const int month = MonthOption(p, QStringLiteral("month"));
+    const QString out = RequiredOption(p, QStringLiteral("o"));
+    // A bare name is looked for in the home's rep/, where the window keeps its workbooks.
+    if (!QFileInfo(file).exists() && !file.contains('/'))
+        file = QDir(Reports::ReportFolder()).filePath(file);
+    ctx.LoginAccountSet();
+    ctx.RequireLedgerRight(ReportsRight);
+    try {
+        ctx.Log(QStringLiteral("会计报表"));
+    } catch (const VelmarError&) {
+    }
+    Reports::Workbook wb = Reports::ReadWorkbook(file);
+    Reports::AccountingFunctions fn(ctx.zt, ctx.session.AccountYear);
+    fn.month = month;
+    QStringList errors;
+    // The output is a new file: a month sheet already in the workbook is generated afresh.
+    const Reports::MonthReportCallbacks cb{[](const QString&) { return true; },
+                                           [&errors](const QString& m) { errors << m; }};
+    switch (Reports::GenerateMonthReport(wb, fn, cb)) {
+    case Reports::MonthReportOutcome::NoTemplate:
+        throw VelmarError(QStringLiteral("工作簿中没有“模版”表：") + file);
+    case Reports::MonthReportOutcome::Failed:
+        throw VelmarError(errors.isEmpty() ? QStringLiteral("报表生成失败") : errors.join('\n'));
+    default: break;
+    }
+    Reports::RecalculateWorkbook(wb);
+    Reports::WriteWorkbook(wb, out, Reports::FileType::Xlsx);
+    PrintLine(QDir(out).absolutePath());
+    return ExitOk;
+}
+
+} // namespace
+
+void RegisterWorkbookCommands()
+{
+    Register({QStringLiteral("report workbook"), QStringLiteral("会计报表：由报表工作簿的模版生成一个月的报表"),
+              [](QCommandLineParser& p) {
+                  p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("报表工作簿（.xlsx；只写文件名时在主目录的 rep/ 中查找）"));
+                  p.addOption({QStringLiteral("month"), QStringLiteral("报表月份"), QStringLiteral("M")});
+                  p.addOption({{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("输出的 .xlsx 文件"), QStringLiteral("FILE")});
+              },
+              workbook, 1});
+}
+
+} // namespace Cli
