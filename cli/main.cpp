@@ -85,6 +85,11 @@ int run(const QStringList& args)
     int used = 0;
     const Command* cmd = findCommand(words, used);
     if (!cmd) {
+        // "velmar report --help": the list, which shows the kinds of report.
+        if (words.size() > 1 && (words.contains(QStringLiteral("--help")) || words.contains(QStringLiteral("-h")))) {
+            Print(usageText().toUtf8());
+            return ExitOk;
+        }
         PrintError(QStringLiteral("未知命令：") + words.mid(0, 2).join(' '));
         PrintError(usageText());
         return ExitUsage;

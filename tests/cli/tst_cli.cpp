@@ -33,6 +33,7 @@ private slots:
     void backupAndRestore_data() { TestEnv::addEngineRows(); }
     void backupAndRestore();
     void workbookAndPdf();
+    void transferAndCsvText();
 };
 
 namespace {
@@ -279,6 +280,16 @@ void TstCli::wrongUsage_data()
     QTest::newRow("voucher number not digits") << QStringList{"report", "vouchers", "--number-from", "1a"};
     QTest::newRow("bad business date") << QStringList{"--date", "2026-13-01", "sets"};
     QTest::newRow("stray argument") << QStringList{"report", "balance", "extra"};
+    QTest::newRow("post without month") << QStringList{"post"};
+    QTest::newRow("close month 0") << QStringList{"close", "--month", "0"};
+    QTest::newRow("transfer definition not a number") << QStringList{"transfer", "--definition", "x"};
+    QTest::newRow("transfer bad date") << QStringList{"transfer", "--definition", "1", "--date", "31.3.2026"};
+    QTest::newRow("backup without folder") << QStringList{"backup"};
+    QTest::newRow("restore without archive") << QStringList{"restore"};
+    QTest::newRow("import of a text file") << QStringList{"import", "vouchers", "v.txt"};
+    QTest::newRow("import without file") << QStringList{"import", "vouchers"};
+    QTest::newRow("journal to before from") << QStringList{"export", "journal", "--from", "5", "--to", "4"};
+    QTest::newRow("workbook without output") << QStringList{"report", "workbook", "x.xlsx", "--month", "1"};
 }
 
 void TstCli::wrongUsage()
@@ -573,6 +584,40 @@ void TstCli::workbookAndPdf()
     QFile f(pdf);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.read(5), QByteArray("%PDF-"));
+}
+
+void TstCli::transferAndCsvText()
+{
+    CliHome h(QStringLiteral("sqlite"));
+    Database zt = h.f.engine().open("kvtdemo");
+    Database sys = h.f.engine().open("kvtsys");
+
+    // The demonstration's "结转损益" saves an ordinary unreviewed voucher, logged as the window logs it.
+    const int before = zt.scalar("select count(*) from zz_pzmaster").toInt();
+    Run r = h.run({"transfer", "--definition", "1", "--date", "2026-02-28"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(r.out.startsWith(QStringLiteral("转帐成功！")));
+    QCOMPARE(zt.scalar("select count(*) from zz_pzmaster").toInt(), before + 1);
+    QCOMPARE(zt.scalar("select checkflag from zz_pzmaster where pid=(select max(pid) from zz_pzmaster)").toInt(), 0);
+    const QStringList log = logTexts(sys, "李主管");
+    QVERIFY(log.contains(QStringLiteral("自动转帐")));
+    QVERIFY(!log.filter(QStringLiteral("新增凭证")).isEmpty());
+    QCOMPARE(h.run({"transfer", "--definition", "99"}).code, 1);
+
+    // A name holding the csv's separator and quotes comes back whole.
+    zt.exec("update zz_kmzd set kmname=? where kmcode='1001'", {QStringLiteral("库存,\"现金\"")});
+    r = h.run({"report", "balance", "--from", "1", "--code-from", "1001", "--code-to", "1001"});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.contains(QStringLiteral("\n1001,\"库存,\"\"现金\"\"\",J,8652.30,")), qPrintable(r.out));
+
+    // Without --set the only account set.
+    sys.exec("update ztparam set ztcode='005' where ztcode='000'");
+    r = h.run({"sets"});
+    QCOMPARE(r.out, QStringLiteral("ztcode,ztname,xyear\n005,明远商贸演示帐套,%1\n").arg(QDate::currentDate().year()));
+    // (005 has no database of its own, so the login names the failure.)
+    r = h.run({"report", "balance", "--from", "1"});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("kvt005")), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TstCli)
