@@ -58,10 +58,17 @@ void addPostedOnly(QCommandLineParser& p)
     p.addOption({QStringLiteral("posted-only"), QStringLiteral("只含已过账凭证")});
 }
 
-void loginFor(Context& ctx, int right)
+// The login, the window's right, and the log entry the main window writes
+// when it opens the report's window (its title).
+void loginFor(Context& ctx, int right, const QString& windowTitle)
 {
     ctx.LoginAccountSet();
     ctx.RequireLedgerRight(right);
+    try {
+        ctx.Log(windowTitle);
+    } catch (const VelmarError&) {
+        // As in the window: a log that cannot be written does not keep the report from the user.
+    }
 }
 
 QVariant amount(double v) { return Books::HasValue(v) ? QVariant(v) : QVariant(); }
@@ -122,7 +129,7 @@ int balance(Context& ctx, QCommandLineParser& p)
     f.ToCode = p.value(QStringLiteral("code-to"));
     f.WithSubAccounts = p.isSet(QStringLiteral("all-levels"));
     f.WithItems = p.isSet(QStringLiteral("items"));
-    loginFor(ctx, Right::AccountBalance);
+    loginFor(ctx, Right::AccountBalance, QStringLiteral("科目余额表"));
     Report r;
     r.title = QStringLiteral("科目余额表");
     r.headLines << Books::BalanceTitleLine(ctx.zt, ctx.session, f);
@@ -196,7 +203,7 @@ Books::BookChoice bookChoice(Context& ctx, const QCommandLineParser& p)
 int general(Context& ctx, QCommandLineParser& p)
 {
     Books::BookChoice c = bookChoice(ctx, p);
-    loginFor(ctx, Right::GeneralLedger);
+    loginFor(ctx, Right::GeneralLedger, QStringLiteral("总分类帐"));
     const Books::Book book = Books::GeneralLedger(ctx.zt, ctx.session, c);
     Report r = bookReport(book, Books::PlainStyle);
     r.title = Books::BookTitle(ctx.zt, book.kmcode, QStringLiteral("总分类账"));
@@ -215,7 +222,7 @@ int detail(Context& ctx, QCommandLineParser& p)
         if (!ok || style < 0 || style > 4)
             throw UsageError(QStringLiteral("--style 应为 0 到 4"));
     }
-    loginFor(ctx, Right::DetailLedger);
+    loginFor(ctx, Right::DetailLedger, QStringLiteral("明细帐"));
     // Without a style the account's own one, as the selection dialog proposes it.
     c.BookStyle = style >= 0 ? style : Books::AccountBookStyle(ctx.zt, c.AccountCode);
     const Books::Book book = Books::DetailLedger(ctx.zt, ctx.session, c);
@@ -238,7 +245,7 @@ int itemDetail(Context& ctx, QCommandLineParser& p)
     f.ItemCode = RequiredOption(p, QStringLiteral("item"));
     f.AccountCode = p.value(QStringLiteral("account"));
     f.IncludeUnposted = !p.isSet(QStringLiteral("posted-only"));
-    loginFor(ctx, Right::ItemDetail);
+    loginFor(ctx, Right::ItemDetail, QStringLiteral("核算项目明细表"));
     const QString item = itemText(ctx, f.TypeCode, f.ItemCode);
     Report r;
     r.title = QStringLiteral("核算项目明细表");
@@ -273,7 +280,7 @@ int itemSummary(Context& ctx, QCommandLineParser& p)
     f.AccountCode = p.value(QStringLiteral("account"));
     f.IncludeUnposted = !p.isSet(QStringLiteral("posted-only"));
     f.ShowAccount = !p.isSet(QStringLiteral("no-account-column"));
-    loginFor(ctx, Right::ItemSummary);
+    loginFor(ctx, Right::ItemSummary, QStringLiteral("核算项目汇总表"));
     for (const QString& t : f.TypeCodes)
         f.TypeNames << itemTypeName(ctx, t);
     Report r;
@@ -325,7 +332,7 @@ int aging(Context& ctx, QCommandLineParser& p)
     else
         throw UsageError(QStringLiteral("--unit 应为 day 或 month"));
     f.IncludeUnposted = !p.isSet(QStringLiteral("posted-only"));
-    loginFor(ctx, Right::Aging);
+    loginFor(ctx, Right::Aging, QStringLiteral("帐龄分析"));
     const QString typeText = ListItem(f.TypeCode, itemTypeName(ctx, f.TypeCode));
     const QString item = f.ItemCode.isEmpty() ? QString() : itemText(ctx, f.TypeCode, f.ItemCode);
     const HsReports::AgingTable table = HsReports::Aging(ctx.zt, f);
@@ -380,7 +387,7 @@ int vouchers(Context& ctx, QCommandLineParser& p)
     const QString refusal = VoucherFilterRefusal(f);
     if (!refusal.isEmpty())
         throw UsageError(refusal);
-    loginFor(ctx, Right::VoucherQuery);
+    loginFor(ctx, Right::VoucherQuery, QStringLiteral("凭证列表"));
     // Without dates the periods give them, as the selection dialog fills them in.
     if (!f.dateFrom.isValid())
         f.dateFrom = PeriodDates(ctx.zt, f.monthFrom).first;
@@ -421,7 +428,7 @@ int summary(Context& ctx, QCommandLineParser& p)
     const QString refusal = VoucherNumberRefusal(f.pznoFrom, f.pznoTo);
     if (!refusal.isEmpty())
         throw UsageError(refusal);
-    loginFor(ctx, Right::VoucherSummary);
+    loginFor(ctx, Right::VoucherSummary, QStringLiteral("凭证汇总"));
     // Without dates the periods give them, as the selection dialog fills its dates from the period.
     if (!f.dateFrom.isValid() || byMonth)
         f.dateFrom = PeriodDates(ctx.zt, from).first;

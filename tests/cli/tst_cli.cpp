@@ -254,6 +254,9 @@ void TstCli::loginAndRights()
     // admin holds every right without rows.
     QCOMPARE(h.run(balance, Password, QStringLiteral("admin")).code, 0);
 
+    // Each report is logged as the main window logs the report's window.
+    QCOMPARE(logTexts(sys, "admin"), QStringList{"科目余额表"});
+
     // An account set that is not there, and a business date outside the set's year.
     r = h.run(QStringList{"--set", "077"} + balance);
     QCOMPARE(r.code, 1);
