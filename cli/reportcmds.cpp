@@ -414,7 +414,6 @@ int vouchers(Context& ctx, QCommandLineParser& p)
 int summary(Context& ctx, QCommandLineParser& p)
 {
     VoucherSumFilter f;
-    const bool byMonth = p.isSet(QStringLiteral("from")) || p.isSet(QStringLiteral("to"));
     const int from = MonthOption(p, QStringLiteral("from"), ctx.options().businessDate.month());
     const int to = MonthOption(p, QStringLiteral("to"), from);
     if (p.isSet(QStringLiteral("date-from")))
@@ -429,10 +428,10 @@ int summary(Context& ctx, QCommandLineParser& p)
     if (!refusal.isEmpty())
         throw UsageError(refusal);
     loginFor(ctx, Right::VoucherSummary, QStringLiteral("凭证汇总"));
-    // Without dates the periods give them, as the selection dialog fills its dates from the period.
-    if (!f.dateFrom.isValid() || byMonth)
+    // Dates not given come from the periods, as the selection dialog fills its dates from the period.
+    if (!f.dateFrom.isValid())
         f.dateFrom = PeriodDates(ctx.zt, from).first;
-    if (!f.dateTo.isValid() || byMonth)
+    if (!f.dateTo.isValid())
         f.dateTo = PeriodDates(ctx.zt, to).second;
     Report r;
     r.title = QStringLiteral("科目汇总表");

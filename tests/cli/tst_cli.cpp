@@ -40,6 +40,15 @@ namespace {
 
 const QString Password = QStringLiteral("pw-1");
 
+// The demonstration set's year is the current one: dates in the sheets and
+// arguments are written "YYYY-" (and "PREV-" for the year before) and dated
+// here, on the first of January so that none lies after the day the test runs.
+QString dated(QString s)
+{
+    const int year = QDate::currentDate().year();
+    return s.replace(QStringLiteral("YYYY-"), QString::number(year) + '-').replace(QStringLiteral("PREV-"), QString::number(year - 1) + '-');
+}
+
 struct Run {
     int code = -1;
     QString out;
@@ -67,7 +76,9 @@ struct CliHome {
         QStringList all{QStringLiteral("--home"), f.home()};
         if (!user.isEmpty())
             all << QStringLiteral("--user") << user;
-        p.start(QStringLiteral(VELMAR_EXE), all + args);
+        for (const QString& a : args)
+            all << dated(a);
+        p.start(QStringLiteral(VELMAR_EXE), all);
         p.closeWriteChannel();
         if (!p.waitForFinished(120000))
             qFatal("velmar did not finish");
@@ -114,7 +125,7 @@ void writeFile(const QString& path, const QString& text)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("cannot write %s", qPrintable(path));
-    f.write(text.toUtf8());
+    f.write(dated(text).toUtf8());
 }
 
 QString cents(double v) { return QString::number(v, 'f', 2).replace(QStringLiteral("-0.00"), QStringLiteral("0.00")); }
@@ -208,6 +219,14 @@ void TstCli::booksAndListsRun()
     const int january = s.zt.scalar("select count(*) from zz_pzmaster where xmonth=1").toInt();
     QVERIFY(january > 0);
     QCOMPARE(int(v.out.count('\n')) - 1, january);
+
+    // The summary of January balances, and an explicit date narrows the period's dates.
+    const QStringList total = csvRows(h.run({"report", "summary", "--from", "1"}).out).last();
+    QCOMPARE(total[0], QStringLiteral("合计"));
+    QCOMPARE(total[2], total[3]);
+    QVERIFY(total[2].toDouble() > 0);
+    const QStringList early = csvRows(h.run({"report", "summary", "--from", "1", "--date-to", "YYYY-01-02"}).out).last();
+    QCOMPARE(early[2], QStringLiteral("0.00"));
 
     const Run missing = h.run({"report", "general", "--account", "9999", "--from", "1"});
     QCOMPARE(missing.code, 1);
@@ -374,15 +393,15 @@ void TstCli::periodCommands()
         QVERIFY2(log.contains(text), qPrintable(log.join('|')));
 
     // Review under the own-voucher rule: the maker's own voucher stays unreviewed.
-    writeFile(h.f.home() + "/v.csv", "2026-03-28,转帐,,计提,560205,80,,,,,,\n2026-03-28,转帐,,计提,224101,,80,,,,,\n");
+    writeFile(h.f.home() + "/v.csv", "YYYY-01-01,转帐,,计提,560205,80,,,,,,\nYYYY-01-01,转帐,,计提,224101,,80,,,,,\n");
     QCOMPARE(h.run({"--date", QDate::currentDate().toString(Qt::ISODate), "import", "vouchers", h.f.home() + "/v.csv"}, Password, "张会计").code, 0);
-    writeFile(h.f.home() + "/w.csv", "2026-03-28,转帐,,自制,560205,5,,,,,,\n2026-03-28,转帐,,自制,224101,,5,,,,,\n");
+    writeFile(h.f.home() + "/w.csv", "YYYY-01-01,转帐,,自制,560205,5,,,,,,\nYYYY-01-01,转帐,,自制,224101,,5,,,,,\n");
     QCOMPARE(h.run({"import", "vouchers", h.f.home() + "/w.csv"}).code, 0);
-    QCOMPARE(h.run({"review", "--month", "3"}, Password, "张会计").code, 1);
-    r = h.run({"review", "--month", "3"});
+    QCOMPARE(h.run({"review", "--month", "1"}, Password, "张会计").code, 1);
+    r = h.run({"review", "--month", "1"});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out.trimmed(), QStringLiteral("审核完毕，共 1 张凭证"));
-    QCOMPARE(zt.scalar("select count(*) from zz_pzmaster where xmonth=3 and checkflag=0 and djpsn=?", {QStringLiteral("李主管")}).toInt(), 1);
+    QCOMPARE(zt.scalar("select count(*) from zz_pzmaster where xmonth=1 and checkflag=0 and djpsn=?", {QStringLiteral("李主管")}).toInt(), 1);
 }
 
 void TstCli::importVouchers()
@@ -395,12 +414,12 @@ void TstCli::importVouchers()
     // A header, quoted thousands, an item pair, and a voucher without number that ends where it balances.
     const QString csv = QStringLiteral(
         "日期,类别,凭证号,摘要,科目,借方,贷方,核算项目,数量,外币,汇率,结算方式\n"
-        "2026-03-20,收款,9,收到货款,100201,\"1,000.50\",,,,,,\n"
-        "2026-03-20,收款,9,收到货款,1122,,1000.50,03:001,,,,\n"
-        "2026-03-21,转帐,,计提,560205,50,,,,,,\n"
-        "2026-03-21,转帐,,计提,224101,,50,,,,,\n"
-        "2026-03-21,转帐,,计提,560205,7,,,,,,\n"
-        "2026-03-21,转帐,,计提,224101,,7,,,,,\n");
+        "YYYY-01-01,收款,9,收到货款,100201,\"1,000.50\",,,,,,\n"
+        "YYYY-01-01,收款,9,收到货款,1122,,1000.50,03:001,,,,\n"
+        "YYYY-01-01,转帐,,计提,560205,50,,,,,,\n"
+        "YYYY-01-01,转帐,,计提,224101,,50,,,,,\n"
+        "YYYY-01-01,转帐,,计提,560205,7,,,,,,\n"
+        "YYYY-01-01,转帐,,计提,224101,,7,,,,,\n");
     writeFile(h.f.home() + "/in.csv", csv);
 
     Run r = h.run({"import", "vouchers", h.f.home() + "/in.csv", "--dry-run"}, Password, "张会计");
@@ -435,7 +454,7 @@ void TstCli::importVouchers()
         s.at(row, col).kind = Reports::Cell::Number;
         s.at(row, col).number = v;
     };
-    const double serial = QDate(1899, 12, 30).daysTo(QDate(2026, 3, 22));
+    const double serial = QDate(1899, 12, 30).daysTo(QDate(QDate::currentDate().year(), 1, 1));
     for (int row : {1, 2}) {
         number(row, 1, serial);
         text(row, 2, "转帐");
@@ -446,7 +465,7 @@ void TstCli::importVouchers()
     Reports::WriteWorkbook(wb, h.f.home() + "/in.xlsx");
     r = h.run({"import", "vouchers", h.f.home() + "/in.xlsx"}, Password, "张会计");
     QVERIFY2(r.code == 0, qPrintable(r.err));
-    QCOMPARE(zt.scalar("select count(*) from zz_pzmaster where djdate='2026-03-22' and jhjje=12.34").toInt(), 1);
+    QCOMPARE(zt.scalar("select count(*) from zz_pzmaster where djdate=? and jhjje=12.34", {dated("YYYY-01-01")}).toInt(), 1);
 }
 
 void TstCli::importFaults_data()
@@ -454,19 +473,19 @@ void TstCli::importFaults_data()
     QTest::addColumn<QString>("badRows");
     QTest::addColumn<QStringList>("expected");
     // Each case: a good voucher on rows 1-2, then the faulty rows from row 3 on.
-    QTest::newRow("unbalanced") << "2026-03-21,转帐,5,x,560205,50,,,,,,\n2026-03-21,转帐,5,x,224101,,40,,,,,\n"
+    QTest::newRow("unbalanced") << "YYYY-01-01,转帐,5,x,560205,50,,,,,,\nYYYY-01-01,转帐,5,x,224101,,40,,,,,\n"
                                 << QStringList{"第3行：借贷不平衡"};
-    QTest::newRow("not a leaf, on every line") << "2026-03-21,转帐,5,x,5602,50,,,,,,\n2026-03-21,转帐,5,x,2241,,50,,,,,\n"
+    QTest::newRow("not a leaf, on every line") << "YYYY-01-01,转帐,5,x,5602,50,,,,,,\nYYYY-01-01,转帐,5,x,2241,,50,,,,,\n"
                                                << QStringList{"第3行：不是末级科目", "第4行：不是末级科目"};
-    QTest::newRow("bad date") << "2026-02-30,转帐,5,x,560205,50,,,,,,\n" << QStringList{"第3行：日期无效：2026-02-30"};
-    QTest::newRow("unknown type") << "2026-03-21,调整,5,x,560205,50,,,,,,\n" << QStringList{"第3行：凭证类别不存在：调整"};
-    QTest::newRow("amount not a number") << "2026-03-21,转帐,5,x,560205,5o,,,,,,\n"
+    QTest::newRow("bad date") << "YYYY-02-30,转帐,5,x,560205,50,,,,,,\n" << QStringList{"第3行：日期无效：YYYY-02-30"};
+    QTest::newRow("unknown type") << "YYYY-01-01,调整,5,x,560205,50,,,,,,\n" << QStringList{"第3行：凭证类别不存在：调整"};
+    QTest::newRow("amount not a number") << "YYYY-01-01,转帐,5,x,560205,5o,,,,,,\n"
                                          << QStringList{"第3行：借方金额不是数字：5o"};
-    QTest::newRow("item missing") << "2026-03-21,收款,5,x,100201,50,,,,,,\n2026-03-21,收款,5,x,1122,,50,,,,,\n"
+    QTest::newRow("item missing") << "YYYY-01-01,收款,5,x,100201,50,,,,,,\nYYYY-01-01,收款,5,x,1122,,50,,,,,\n"
                                   << QStringList{"第4行：请选择核算项目"};
-    QTest::newRow("unknown item") << "2026-03-21,收款,5,x,100201,50,,,,,,\n2026-03-21,收款,5,x,1122,,50,03:999,,,,\n"
+    QTest::newRow("unknown item") << "YYYY-01-01,收款,5,x,100201,50,,,,,,\nYYYY-01-01,收款,5,x,1122,,50,03:999,,,,\n"
                                   << QStringList{"第4行：核算项目不存在：03:999"};
-    QTest::newRow("another year") << "2025-03-21,转帐,5,x,560205,50,,,,,,\n2025-03-21,转帐,5,x,224101,,50,,,,,\n"
+    QTest::newRow("another year") << "PREV-01-01,转帐,5,x,560205,50,,,,,,\nPREV-01-01,转帐,5,x,224101,,50,,,,,\n"
                                    << QStringList{"第3行：凭证日期年份错误"};
 }
 
@@ -474,10 +493,12 @@ void TstCli::importFaults()
 {
     QFETCH(QString, badRows);
     QFETCH(QStringList, expected);
+    for (QString& e : expected)
+        e = dated(e);
     CliHome h(QStringLiteral("sqlite"));
     Database zt = h.f.engine().open("kvtdemo");
     const int before = zt.scalar("select count(*) from zz_pzmaster").toInt();
-    writeFile(h.f.home() + "/in.csv", "2026-03-20,转帐,1,ok,560205,5,,,,,,\n2026-03-20,转帐,1,ok,224101,,5,,,,,\n" + badRows);
+    writeFile(h.f.home() + "/in.csv", "YYYY-01-01,转帐,1,ok,560205,5,,,,,,\nYYYY-01-01,转帐,1,ok,224101,,5,,,,,\n" + badRows);
     const Run r = h.run({"import", "vouchers", h.f.home() + "/in.csv"}, Password, "张会计");
     QCOMPARE(r.code, 1);
     QStringList lines = r.err.trimmed().split('\n');
@@ -597,7 +618,7 @@ void TstCli::transferAndCsvText()
 
     // The demonstration's "结转损益" saves an ordinary unreviewed voucher, logged as the window logs it.
     const int before = zt.scalar("select count(*) from zz_pzmaster").toInt();
-    Run r = h.run({"transfer", "--definition", "1", "--date", "2026-02-28"});
+    Run r = h.run({"transfer", "--definition", "1", "--date", "YYYY-01-01"});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY(r.out.startsWith(QStringLiteral("转帐成功！")));
     QCOMPARE(zt.scalar("select count(*) from zz_pzmaster").toInt(), before + 1);
