@@ -194,18 +194,25 @@ void PrintGrid(VGrid* grid, const GridPrintOptions& options, QWidget* parent)
     preview.setWindowTitle(QStringLiteral("打印预览"));
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [grid, options](QPrinter* pr) { RenderGrid(grid, options, pr); });
-    if (auto* bar = preview.findChild<QToolBar*>()) {
-        QAction* pdf = bar->addAction(QStringLiteral("保存PDF"));
-        pdf->setObjectName(QStringLiteral("btnPdf"));
-        QObject::connect(pdf, &QAction::triggered, &preview, Guard::Slot(&preview, [&preview, grid, options] {
-            QString name = QFileDialog::getSaveFileName(&preview, QStringLiteral("保存PDF"), VelmarHome::path(),
-                                                        QStringLiteral("PDF(*.pdf)"));
-            if (name.isEmpty())
-                return;
-            if (!name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-                name += QStringLiteral(".pdf");
-            SaveGridPdf(grid, options, name);
-        }));
-    }
+    AddSavePdfAction(preview, [grid, options](const QString& name) { SaveGridPdf(grid, options, name); });
     preview.exec();
+}
+
+void AddSavePdfAction(QPrintPreviewDialog& preview, std::function<void(const QString&)> save, std::function<QString()> chooseFile)
+{
+    auto* bar = preview.findChild<QToolBar*>();
+    if (!bar)
+        return;
+    QAction* pdf = bar->addAction(QStringLiteral("保存PDF"));
+    pdf->setObjectName(QStringLiteral("btnPdf"));
+    QObject::connect(pdf, &QAction::triggered, &preview, Guard::Slot(&preview, [&preview, save, chooseFile] {
+        QString name = chooseFile ? chooseFile()
+                                  : QFileDialog::getSaveFileName(&preview, QStringLiteral("保存PDF"), VelmarHome::path(),
+                                                                 QStringLiteral("PDF(*.pdf)"));
+        if (name.isEmpty())
+            return;
+        if (!name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+            name += QStringLiteral(".pdf");
+        save(name);
+    }));
 }

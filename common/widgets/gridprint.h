@@ -2,6 +2,9 @@
 #include <QPageLayout>
 #include <QString>
 
+#include <functional>
+
+class QPrintPreviewDialog;
 class QPrinter;
 class QWidget;
 class VGrid;
@@ -27,3 +30,9 @@ void SaveGridPdf(const VGrid* grid, const GridPrintOptions& options, const QStri
 // The "打印" command: a print preview of the grid, portrait or landscape as
 // asked; its tool bar can also save the pages as a PDF file.
 void PrintGrid(VGrid* grid, const GridPrintOptions& options, QWidget* parent = nullptr);
+
+// Adds "保存PDF" to a print preview's tool bar: asks for a file name (".pdf"
+// added when missing) and hands it to save, which throws when it fails.
+// chooseFile, when given, stands in for the file dialog (empty text: cancelled).
+void AddSavePdfAction(QPrintPreviewDialog& preview, std::function<void(const QString& fileName)> save,
+                      std::function<QString()> chooseFile = {});

@@ -1,6 +1,11 @@
 #include <QtTest>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,7 +23,10 @@
 #include "ledger/customreports/forms/sheetprint.h"
 #include "ledger/customreports/workbookfiles.h"
 #include "ledger/shell/dmmain.h"
+#include "ledger/customreports/forms/frmcellformat.h"
+#include "ledger/customreports/forms/sheetdialogs.h"
 #include "tests/support/testsupport.h"
+#include "tests/sysadmin/modaldriver.h"
 
 using namespace Reports;
 
@@ -32,6 +40,10 @@ private slots:
     void designGenerateSavePrint();
     void formulaBuilder();
     void monthDialog();
+    void typingIsOneUndoStep();
+    void formatCellsDialog();
+    void sheetPageAndOptionDialogs();
+    void previewSavesPdf();
 };
 
 namespace {
@@ -289,6 +301,283 @@ void TstMyRep::monthDialog()
     march->click();
     QCOMPARE(d.Month(), 3);
     QVERIFY(d.btnOk->isDefault());
+}
+
+// Typed into the table or the edit bar: one undo step each, redo brings it back.
+void TstMyRep::typingIsOneUndoStep()
+{
+    Env env;
+    Messages::Recorder rec;
+    TfrmMyRep w(env.dm);
+    w.chooseOpenFile = [] { return QString(); };
+    w.show();
+    QTest::qWait(20);
+    QAbstractItemModel* m = w.ff->model();
+    const QModelIndex b2 = m->index(1, 1);
+    w.ff->setCurrentIndex(b2);
+    w.ff->edit(b2);
+    auto* editor = w.ff->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("123"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits on the next turn of the loop
+    QCOMPARE(w.workbook().currentSheet().cell(2, 2).number, 123.0);
+    QVERIFY(w.workbook().Modified);
+
+    child<QAction>(&w, "mnuViewEdit")->setChecked(true);
+    w.ff->setCurrentIndex(b2);
+    w.edtBar->setText(QStringLiteral("=1+2"));
+    QTest::keyClick(w.edtBar, Qt::Key_Return);
+    QCOMPARE(w.workbook().currentSheet().cell(2, 2).number, 3.0);
+    // The same content again changes nothing and keeps no step.
+    w.edtBar->setText(QStringLiteral("=1+2"));
+    QTest::keyClick(w.edtBar, Qt::Key_Return);
+
+    QAction* undo = child<QAction>(&w, "mnuEditUndo");
+    undo->trigger();
+    QCOMPARE(w.workbook().currentSheet().cell(2, 2).kind, Cell::Number);
+    QCOMPARE(w.workbook().currentSheet().cell(2, 2).number, 123.0);
+    undo->trigger();
+    QCOMPARE(w.workbook().currentSheet().cell(2, 2).kind, Cell::Empty);
+    child<QAction>(&w, "mnuEditRedo")->trigger();
+    QCOMPARE(w.workbook().currentSheet().cell(2, 2).number, 123.0);
+    QCOMPARE(w.ff->model()->data(b2).toString(), QStringLiteral("123"));
+
+    // Typed without Enter and closed: the entry counts, and the question is asked.
+    rec.answer(false);
+    child<QAction>(&w, "mnuFileNew")->trigger();
+    rec.clear();
+    w.ff->setCurrentIndex(m->index(0, 0));
+    w.ff->edit(m->index(0, 0));
+    QLineEdit* open = nullptr;
+    for (QLineEdit* e : w.ff->viewport()->findChildren<QLineEdit*>())
+        if (!e->isHidden())
+            open = e; // closed editors linger hidden
+    QVERIFY(open);
+    open->setText(QStringLiteral("未按回车"));
+    rec.answer(false);
+    QVERIFY(w.close());
+    QCOMPARE(rec.texts(), QStringList{"工作簿已修改，保存吗？"});
+    QCOMPARE(w.workbook().currentSheet().cell(1, 1).text, QStringLiteral("未按回车"));
+}
+
+namespace {
+// The window with B2:C3 selected on the template: numbers in B2, B3, C3, and C2 in 20 pt.
+struct FormatEnv : Env {
+    FormatEnv() : w(dm)
+    {
+        Sheet& s = w.workbook().currentSheet();
+        for (int r = 2; r <= 3; ++r)
+            for (int c = 2; c <= 3; ++c)
+                s.at(r, c) = Cell{Cell::Number, QString(), 1234.5 * r};
+        CellStyle big;
+        big.fontSize = 20;
+        w.workbook().setCellStyle(s, 2, 3, big);
+        CellStyle above;
+        above.bottom = Border{BorderLine::Thick, NoColor};
+        w.workbook().setCellStyle(s, 1, 2, above);
+        w.ShowSheet(0);
+        QAbstractItemModel* m = w.ff->model();
+        w.ff->setCurrentIndex(m->index(1, 1));
+        w.ff->selectionModel()->select(QItemSelection(m->index(1, 1), m->index(2, 2)), QItemSelectionModel::ClearAndSelect);
+    }
+    const CellStyle& style(int r, int c) { return w.workbook().cellStyle(w.workbook().currentSheet(), r, c); }
+    TfrmMyRep w;
+};
+} // namespace
+
+// Every page of the dialog reaches the selection in one undo step; what was
+// left alone stays as each cell had it; the edges go where they belong.
+void TstMyRep::formatCellsDialog()
+{
+    FormatEnv e;
+    Messages::Recorder rec;
+    ModalDriver drive([&](QWidget* w) {
+        auto* d = qobject_cast<TfrmCellFormat*>(w);
+        QVERIFY(d);
+        QCOMPARE(d->windowTitle(), QStringLiteral("单元格格式"));
+        QStringList tabs;
+        for (int i = 0; i < d->pages->count(); ++i)
+            tabs << d->pages->tabText(i);
+        QCOMPARE(tabs, (QStringList{"数字", "对齐", "字体", "边框", "填充", "保护"}));
+        d->lstCategory->setCurrentRow(1); // 数值
+        d->spnDecimals->setValue(1);
+        QCOMPARE(d->edtFormat->text(), QStringLiteral("#,##0.0"));
+        QCOMPARE(d->lblSample->text(), QStringLiteral("2,469.0"));
+        d->cboHAlign->setCurrentIndex(2);
+        d->chkMerge->click();
+        d->chkBold->click();
+        d->btnBorderOutline->click();
+        d->chkTop->click(); // and the top taken away again
+        QCOMPARE(d->chkTop->checkState(), Qt::Unchecked);
+        d->cboFill->setCurrentIndex(d->cboFill->findText(QStringLiteral("浅黄")));
+        emit d->cboFill->activated(d->cboFill->currentIndex());
+        d->chkLocked->click();
+        // A size that is no number is refused and the dialog stays.
+        d->cboFontSize->setCurrentText(QStringLiteral("大"));
+        d->btnOk->click();
+        QCOMPARE(rec.last(), QStringLiteral("字号必须是1到409之间的数字"));
+        QVERIFY(d->isVisible());
+        d->cboFontSize->setCurrentText(QStringLiteral("14"));
+        d->btnOk->click();
+    });
+    child<QAction>(&e.w, "mnuFormatCell")->trigger();
+    QCOMPARE(drive.seen(), QStringLiteral("TfrmCellFormat"));
+
+    for (int r = 2; r <= 3; ++r)
+        for (int c = 2; c <= 3; ++c) {
+            const CellStyle& st = e.style(r, c);
+            QCOMPARE(st.numberFormat, QStringLiteral("#,##0.0"));
+            QVERIFY(st.bold && !st.locked);
+            QCOMPARE(st.fontSize, 14.0);
+            QCOMPARE(st.hAlign, HAlign::Center);
+            QCOMPARE(st.fill, 0xFFFFCC);
+            QCOMPARE(st.top.line, BorderLine::None);
+            QCOMPARE(st.bottom.line, r == 3 ? BorderLine::Thin : BorderLine::None);
+            QCOMPARE(st.left.line, c == 2 ? BorderLine::Thin : BorderLine::None);
+            QCOMPARE(st.right.line, c == 3 ? BorderLine::Thin : BorderLine::None);
+        }
+    QCOMPARE(e.style(1, 2).bottom.line, BorderLine::None); // the line above went with the top edge
+    QCOMPARE(e.w.workbook().currentSheet().merges, (QList<CellRange>{{2, 2, 3, 3}}));
+    QCOMPARE(e.w.ff->model()->data(e.w.ff->model()->index(1, 1)).toString(), QStringLiteral("2,469.0"));
+
+    child<QAction>(&e.w, "mnuEditUndo")->trigger();
+    QCOMPARE(e.style(2, 2), CellStyle{});
+    QCOMPARE(e.style(2, 3).fontSize, 20.0);
+    QCOMPARE(e.style(1, 2).bottom.line, BorderLine::Thick);
+    QVERIFY(e.w.workbook().currentSheet().merges.isEmpty());
+
+    // Only what was touched: bold alone keeps C2's own size.
+    e.w.ff->selectionModel()->select(QItemSelection(e.w.ff->model()->index(1, 1), e.w.ff->model()->index(2, 2)),
+                                     QItemSelectionModel::ClearAndSelect);
+    ModalDriver bold([](QWidget* w) {
+        auto* d = static_cast<TfrmCellFormat*>(w);
+        QCOMPARE(d->chkTop->checkState(), Qt::PartiallyChecked); // a range starts with its edges as they are
+        d->chkBold->click();
+        d->btnOk->click();
+    });
+    child<QAction>(&e.w, "mnuFormatCell")->trigger();
+    QVERIFY(e.style(2, 2).bold && e.style(2, 3).bold);
+    QCOMPARE(e.style(2, 3).fontSize, 20.0);
+    QCOMPARE(e.style(2, 2).fontSize, 0.0);
+    QCOMPARE(e.style(1, 2).bottom.line, BorderLine::Thick);
+}
+
+// Sheet properties, page setup (what printing takes) and options, each a real
+// dialog; refusals keep the dialog open; the page setup is saved with the file.
+void TstMyRep::sheetPageAndOptionDialogs()
+{
+    Env env;
+    Messages::Recorder rec;
+    QTemporaryDir dir;
+    TfrmMyRep w(env.dm);
+    w.workbook().insertSheet(1, QStringLiteral("3月"));
+    w.ShowSheet(0);
+
+    ModalDriver prop([&](QWidget* dw) {
+        auto* d = qobject_cast<TfrmSheetProp*>(dw);
+        QVERIFY(d);
+        QCOMPARE(d->edtName->text(), QStringLiteral("模版"));
+        d->edtName->setText(QStringLiteral("3月"));
+        d->btnOk->click();
+        QCOMPARE(rec.last(), QStringLiteral("工作表3月已存在"));
+        d->edtName->setText(QStringLiteral("a/b"));
+        d->btnOk->click();
+        QVERIFY(rec.last().startsWith(QStringLiteral("工作表名称不能超过31个字符")));
+        QVERIFY(d->isVisible());
+        d->edtName->setText(QStringLiteral("模版"));
+        d->chkGridLines->setChecked(false);
+        d->chkZeroValues->setChecked(false);
+        d->spnZoom->setValue(75);
+        d->btnOk->click();
+    });
+    child<QAction>(&w, "mnuFormatTableProp")->trigger();
+    QCOMPARE(prop.seen(), QStringLiteral("TfrmSheetProp"));
+    const SheetSettings& st = w.workbook().sheet(0).settings;
+    QVERIFY(!st.showGridLines && !st.showZeroValues);
+    QCOMPARE(st.zoom, 75);
+    QVERIFY(!w.ff->showGrid());
+    QCOMPARE(w.cboScale->currentText(), QStringLiteral("75"));
+
+    ModalDriver page([&](QWidget* dw) {
+        auto* d = qobject_cast<TfrmPageSetup*>(dw);
+        QVERIFY(d);
+        d->rbLandscape->setChecked(true);
+        d->spnLeft->setValue(2.54);
+        d->chkFitWidth->setChecked(true);
+        d->edtPrintArea->setText(QStringLiteral("A1:Z"));
+        d->btnOk->click();
+        QCOMPARE(rec.last(), QStringLiteral("打印区域输入错误"));
+        d->edtPrintArea->setText(QStringLiteral("$b$2:a10"));
+        d->btnOk->click();
+    });
+    child<QAction>(&w, "mnuFilePageSetup")->trigger();
+    QCOMPARE(page.seen(), QStringLiteral("TfrmPageSetup"));
+    PageSetup p = w.workbook().sheet(0).settings.page;
+    QVERIFY(p.landscape && p.fitToWidth);
+    QCOMPARE(p.marginLeft, 1.0);
+    QCOMPARE(p.marginRight, PageSetup{}.marginRight); // untouched: exactly as stored
+    QCOMPARE(p.printArea, (CellRange{2, 1, 10, 2}));
+    QPrinter printer;
+    ApplyPageSetup(w.workbook().sheet(0), &printer);
+    QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    QCOMPARE(qRound(printer.pageLayout().margins(QPageLayout::Millimeter).left()), 25);
+
+    // One undo step for each dialog.
+    child<QAction>(&w, "mnuEditUndo")->trigger();
+    QVERIFY(!w.workbook().sheet(0).settings.page.landscape);
+    QVERIFY(!w.workbook().sheet(0).settings.showGridLines);
+    child<QAction>(&w, "mnuEditRedo")->trigger();
+    w.chooseSaveFile = [&] { return dir.filePath("p.xlsx"); };
+    child<QAction>(&w, "mnuFileSave")->trigger();
+    const Workbook back = ReadWorkbook(dir.filePath("p.xlsx"));
+    QCOMPARE(back.sheet(0).settings.page.printArea, (CellRange{2, 1, 10, 2}));
+    QVERIFY(back.sheet(0).settings.page.landscape && back.sheet(0).settings.page.fitToWidth);
+    QVERIFY(!back.sheet(0).settings.showZeroValues);
+
+    ModalDriver options([&](QWidget* dw) {
+        auto* d = qobject_cast<TfrmRepOptions*>(dw);
+        QVERIFY(d);
+        QVERIFY(d->chkCommon->isChecked() && !d->chkEditBar->isChecked());
+        QCOMPARE(d->cboDefFont->currentText(), QStringLiteral("宋体"));
+        d->chkEditBar->setChecked(true);
+        d->chkFormat->setChecked(false);
+        d->cboDefSize->setCurrentText(QStringLiteral("10.5"));
+        d->btnOk->click();
+    });
+    child<QAction>(&w, "mnuToolOption")->trigger();
+    QCOMPARE(options.seen(), QStringLiteral("TfrmRepOptions"));
+    QVERIFY(child<QAction>(&w, "mnuViewEdit")->isChecked() && !child<QAction>(&w, "mnuViewFormat")->isChecked());
+    QCOMPARE(w.workbook().defaultFontSize, 10.5);
+    QVERIFY(w.workbook().Modified);
+
+    rec.clear();
+    child<QAction>(&w, "A2")->trigger();
+    QCOMPARE(rec.records.last().caption, QStringLiteral("关于"));
+    QVERIFY(rec.last().startsWith(QStringLiteral("会计报表")));
+    QVERIFY(rec.last().contains(QStringLiteral("0.")));
+    rec.answer(false);
+    w.close();
+}
+
+// The preview draws the sheet and saves the same pages as a PDF.
+void TstMyRep::previewSavesPdf()
+{
+    Env env;
+    Messages::Recorder rec;
+    QTemporaryDir dir;
+    TfrmMyRep w(env.dm);
+    w.workbook().currentSheet().at(1, 1) = Cell{Cell::Text, QStringLiteral("资产负债表")};
+    w.choosePdfFile = [&] { return dir.filePath("r.pdf"); };
+    ModalDriver preview([](QWidget* dw) {
+        auto* pdf = dw->findChild<QAction*>(QStringLiteral("btnPdf"));
+        QVERIFY(pdf);
+        pdf->trigger();
+    });
+    child<QAction>(&w, "btnPreview")->trigger();
+    QCOMPARE(preview.seen(), QStringLiteral("preview"));
+    QVERIFY(QFileInfo(dir.filePath("r.pdf")).size() > 500);
+    QVERIFY(rec.records.isEmpty());
 }
 
 QTEST_MAIN(TstMyRep)

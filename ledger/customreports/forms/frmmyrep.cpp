@@ -1,6 +1,7 @@
 #include "ledger/customreports/forms/frmmyrep.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,10 +22,13 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "common/widgets/gridprint.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
+#include "ledger/customreports/forms/frmcellformat.h"
 #include "ledger/customreports/forms/frmgssel.h"
 #include "ledger/customreports/forms/frmmonthsel.h"
+#include "ledger/customreports/forms/sheetdialogs.h"
 #include "ledger/customreports/forms/sheetmodel.h"
 #include "ledger/customreports/forms/sheetprint.h"
 #include "ledger/customreports/monthreport.h"
@@ -73,6 +77,7 @@ TfrmMyRep::TfrmMyRep(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm), 
     layout->addWidget(ff, 1);
     layout->addWidget(tabs);
 
+    m_model->beforeEdit = [this] { beforeChange(); };
     m_model->onEdited = [this](int, int, const QString&) {
         RecalculateWorkbook(m_wb);
         ffSelChange();
@@ -87,7 +92,11 @@ TfrmMyRep::TfrmMyRep(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm), 
                 bool ok = false;
                 const QString name = QInputDialog::getText(this, QStringLiteral("工作表名称"), QStringLiteral("名称"),
                                                            QLineEdit::Normal, m_wb.currentSheet().name, &ok);
-                if (ok && !name.trimmed().isEmpty() && m_wb.sheetIndex(name.trimmed()) < 0) {
+                if (!ok || name.trimmed() == m_wb.currentSheet().name)
+                    return;
+                if (const QString problem = SheetNameProblem(m_wb, m_wb.current, name); !problem.isEmpty())
+                    Messages::Refuse(this, problem);
+                else {
                     beforeChange();
                     m_wb.renameSheet(m_wb.current, name.trimmed());
                     changed();
@@ -97,7 +106,6 @@ TfrmMyRep::TfrmMyRep(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm), 
                 const QModelIndex i = ff->currentIndex();
                 if (!i.isValid())
                     return;
-                beforeChange();
                 m_model->setData(i, edtBar->text(), Qt::EditRole);
                 ff->setFocus();
             }));
@@ -154,23 +162,20 @@ void TfrmMyRep::buildMenus()
     act(file, mnuFileSaveAs, "mnuFileSaveAs", QStringLiteral("另存为(&L)..."), [this] { mnuFileSaveAsClick(); });
     file->addSeparator();
     act(file, mnuFilePageSetup, "mnuFilePageSetup", QStringLiteral("页面设置(&U)"), [this] {
-        QPrinter printer;
-        ApplyPageSetup(m_wb.currentSheet(), &printer);
-        QPrintDialog dlg(&printer, this);
-        dlg.setWindowTitle(QStringLiteral("页面设置"));
-        if (dlg.exec() == QDialog::Accepted) {
-            beforeChange();
-            PageSetup& p = m_wb.currentSheet().settings.page;
-            p.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
-            const QMarginsF m = printer.pageLayout().margins(QPageLayout::Millimeter);
-            p.marginLeft = m.left() / 25.4, p.marginRight = m.right() / 25.4, p.marginTop = m.top() / 25.4,
-            p.marginBottom = m.bottom() / 25.4;
-            changed();
-        }
+        TfrmPageSetup dlg(m_wb.currentSheet(), this);
+        if (dlg.exec() != QDialog::Accepted || dlg.Page() == m_wb.currentSheet().settings.page)
+            return;
+        beforeChange();
+        m_wb.currentSheet().settings.page = dlg.Page();
+        changed();
     });
     act(file, mnuFilePrinter, "mnuFilePrinter", QStringLiteral("打印设置(&R)"), [this] {
         QPrinter printer;
-        QPrintDialog(&printer, this).exec();
+        preparePrinter(&printer);
+        QPrintDialog dlg(&printer, this);
+        dlg.setWindowTitle(QStringLiteral("打印设置"));
+        if (dlg.exec() == QDialog::Accepted)
+            m_printerName = printer.printerName(); // the printer for the prints that follow
     });
     act(file, mnuFilePreview, "mnuFilePreview", QStringLiteral("打印预览(&V)"), [this] { mnuFilePreviewClick(); });
     act(file, mnuFilePrint, "mnuFilePrint", QStringLiteral("打印(&P)..."), [this] { mnuFilePrintClick(); });
@@ -247,14 +252,7 @@ void TfrmMyRep::buildMenus()
     connect(mnuViewEdit, &QAction::toggled, this, [this](bool on) { edtBar->setVisible(on); });
 
     QMenu* format = MainMenu1->addMenu(QStringLiteral("格式(&O)"));
-    act(format, mnuFormatCell, "mnuFormatCell", QStringLiteral("单元格(&E)"), [this] {
-        bool ok = false;
-        const Cell& c = m_wb.currentSheet().cell(Selection().top, Selection().left);
-        const QString nf = QInputDialog::getText(this, QStringLiteral("单元格格式"), QStringLiteral("数字格式"), QLineEdit::Normal,
-                                                 m_wb.style(c.style).numberFormat, &ok);
-        if (ok)
-            applyStyle([&](CellStyle& s) { s.numberFormat = nf; });
-    });
+    act(format, mnuFormatCell, "mnuFormatCell", QStringLiteral("单元格(&E)"), [this] { mnuFormatCellClick(); });
     QMenu* rows = format->addMenu(QStringLiteral("行(&R)"));
     QMenu* cols = format->addMenu(QStringLiteral("列(&C)"));
     auto sizeRows = [this](bool rowsNotCols, std::function<void(Sheet&, int)> f) {
@@ -304,10 +302,14 @@ void TfrmMyRep::buildMenus()
         [sizeRows] { sizeRows(false, [](Sheet& s, int i) { s.colWidths.remove(i); }); });
     QMenu* table = format->addMenu(QStringLiteral("工作表(&H)"));
     act(table, mnuFormatTableProp, "mnuFormatTableProp", QStringLiteral("属性(&P)"), [this] {
+        TfrmSheetProp dlg(m_wb, m_wb.current, this);
+        Sheet& s = m_wb.currentSheet();
+        if (dlg.exec() != QDialog::Accepted || (dlg.Name() == s.name && dlg.Settings() == s.settings))
+            return;
         beforeChange();
-        SheetSettings& st = m_wb.currentSheet().settings;
-        st.showGridLines = Messages::Ask(this, QStringLiteral("显示网格线吗？"));
-        st.showZeroValues = Messages::Ask(this, QStringLiteral("显示零值吗？"));
+        if (dlg.Name() != s.name)
+            m_wb.renameSheet(m_wb.current, dlg.Name());
+        m_wb.currentSheet().settings = dlg.Settings();
         changed();
     });
     act(table, mnuFormatTableProt, "mnuFormatTableProt", QStringLiteral("保护(&R)"), [this] {
@@ -349,9 +351,13 @@ void TfrmMyRep::buildMenus()
     QMenu* tools = MainMenu1->addMenu(QStringLiteral("工具(&T)"));
     act(tools, mnuToolRep, "mnuToolRep", QStringLiteral("生成报表(&C)"), [this] { mnuToolRepClick(); });
     act(tools, mnuToolRecalc, "mnuToolRecalc", QStringLiteral("重新计算(&R)"), [this] { mnuToolRecalcClick(); });
-    act(tools, mnuToolOption, "mnuToolOption", QStringLiteral("选项(&O)"), {});
+    act(tools, mnuToolOption, "mnuToolOption", QStringLiteral("选项(&O)"), [this] { mnuToolOptionClick(); });
     QMenu* help = MainMenu1->addMenu(QStringLiteral("帮助(&H)"));
-    act(help, A2, "A2", QStringLiteral("关于(&A)"), {});
+    act(help, A2, "A2", QStringLiteral("关于(&A)"), [this] {
+        Messages::Info(this, QStringLiteral("会计报表\n\nVelmar 财务系统 %1\n报表工作簿：Excel 工作簿 (*.xlsx)、OpenDocument 电子表格 (*.ods)、文本文件 (*.csv *.txt)")
+                                 .arg(QStringLiteral(VELMAR_VERSION)),
+                       QStringLiteral("关于"));
+    });
 
     tool(mnuFileNew, "btnNew");
     tool(mnuFileOpen, "btnOpen");
@@ -382,10 +388,7 @@ void TfrmMyRep::buildFormatBar()
     cboSize->setCurrentText(QStringLiteral("10"));
     cboColor = new QComboBox(tbFormat);
     cboColor->setObjectName(QStringLiteral("cboColor"));
-    const QList<QPair<QString, Color>> colors{{"自动", NoColor}, {"黑色", 0x000000}, {"红色", 0xFF0000},
-                                              {"蓝色", 0x0000FF}, {"绿色", 0x008000}, {"灰色", 0x808080}};
-    for (const auto& [name, c] : colors)
-        cboColor->addItem(name, c);
+    FillColorCombo(cboColor, QStringLiteral("自动"));
     cboScale = new QComboBox(tbFormat);
     cboScale->setObjectName(QStringLiteral("cboScale"));
     cboScale->setEditable(true);
@@ -423,14 +426,18 @@ void TfrmMyRep::buildFormatBar()
         Guard::Run(this, [&] { applyStyle([&](CellStyle& s) { s.fontSize = ok && size > 0 ? size : 12; }); });
     });
     connect(cboColor, &QComboBox::activated, this, [this](int i) {
-        const Color c = cboColor->itemData(i).toInt();
+        if (!PickComboColor(cboColor, i))
+            return;
+        const Color c = ComboColor(cboColor);
         Guard::Run(this, [&] { applyStyle([&](CellStyle& s) { s.fontColor = c; }); });
     });
     connect(cboScale, &QComboBox::textActivated, this, [this](const QString& t) {
         bool ok = false;
         const int z = t.toInt(&ok);
-        m_zoom = ok && z > 0 ? qBound(10, z, 400) : 100;
-        ApplySheetLayout(ff, m_wb.currentSheet(), m_zoom);
+        // The scale is the sheet's own and is saved with it, as the sheet properties show.
+        m_wb.currentSheet().settings.zoom = ok && z > 0 ? qBound(10, z, 400) : 100;
+        ApplySheetLayout(ff, m_wb.currentSheet(), m_wb.currentSheet().settings.zoom);
+        cboScale->setCurrentText(QString::number(m_wb.currentSheet().settings.zoom));
     });
 }
 
@@ -465,7 +472,8 @@ void TfrmMyRep::ShowSheet(int index)
             tabs->addTab(m_wb.sheet(i).name);
         tabs->setCurrentIndex(m_wb.current);
     }
-    ApplySheetLayout(ff, m_wb.currentSheet(), m_zoom);
+    ApplySheetLayout(ff, m_wb.currentSheet(), m_wb.currentSheet().settings.zoom);
+    cboScale->setCurrentText(QString::number(m_wb.currentSheet().settings.zoom));
     mnuFormatTableProt->setChecked(m_wb.currentSheet().settings.protectedSheet);
     ffSelChange();
 }
@@ -500,9 +508,8 @@ void TfrmMyRep::applyStyle(const std::function<void(CellStyle&)>& change)
         }
     m_wb.Modified = true;
     m_model->refresh();
-    ApplySheetLayout(ff, s, m_zoom);
-    ff->selectionModel()->select(QItemSelection(m_model->index(r.top - 1, r.left - 1), m_model->index(r.bottom - 1, r.right - 1)),
-                                 QItemSelectionModel::ClearAndSelect);
+    ApplySheetLayout(ff, s, s.settings.zoom);
+    select(r);
 }
 
 void TfrmMyRep::ffSelChange()
@@ -515,7 +522,7 @@ void TfrmMyRep::ffSelChange()
     edtBar->setText(RawText(c));
     cboFont->setCurrentFont(QFont(st.fontName.isEmpty() ? m_wb.defaultFontName : st.fontName));
     cboSize->setCurrentText(QString::number(st.fontSize > 0 ? st.fontSize : m_wb.defaultFontSize));
-    cboColor->setCurrentIndex(qMax(0, cboColor->findData(st.fontColor)));
+    SetComboColor(cboColor, st.fontColor);
     btnBold->setChecked(st.bold);
     btnItalic->setChecked(st.italic);
     btnUnderline->setChecked(st.underline);
@@ -574,6 +581,7 @@ void TfrmMyRep::mnuFileNewClick()
 
 void TfrmMyRep::writeFile(const QString& path, FileType type)
 {
+    commitEditing();
     RecalculateWorkbook(m_wb);
     WriteWorkbook(m_wb, path, type);
     // Only the native format keeps everything; the others are exports.
@@ -606,8 +614,27 @@ bool TfrmMyRep::mnuFileSaveAsClick()
     return true;
 }
 
+void TfrmMyRep::commitEditing()
+{
+    // What is typed into a cell counts once the window closes or saves, as Enter would make it.
+    // Closed editors linger hidden until they are deleted.
+    for (QLineEdit* editor : ff->viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        if (editor->isHidden())
+            continue;
+        emit ff->itemDelegate()->commitData(editor);
+        emit ff->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+TfrmMyRep::~TfrmMyRep()
+{
+    // An open cell editor would otherwise write into the workbook after it is gone.
+    commitEditing();
+}
+
 bool TfrmMyRep::askSaveOnClose()
 {
+    commitEditing();
     if (!m_wb.Modified)
         return true;
     if (Messages::Ask(this, QStringLiteral("工作簿%1已修改，保存吗？").arg(m_wb.TableName)))
@@ -631,20 +658,29 @@ void TfrmMyRep::reject()
 
 // ---------------------------------------------------------------- printing
 
+void TfrmMyRep::preparePrinter(QPrinter* printer)
+{
+    if (!m_printerName.isEmpty())
+        printer->setPrinterName(m_printerName);
+    ApplyPageSetup(m_wb.currentSheet(), printer);
+}
+
 void TfrmMyRep::mnuFilePreviewClick()
 {
     QPrinter printer(QPrinter::HighResolution);
-    ApplyPageSetup(m_wb.currentSheet(), &printer);
+    preparePrinter(&printer);
     QPrintPreviewDialog dlg(&printer, this);
     dlg.setObjectName(QStringLiteral("preview"));
+    dlg.setWindowTitle(QStringLiteral("打印预览"));
     connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintSheet(m_wb, m_wb.current, p); });
+    AddSavePdfAction(dlg, [this](const QString& name) { SaveSheetPdf(m_wb, m_wb.current, name); }, choosePdfFile);
     dlg.exec();
 }
 
 void TfrmMyRep::mnuFilePrintClick()
 {
     QPrinter printer(QPrinter::HighResolution);
-    ApplyPageSetup(m_wb.currentSheet(), &printer);
+    preparePrinter(&printer);
     QPrintDialog dlg(&printer, this);
     if (dlg.exec() == QDialog::Accepted)
         PrintSheet(m_wb, m_wb.current, &printer);
@@ -789,4 +825,50 @@ void TfrmMyRep::mnuToolRecalcClick()
     RecalculateSheet(m_wb, fn, callbacksFor(this));
     FMonth = fn.month;
     ShowSheet(m_wb.current);
+}
+
+// ---------------------------------------------------------------- dialogs
+
+void TfrmMyRep::select(const CellRange& r)
+{
+    if (r.isEmpty())
+        return;
+    ff->setCurrentIndex(m_model->index(r.top - 1, r.left - 1));
+    ff->selectionModel()->select(QItemSelection(m_model->index(r.top - 1, r.left - 1), m_model->index(r.bottom - 1, r.right - 1)),
+                                 QItemSelectionModel::ClearAndSelect);
+}
+
+void TfrmMyRep::mnuFormatCellClick()
+{
+    const CellRange r = Selection();
+    if (r.isEmpty())
+        return;
+    TfrmCellFormat dlg(m_wb, m_wb.currentSheet(), r, this);
+    if (dlg.exec() != QDialog::Accepted || dlg.Change().isEmpty())
+        return;
+    // All pages together are one step of the undo.
+    beforeChange();
+    ApplyFormatChange(m_wb, m_wb.currentSheet(), r, dlg.Change());
+    changed();
+    select(r);
+}
+
+void TfrmMyRep::mnuToolOptionClick()
+{
+    TfrmRepOptions dlg(this);
+    dlg.chkCommon->setChecked(mnuViewCommon->isChecked());
+    dlg.chkFormat->setChecked(mnuViewFormat->isChecked());
+    dlg.chkEditBar->setChecked(mnuViewEdit->isChecked());
+    dlg.setDefaultFont(m_wb.defaultFontName, m_wb.defaultFontSize);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    mnuViewCommon->setChecked(dlg.chkCommon->isChecked());
+    mnuViewFormat->setChecked(dlg.chkFormat->isChecked());
+    mnuViewEdit->setChecked(dlg.chkEditBar->isChecked());
+    if (dlg.DefaultFontName() != m_wb.defaultFontName || dlg.DefaultFontSize() != m_wb.defaultFontSize) {
+        beforeChange();
+        m_wb.defaultFontName = dlg.DefaultFontName();
+        m_wb.defaultFontSize = dlg.DefaultFontSize();
+        changed();
+    }
 }

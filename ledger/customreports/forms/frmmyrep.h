@@ -11,6 +11,7 @@ class QFontComboBox;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
+class QPrinter;
 class QTabBar;
 class QTableView;
 class QToolBar;
@@ -25,6 +26,7 @@ class TfrmMyRep : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmMyRep(TdmMain& dm, QWidget* parent = nullptr);
+    ~TfrmMyRep() override;
 
     // Window state.
     QString WorkbookPath;
@@ -40,6 +42,8 @@ public:
     std::function<int()> chooseMonth;
     // The formula builder; tests replace it. Empty: cancelled.
     std::function<QString()> buildFormula;
+    // The file name for "保存PDF" in the print preview; tests replace it. Empty: cancelled.
+    std::function<QString()> choosePdfFile;
 
     QMenuBar* MainMenu1;
     QToolBar* tbCommon;
@@ -76,6 +80,8 @@ public:
     void mnuEditDelClick();
     void mnuEditDelSheetClick();
     void mnuInsertExprClick();
+    void mnuFormatCellClick();
+    void mnuToolOptionClick();
     void mnuToolRepClick();
     void mnuToolRecalcClick();
     // Opens a file without asking (after the open dialog, and for tests).
@@ -99,8 +105,11 @@ private:
     void applyStyle(const std::function<void(Reports::CellStyle&)>& change);
     void writeFile(const QString& path, Reports::FileType type);
     bool askSaveOnClose();
+    void commitEditing();
     void copySelection(bool cut);
     void paste();
+    void preparePrinter(QPrinter* printer);
+    void select(const Reports::CellRange& range);
 
     TdmMain& m_dm;
     Reports::Workbook m_wb;
@@ -108,5 +117,5 @@ private:
     QList<Reports::Workbook> m_undo, m_redo;
     bool m_shown = false;
     bool m_updatingBar = false;
-    int m_zoom = 100;
+    QString m_printerName; // chosen in "打印设置"; empty: the system's default
 };

@@ -110,11 +110,15 @@ bool SheetModel::setData(const QModelIndex& index, const QVariant& value, int ro
     if (role != Qt::EditRole || !index.isValid())
         return false;
     const int r = index.row() + 1, c = index.column() + 1;
-    Sheet& s = m_wb.sheet(m_sheet);
-    const QString before = RawText(s.cell(r, c));
+    const QString before = RawText(std::as_const(m_wb).sheet(m_sheet).cell(r, c));
     const QString input = value.toString();
     if (before == input)
         return false;
+    // The undo step copies the workbook first: a sheet taken for writing
+    // before that copy would change the copy too.
+    if (beforeEdit)
+        beforeEdit();
+    Sheet& s = m_wb.sheet(m_sheet);
     Cell& cell = s.at(r, c);
     SetCellFromInput(cell, input);
     if (cell.isBlank())

@@ -27,7 +27,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
-    // Called after a cell was typed in (recalculation, the undo step, Modified).
+    // Called just before a typed entry changes a cell (the undo step) and after
+    // it did (recalculation). An entry equal to the cell's content calls neither.
+    std::function<void()> beforeEdit;
     std::function<void(int row, int col, const QString& before)> onEdited;
     // Everything may have changed.
     void refresh();

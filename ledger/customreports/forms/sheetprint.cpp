@@ -1,10 +1,14 @@
 #include "ledger/customreports/forms/sheetprint.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+
+#include "common/errors.h"
 
 using namespace Reports;
 
@@ -128,4 +132,17 @@ void PrintSheet(const Workbook& wb, int sheetIndex, QPrinter* printer)
         if (first < rowH.size())
             printer->newPage();
     }
+}
+
+void SaveSheetPdf(const Workbook& wb, int sheet, const QString& fileName)
+{
+    // A file left from before must not pass for this one.
+    QFile::remove(fileName);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(fileName);
+    ApplyPageSetup(wb.sheet(sheet), &printer);
+    PrintSheet(wb, sheet, &printer);
+    if (!QFileInfo(fileName).isFile() || QFileInfo(fileName).size() == 0)
+        throw VelmarError(QStringLiteral("文件保存失败(") + fileName + ')');
 }

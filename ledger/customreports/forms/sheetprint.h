@@ -1,4 +1,6 @@
 #pragma once
+#include <QString>
+
 #include "ledger/customreports/workbook.h"
 
 class QPrinter;
@@ -9,3 +11,6 @@ class QPrinter;
 void PrintSheet(const Reports::Workbook& wb, int sheet, QPrinter* printer);
 // Sets the printer's page layout from the sheet's page setup.
 void ApplyPageSetup(const Reports::Sheet& sheet, QPrinter* printer);
+// The sheet as a PDF file, laid out as PrintSheet lays it. Throws VelmarError
+// when the file cannot be written.
+void SaveSheetPdf(const Reports::Workbook& wb, int sheet, const QString& fileName);
