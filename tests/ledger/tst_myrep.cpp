@@ -25,6 +25,7 @@
 #include "ledger/shell/dmmain.h"
 #include "ledger/customreports/forms/frmcellformat.h"
 #include "ledger/customreports/forms/sheetdialogs.h"
+#include "ledger/customreports/forms/sheetmodel.h"
 #include "tests/support/testsupport.h"
 #include "tests/sysadmin/modaldriver.h"
 
@@ -44,6 +45,8 @@ private slots:
     void formatCellsDialog();
     void sheetPageAndOptionDialogs();
     void previewSavesPdf();
+    void narrowNumbers_data();
+    void narrowNumbers();
 };
 
 namespace {
@@ -578,6 +581,42 @@ void TstMyRep::previewSavesPdf()
     QCOMPARE(preview.seen(), QStringLiteral("preview"));
     QVERIFY(QFileInfo(dir.filePath("r.pdf")).size() > 500);
     QVERIFY(rec.records.isEmpty());
+}
+
+void TstMyRep::narrowNumbers_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("fits as it is") << "" << 12.5 << "12.5";
+    QTest::newRow("general form gives up decimals") << "" << 728470.02 << "728470";
+    QTest::newRow("a format keeps its figures or shows ###") << "#,##0.00" << 728470.02 << "###";
+    QTest::newRow("too many digits even without decimals") << "" << 123456789012.0 << "###";
+}
+
+// A number wider than its cell never shows cut off: fewer decimals or "###".
+void TstMyRep::narrowNumbers()
+{
+    QFETCH(QString, format);
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+    Workbook wb;
+    Sheet& s = wb.sheet(0);
+    s.at(1, 1) = Cell{Cell::Number, QString(), value};
+    CellStyle st;
+    st.numberFormat = format;
+    wb.setCellStyle(s, 1, 1, st);
+    SheetModel model(wb);
+    struct Probe : SheetDelegate {
+        using SheetDelegate::SheetDelegate;
+        using SheetDelegate::initStyleOption;
+    } delegate(wb, &model);
+    QStyleOptionViewItem option;
+    option.font = QFont(QStringLiteral("DejaVu Sans"));
+    option.font.setPixelSize(16);
+    option.rect = QRect(0, 0, QFontMetrics(option.font).horizontalAdvance(QStringLiteral("7284700")) + 8, 20);
+    delegate.initStyleOption(&option, model.index(0, 0));
+    QVERIFY2(option.text.startsWith(shown) && (shown != "###" || option.text.count('#') == option.text.size()), qPrintable(option.text));
 }
 
 QTEST_MAIN(TstMyRep)

@@ -60,6 +60,7 @@ TfrmMyRep::TfrmMyRep(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm), 
     tabs = new QTabBar(this);
     tabs->setObjectName(QStringLiteral("tabs"));
     tabs->setShape(QTabBar::RoundedSouth);
+    tabs->setExpanding(false);
     edtBar = new QLineEdit(this);
     edtBar->setObjectName(QStringLiteral("edtBar"));
     edtBar->setVisible(false);
@@ -520,7 +521,9 @@ void TfrmMyRep::ffSelChange()
     const CellStyle& st = m_wb.style(c.style);
     m_updatingBar = true;
     edtBar->setText(RawText(c));
-    cboFont->setCurrentFont(QFont(st.fontName.isEmpty() ? m_wb.defaultFontName : st.fontName));
+    const QString font = st.fontName.isEmpty() ? m_wb.defaultFontName : st.fontName;
+    cboFont->setCurrentFont(QFont(font));
+    cboFont->setEditText(font); // the cell's own name, also of a font this machine lacks
     cboSize->setCurrentText(QString::number(st.fontSize > 0 ? st.fontSize : m_wb.defaultFontSize));
     SetComboColor(cboColor, st.fontColor);
     btnBold->setChecked(st.bold);

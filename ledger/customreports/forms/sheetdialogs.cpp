@@ -98,6 +98,7 @@ TfrmSheetProp::TfrmSheetProp(const Workbook& wb, int sheet, QWidget* parent) : Q
 {
     setObjectName(QStringLiteral("TfrmSheetProp"));
     setWindowTitle(QStringLiteral("工作表属性"));
+    setMinimumWidth(320);
     const Sheet& s = wb.sheet(sheet);
     edtName = named(new QLineEdit(s.name, this), "edtName");
     chkGridLines = named(new QCheckBox(QStringLiteral("显示网格线"), this), "chkGridLines");
@@ -159,6 +160,7 @@ TfrmPageSetup::TfrmPageSetup(const Sheet& sheet, QWidget* parent) : QDialog(pare
 {
     setObjectName(QStringLiteral("TfrmPageSetup"));
     setWindowTitle(QStringLiteral("页面设置"));
+    setMinimumWidth(360);
     const PageSetup& p = m_page;
 
     auto* orientation = new QGroupBox(QStringLiteral("方向"), this);
@@ -242,6 +244,7 @@ TfrmRepOptions::TfrmRepOptions(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmRepOptions"));
     setWindowTitle(QStringLiteral("选项"));
+    setMinimumWidth(320);
     auto* view = new QGroupBox(QStringLiteral("显示"), this);
     chkCommon = named(new QCheckBox(QStringLiteral("常用栏"), view), "chkCommon");
     chkFormat = named(new QCheckBox(QStringLiteral("格式栏"), view), "chkFormat");

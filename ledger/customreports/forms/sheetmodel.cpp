@@ -147,6 +147,31 @@ QVariant SheetModel::headerData(int section, Qt::Orientation o, int role) const
     return o == Qt::Horizontal ? ColumnName(section + 1) : QString::number(section + 1);
 }
 
+void SheetDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const Cell& c = m_model->sheet().cell(index.row() + 1, index.column() + 1);
+    const bool number = c.kind == Cell::Number || (c.kind == Cell::Formula && !c.cachedIsText);
+    if (!number || option->text.isEmpty())
+        return;
+    const int room = option->rect.width() - 8; // the item's own margins
+    const QFontMetrics fm(option->font);
+    if (room <= 0 || fm.horizontalAdvance(option->text) <= room)
+        return;
+    option->textElideMode = Qt::ElideNone;
+    // The general form gives up decimals first, as spreadsheets do.
+    if (m_wb.style(c.style).numberFormat.isEmpty() && option->text.contains('.') && !option->text.contains('e')) {
+        for (int decimals = int(option->text.section('.', 1).size()) - 1; decimals >= 0; --decimals) {
+            const QString shorter = QString::number(c.number, 'f', decimals);
+            if (fm.horizontalAdvance(shorter) <= room) {
+                option->text = shorter;
+                return;
+            }
+        }
+    }
+    option->text = QString(qMax(1, room / qMax(1, fm.horizontalAdvance(QLatin1Char('#')))), QLatin1Char('#'));
+}
+
 void SheetDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyledItemDelegate::paint(p, option, index);

@@ -46,6 +46,10 @@ public:
         : QStyledItemDelegate(parent), m_wb(wb), m_model(model) {}
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+protected:
+    // A number too wide for its cell shows "###", never a cut-off figure.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
 private:
     Reports::Workbook& m_wb;
     SheetModel* m_model;

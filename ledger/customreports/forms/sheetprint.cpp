@@ -108,9 +108,15 @@ void PrintSheet(const Workbook& wb, int sheetIndex, QPrinter* printer)
                               : st.hAlign == HAlign::Right || (st.hAlign == HAlign::General && number) ? Qt::AlignRight
                                                                                                      : Qt::AlignLeft;
                     align |= st.vAlign == VAlign::Top ? Qt::AlignTop : st.vAlign == VAlign::Center ? Qt::AlignVCenter : Qt::AlignBottom;
+                    QRectF textRect = rect;
                     if (st.wrap)
                         align |= Qt::TextWordWrap;
-                    p.drawText(rect.adjusted(2, 1, -2, -1), align, text);
+                    else if ((align & Qt::AlignLeft) && m.isEmpty()) {
+                        // Left-aligned text runs on over the empty cells to its right, as on the sheet.
+                        for (int k = c + 1; k <= area.right && s.cell(r, k).kind == Cell::Empty && s.mergeAt(r, k).isEmpty(); ++k)
+                            textRect.setRight(colX[k - area.left + 1]);
+                    }
+                    p.drawText(textRect.adjusted(2, 1, -2, -1), align, text);
                 }
                 auto line = [&](const Border& b, QPointF a, QPointF z) {
                     if (b.line == BorderLine::None)
