@@ -615,7 +615,9 @@ void TstMyRep::narrowNumbers()
     option.font = QFont(QStringLiteral("DejaVu Sans"));
     option.font.setPixelSize(16);
     option.rect = QRect(0, 0, QFontMetrics(option.font).horizontalAdvance(QStringLiteral("7284700")) + 8, 20);
+    option.features = QStyleOptionViewItem::WrapText; // as the table asks; the cell's format decides
     delegate.initStyleOption(&option, model.index(0, 0));
+    QVERIFY(!(option.features & QStyleOptionViewItem::WrapText));
     QVERIFY2(option.text.startsWith(shown) && (shown != "###" || option.text.count('#') == option.text.size()), qPrintable(option.text));
 }
 

@@ -489,9 +489,14 @@ void TfrmMyRep::beforeChange()
 
 void TfrmMyRep::changed()
 {
+    const CellRange selected = Selection();
+    const int sheet = m_wb.current;
     m_wb.Modified = true;
     RecalculateWorkbook(m_wb);
     ShowSheet(m_wb.current);
+    // Showing the sheet again resets the view; the user goes on where they were.
+    if (m_wb.current == sheet)
+        select(selected);
 }
 
 void TfrmMyRep::applyStyle(const std::function<void(CellStyle&)>& change)
@@ -834,11 +839,12 @@ void TfrmMyRep::mnuToolRecalcClick()
 
 void TfrmMyRep::select(const CellRange& r)
 {
-    if (r.isEmpty())
+    if (r.isEmpty() || r.top > m_model->rowCount() || r.left > m_model->columnCount())
         return;
-    ff->setCurrentIndex(m_model->index(r.top - 1, r.left - 1));
-    ff->selectionModel()->select(QItemSelection(m_model->index(r.top - 1, r.left - 1), m_model->index(r.bottom - 1, r.right - 1)),
-                                 QItemSelectionModel::ClearAndSelect);
+    const QModelIndex first = m_model->index(r.top - 1, r.left - 1);
+    const QModelIndex last = m_model->index(qMin(r.bottom, m_model->rowCount()) - 1, qMin(r.right, m_model->columnCount()) - 1);
+    ff->setCurrentIndex(first);
+    ff->selectionModel()->select(QItemSelection(first, last), QItemSelectionModel::ClearAndSelect);
 }
 
 void TfrmMyRep::mnuFormatCellClick()
@@ -853,7 +859,6 @@ void TfrmMyRep::mnuFormatCellClick()
     beforeChange();
     ApplyFormatChange(m_wb, m_wb.currentSheet(), r, dlg.Change());
     changed();
-    select(r);
 }
 
 void TfrmMyRep::mnuToolOptionClick()

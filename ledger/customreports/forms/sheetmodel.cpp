@@ -151,6 +151,12 @@ void SheetDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIn
 {
     QStyledItemDelegate::initStyleOption(option, index);
     const Cell& c = m_model->sheet().cell(index.row() + 1, index.column() + 1);
+    // Text wraps only in cells formatted to wrap; else a long formula would
+    // show its last line alone at the cell's bottom.
+    if (m_wb.style(c.style).wrap)
+        option->features |= QStyleOptionViewItem::WrapText;
+    else
+        option->features &= ~QStyleOptionViewItem::WrapText;
     const bool number = c.kind == Cell::Number || (c.kind == Cell::Formula && !c.cachedIsText);
     if (!number || option->text.isEmpty())
         return;

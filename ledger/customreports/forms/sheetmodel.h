@@ -47,7 +47,8 @@ public:
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
-    // A number too wide for its cell shows "###", never a cut-off figure.
+    // Wrapping as the cell's format says; a number too wide for its cell
+    // shows fewer decimals or "###", never a cut-off figure.
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
