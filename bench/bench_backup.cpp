@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -79,8 +80,12 @@ int main(int argc, char** argv)
 
         t.restart();
         SysAdmin::WriteBak(f.engine(), QStringLiteral("kvt901"), bak);
+        const double copy = seconds(t);
         Vqa::Write(box.path() + QStringLiteral("/bk.vqa"), {bak});
         const double backup = seconds(t);
+        std::printf("[%s] backup: copy %.2f s (%lld kB), zip %.2f s (%lld kB)\n", qPrintable(engine), copy,
+                    QFileInfo(bak).size() / 1024, backup - copy,
+                    QFileInfo(box.path() + QStringLiteral("/bk.vqa")).size() / 1024);
         const long rssAfterBackup = maxRssMb();
 
         t.restart();

@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -15,6 +14,7 @@
 #include "common/engine.h"
 #include "common/errors.h"
 #include "common/initializer.h"
+#include "sysadmin/bulkcopy.h"
 
 namespace SysAdmin {
 
@@ -71,111 +71,153 @@ private:
 };
 
 // The columns both sides have, in the source's order.
-QStringList commonColumns(const QSqlRecord& from, const QSqlRecord& to)
+QStringList commonColumns(const QStringList& from, const QStringList& to)
 {
     QStringList cols;
-    for (int i = 0; i < from.count(); ++i)
-        if (to.indexOf(from.fieldName(i)) >= 0)
-            cols << from.fieldName(i);
+    for (const QString& c : from)
+        if (to.contains(c))
+            cols << c;
     return cols;
 }
 
-// Inserts rows in statements of many rows each: one round trip per batch keeps a
-// server restore close to the speed of its own tools.
-class BatchInserter {
-public:
-    BatchInserter(const QSqlDatabase& db, const QString& table, const QStringList& columns)
-        : m_db(db), m_table(table), m_columns(columns)
-    {
-        m_batch = qMax(1, qMin(500, 8000 / int(qMax<qsizetype>(1, columns.size()))));
-    }
-    void add(const QVariantList& row)
-    {
-        m_values += row;
-        if (++m_pending == m_batch)
-            flush();
-    }
-    void flush()
-    {
-        if (m_pending == 0)
-            return;
-        if (m_pending != m_prepared) {
-            const QString one = '(' + QStringList(m_columns.size(), QStringLiteral("?")).join(',') + ')';
-            m_q = QSqlQuery(m_db);
-            if (!m_q.prepare(QStringLiteral("insert into %1(%2) values %3")
-                                 .arg(m_table, m_columns.join(','), QStringList(m_pending, one).join(','))))
-                throw DbError(sqlError(m_q));
-            m_prepared = m_pending;
-        }
-        for (int i = 0; i < m_values.size(); ++i)
-            m_q.bindValue(i, m_values[i]);
-        if (!m_q.exec())
-            throw DbError(sqlError(m_q));
-        m_values.clear();
-        m_pending = 0;
-    }
-
-private:
-    QSqlDatabase m_db;
-    QString m_table;
-    QStringList m_columns;
-    int m_batch = 1;
-    int m_pending = 0;
-    int m_prepared = 0;
-    QVariantList m_values;
-    QSqlQuery m_q;
-};
-
-// Streams the rows of one table of a source connection into the inserter.
-// PostgreSQL reads through a cursor in slices, SQLite steps its result.
-qint64 copyRows(const QSqlDatabase& src, bool postgres, const QString& table, const QStringList& columns,
-                BatchInserter& out)
+QStringList columnsOf(const QSqlRecord& record)
 {
-    QSqlQuery q(src);
-    const QString select = QStringLiteral("select %1 from %2").arg(columns.join(','), table);
-    qint64 n = 0;
-    auto take = [&](QSqlQuery& rows) {
-        while (rows.next()) {
-            QVariantList row;
-            row.reserve(columns.size());
-            for (int c = 0; c < columns.size(); ++c)
-                row << rows.value(c);
-            out.add(row);
-            ++n;
-        }
-    };
-    if (!postgres) {
-        q.setForwardOnly(true);
-        run(q, select);
-        take(q);
-    } else {
-        run(q, QStringLiteral("declare velmar_copy no scroll cursor for ") + select);
-        for (;;) {
-            QSqlQuery slice(src);
-            slice.setForwardOnly(false);
-            run(slice, QStringLiteral("fetch 2000 from velmar_copy"));
-            const qint64 before = n;
-            take(slice);
-            if (n - before < 2000)
-                break;
-        }
-        run(q, QStringLiteral("close velmar_copy"));
-    }
-    out.flush();
-    return n;
+    QStringList cols;
+    for (int i = 0; i < record.count(); ++i)
+        cols << record.fieldName(i);
+    return cols;
 }
 
-// The schema script on a copy file: statements split at ";", comment lines dropped.
-void runScript(const QSqlDatabase& db, const QString& script)
+// A schema script's statements, comment lines dropped: the tables first, then
+// the indexes (with their names), which are built once the rows are in -
+// faster than kept up row by row.
+struct SchemaStatements {
+    QStringList tables;
+    QStringList indexes;
+    QStringList indexNames;
+};
+
+SchemaStatements schemaStatements(const QString& kind)
 {
     QString cleaned;
-    for (const QString& line : script.split('\n'))
+    for (const QString& line : Initializer::SchemaScript(kind).split('\n'))
         if (!line.trimmed().startsWith(QLatin1String("--")))
             cleaned += line + '\n';
-    QSqlQuery q(db);
-    for (const QString& stmt : cleaned.split(';'))
-        if (!stmt.trimmed().isEmpty())
-            run(q, stmt.trimmed());
+    static const QRegularExpression index(QStringLiteral("^create\\s+(?:unique\\s+)?index\\s+([a-z_0-9]+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    SchemaStatements s;
+    for (const QString& stmt : cleaned.split(';')) {
+        const QString t = stmt.trimmed();
+        if (t.isEmpty())
+            continue;
+        const QRegularExpressionMatch m = index.match(t);
+        if (m.hasMatch()) {
+            s.indexes << t;
+            s.indexNames << m.captured(1).toLower();
+        } else {
+            s.tables << t;
+        }
+    }
+    return s;
+}
+
+// Whether a copy's schema (its signature) is the one this program lays, but
+// for secondary indexes it leaves out; statements gets what builds those. A
+// table or column that differs, or anything this program does not lay (a
+// trigger, a view, an index of its own), and it is not.
+bool fitsSchema(const QStringList& copy, const QString& kind, QStringList& statements)
+{
+    const SchemaStatements schema = schemaStatements(kind);
+    Bulk::SqliteFile mem(QStringLiteral(":memory:"), Bulk::SqliteFile::Mode::Create);
+    for (const QString& stmt : schema.tables + schema.indexes)
+        mem.exec(stmt);
+    const QStringList reference = mem.schemaSignature();
+    for (const QString& line : copy)
+        if (!reference.contains(line))
+            return false;
+    for (const QString& line : reference) {
+        if (copy.contains(line))
+            continue;
+        const int i = line.startsWith(QLatin1String("index|")) ? schema.indexNames.indexOf(line.section('|', 1, 1).toLower())
+                                                               : -1;
+        if (i < 0)
+            return false;
+        statements << schema.indexes[i];
+    }
+    return true;
+}
+
+void writeManifest(Bulk::SqliteFile& out, const QMap<QString, QString>& items)
+{
+    out.exec(QStringLiteral("create table %1 (item varchar(200) not null primary key, value text)").arg(ManifestTable));
+    QList<std::pair<QString, QString>> pairs;
+    for (auto it = items.begin(); it != items.end(); ++it)
+        pairs.append({it.key(), it.value()});
+    out.insertPairs(QString::fromLatin1(ManifestTable), pairs);
+}
+
+void report(const Progress& progress, const QString& what, qsizetype done, qsizetype total)
+{
+    if (progress)
+        progress(what, int(done), int(total));
+}
+
+// The embedded engine: VACUUM INTO reads the database in one read transaction
+// and writes it afresh (compact, in rollback-journal mode) - the online snapshot
+// at the speed of a file copy. The row counts are taken from the copy itself.
+void snapshotSqlite(Database& source, const QString& dbName, const QStringList& tables, const QString& file,
+                    QMap<QString, QString>& items, const Progress& progress)
+{
+    report(progress, dbName, 0, tables.size());
+    source.exec(QStringLiteral("vacuum into ?"), {file});
+    Bulk::SqliteFile out(file, Bulk::SqliteFile::Mode::ReadWrite);
+    out.exec(QStringLiteral("pragma journal_mode=off; pragma synchronous=off; begin"));
+    for (int t = 0; t < tables.size(); ++t) {
+        const QString& table = tables[t];
+        report(progress, dbName + '.' + table, t, tables.size());
+        if (out.columns(table).isEmpty())
+            throw VelmarError(QStringLiteral("数据库%1缺少表%2").arg(dbName, table));
+        items.insert(QStringLiteral("rows.") + table,
+                     QString::number(out.scalar(QStringLiteral("select count(*) from ") + table)));
+    }
+    writeManifest(out, items);
+    out.exec(QStringLiteral("commit"));
+}
+
+// The server: every table read through COPY inside one repeatable-read
+// transaction, written by the SQLite library straight into a fresh file.
+void copyPostgres(Database& source, const QString& dbName, const QString& kind, const QStringList& tables,
+                  const QString& file, QMap<QString, QString>& items, const Progress& progress)
+{
+    QSqlDatabase src = source.handle();
+    QSqlQuery s(src);
+    run(s, QStringLiteral("begin transaction isolation level repeatable read read only"));
+    try {
+        // Doubles in their shortest exact text, also on servers older than 12.
+        run(s, QStringLiteral("set local extra_float_digits to 3"));
+        Bulk::SqliteFile out(file, Bulk::SqliteFile::Mode::Create);
+        out.exec(QStringLiteral("pragma journal_mode=off; pragma synchronous=off; begin"));
+        const SchemaStatements schema = schemaStatements(kind);
+        for (const QString& stmt : schema.tables)
+            out.exec(stmt);
+        for (int t = 0; t < tables.size(); ++t) {
+            const QString& table = tables[t];
+            report(progress, dbName + '.' + table, t, tables.size());
+            const QStringList cols = commonColumns(columnsOf(src.record(table)), out.columns(table));
+            if (cols.isEmpty())
+                throw VelmarError(QStringLiteral("数据库%1缺少表%2").arg(dbName, table));
+            items.insert(QStringLiteral("rows.") + table, QString::number(Bulk::PostgresToSqlite(src, table, cols, out)));
+        }
+        // The secondary indexes are left out: they hold nothing the rows do not,
+        // a restore builds them anyway, and they are a quarter of the file to
+        // write and compress.
+        writeManifest(out, items);
+        out.exec(QStringLiteral("commit"));
+    } catch (...) {
+        QSqlQuery(src).exec(QStringLiteral("rollback"));
+        throw;
+    }
+    QSqlQuery(src).exec(QStringLiteral("rollback"));
 }
 
 } // namespace
@@ -207,67 +249,35 @@ void WriteBak(Engine& engine, const QString& dbName, const QString& file, const 
     if (QFile::exists(file) && !QFile::remove(file))
         throw VelmarError(QStringLiteral("无法覆盖文件：") + file);
 
+    QMap<QString, QString> items;
+    items.insert(QStringLiteral("format"), QString::number(BakFormat));
+    items.insert(QStringLiteral("kind"), kind);
+    items.insert(QStringLiteral("engine"), engine.settings().engineName());
+    items.insert(QStringLiteral("database"), dbName);
+    items.insert(QStringLiteral("created"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    for (auto it = listing.begin(); it != listing.end(); ++it)
+        items.insert(QStringLiteral("ztparam.") + it.key(), it.value());
+
     Database source = engine.open(dbName);
-    const bool postgres = source.isPostgres();
-    QSqlDatabase src = source.handle();
-    QSqlQuery s(src);
-    // One snapshot for every table of the database.
-    run(s, postgres ? QStringLiteral("begin transaction isolation level repeatable read read only")
-                    : QStringLiteral("begin"));
     try {
-        BakConnection bak(file, false);
-        QSqlDatabase out = bak.db();
-        QSqlQuery b(out);
-        run(b, QStringLiteral("pragma journal_mode=off"));
-        run(b, QStringLiteral("pragma synchronous=off"));
-        run(b, QStringLiteral("begin"));
-        runScript(out, Initializer::SchemaScript(kind));
-        run(b, QStringLiteral("create table %1 (item varchar(200) not null primary key, value text)").arg(ManifestTable));
-
-        QMap<QString, QString> items;
-        items.insert(QStringLiteral("format"), QString::number(BakFormat));
-        items.insert(QStringLiteral("kind"), kind);
-        items.insert(QStringLiteral("engine"), engine.settings().engineName());
-        items.insert(QStringLiteral("database"), dbName);
-        items.insert(QStringLiteral("created"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        for (auto it = listing.begin(); it != listing.end(); ++it)
-            items.insert(QStringLiteral("ztparam.") + it.key(), it.value());
-
-        for (int t = 0; t < tables.size(); ++t) {
-            const QString& table = tables[t];
-            if (progress)
-                progress(dbName + '.' + table, t, int(tables.size()));
-            const QStringList cols = commonColumns(src.record(table), out.record(table));
-            if (cols.isEmpty())
-                throw VelmarError(QStringLiteral("数据库%1缺少表%2").arg(dbName, table));
-            BatchInserter ins(out, table, cols);
-            items.insert(QStringLiteral("rows.") + table, QString::number(copyRows(src, postgres, table, cols, ins)));
-        }
-        QSqlQuery m(out);
-        if (!m.prepare(QStringLiteral("insert into %1(item,value) values(?,?)").arg(ManifestTable)))
-            throw DbError(sqlError(m));
-        for (auto it = items.begin(); it != items.end(); ++it) {
-            m.bindValue(0, it.key());
-            m.bindValue(1, it.value());
-            if (!m.exec())
-                throw DbError(sqlError(m));
-        }
-        run(b, QStringLiteral("commit"));
-        if (progress)
-            progress(dbName, int(tables.size()), int(tables.size()));
+        if (source.isPostgres())
+            copyPostgres(source, dbName, kind, tables, file, items, progress);
+        else
+            snapshotSqlite(source, dbName, tables, file, items, progress);
     } catch (...) {
-        QSqlQuery(src).exec(QStringLiteral("rollback"));
         QFile::remove(file);
         throw;
     }
-    QSqlQuery(src).exec(QStringLiteral("rollback"));
+    report(progress, dbName, tables.size(), tables.size());
 }
 
 // ---- check -----------------------------------------------------------------------
 
-BakInfo CheckBak(const QString& file, const QString& expectedKind)
+namespace {
+
+// The check of a copy lying at file, its messages naming it by name.
+BakInfo checkBak(const QString& file, const QString& name, const QString& expectedKind)
 {
-    const QString name = QFileInfo(file).fileName();
     auto refuse = [&](const QString& why) { return VelmarError(name + QStringLiteral("不是有效的帐套备份(") + why + ')'); };
     if (!QFile::exists(file))
         throw refuse(QStringLiteral("文件不存在"));
@@ -312,33 +322,132 @@ BakInfo CheckBak(const QString& file, const QString& expectedKind)
     return info;
 }
 
+} // namespace
+
+BakInfo CheckBak(const QString& file, const QString& expectedKind)
+{
+    return checkBak(file, QFileInfo(file).fileName(), expectedKind);
+}
+
 // ---- load ------------------------------------------------------------------------
+
+namespace {
+
+// The embedded engine: a copy with this program's schema is already a database
+// file. It is copied into place under the new name, checked there - the file
+// that will be used is the one checked - its manifest dropped and the indexes
+// it leaves out built. A copy of another schema (an older program's, or one
+// carrying anything more) is not taken whole: false, and nothing is left behind.
+bool loadSqliteByFile(Engine& engine, const QString& file, const QString& dbName, const QString& kind)
+{
+    engine.createDatabase(dbName);
+    try {
+        QString path;
+        {
+            Database made = engine.open(dbName);
+            path = made.handle().databaseName();
+        }
+        engine.endSessions(dbName);
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(path + suffix);
+        if (!QFile::copy(file, path))
+            throw VelmarError(QStringLiteral("无法写入文件：") + path);
+        checkBak(path, QFileInfo(file).fileName(), kind);
+        bool fits = false;
+        {
+            Bulk::SqliteFile db(path, Bulk::SqliteFile::Mode::ReadWrite);
+            QStringList complete;
+            fits = fitsSchema(db.schemaSignature({QString::fromLatin1(ManifestTable)}), kind, complete);
+            if (fits) {
+                db.exec(QStringLiteral("begin"));
+                db.exec(QStringLiteral("drop table ") + ManifestTable);
+                for (const QString& stmt : complete)
+                    db.exec(stmt);
+                db.exec(QStringLiteral("commit"));
+            }
+        }
+        if (!fits)
+            engine.dropDatabase(dbName);
+        return fits;
+    } catch (...) {
+        try {
+            engine.dropDatabase(dbName);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+// Rows of every table of the copy into the freshly laid schema of target, in
+// its open transaction: the server through COPY, the embedded engine by a
+// plain insert-select from the copy attached to the connection.
+void loadRows(Database& target, const QString& file, const QStringList& tables, const BakInfo& info,
+              const Progress& progress)
+{
+    const QString dbName = target.name();
+    auto check = [&](const QString& table, qint64 n) {
+        if (n != info.rows.value(table))
+            throw VelmarError(QStringLiteral("表%1的行数与备份不符").arg(table));
+    };
+    if (target.isPostgres()) {
+        Bulk::SqliteFile in(file, Bulk::SqliteFile::Mode::ReadOnly);
+        for (int i = 0; i < tables.size(); ++i) {
+            const QString& table = tables[i];
+            report(progress, dbName + '.' + table, i, tables.size());
+            const QStringList cols = commonColumns(in.columns(table), columnsOf(target.handle().record(table)));
+            check(table, Bulk::SqliteToPostgres(in, table, cols, target.handle()));
+        }
+        return;
+    }
+    for (int i = 0; i < tables.size(); ++i) {
+        const QString& table = tables[i];
+        report(progress, dbName + '.' + table, i, tables.size());
+        QStringList copied;
+        Query names = target.exec(QStringLiteral("select name from pragma_table_info(?, 'bak') order by cid"), {table});
+        while (names.next())
+            copied << names.str(0);
+        const QStringList cols = commonColumns(copied, columnsOf(target.handle().record(table)));
+        const QString list = cols.join(',');
+        check(table, target.exec(QStringLiteral("insert into main.%1(%2) select %2 from bak.%1").arg(table, list))
+                         .numRowsAffected());
+    }
+}
+
+} // namespace
 
 void LoadBak(Engine& engine, const QString& file, const QString& dbName, const Progress& progress)
 {
     const QString kind = SchemaKindOf(dbName);
-    const BakInfo info = CheckBak(file, kind);
     const QStringList tables = SchemaTables(kind);
+    report(progress, dbName, 0, tables.size());
+    if (engine.dialect() == Dialect::Sqlite && loadSqliteByFile(engine, file, dbName, kind)) {
+        report(progress, dbName, tables.size(), tables.size());
+        return;
+    }
+    const BakInfo info = CheckBak(file, kind);
     engine.createDatabase(dbName);
     try {
         Database target = engine.open(dbName);
-        Transaction t(target);
-        target.execScript(Initializer::SchemaScript(kind));
-        BakConnection bak(file, true);
-        QSqlDatabase in = bak.db();
-        for (int i = 0; i < tables.size(); ++i) {
-            const QString& table = tables[i];
-            if (progress)
-                progress(dbName + '.' + table, i, int(tables.size()));
-            const QStringList cols = commonColumns(in.record(table), target.handle().record(table));
-            BatchInserter ins(target.handle(), table, cols);
-            const qint64 n = copyRows(in, false, table, cols, ins);
-            if (n != info.rows.value(table))
-                throw VelmarError(QStringLiteral("表%1的行数与备份不符").arg(table));
+        const bool postgres = target.isPostgres();
+        if (!postgres)
+            target.exec(QStringLiteral("attach database ? as bak"), {file});
+        {
+            Transaction t(target);
+            // One transaction that either makes the whole database or nothing:
+            // waiting for each flush to disk buys nothing.
+            if (postgres)
+                target.exec(QStringLiteral("set local synchronous_commit to off"));
+            const SchemaStatements schema = schemaStatements(kind);
+            for (const QString& stmt : schema.tables)
+                target.exec(stmt);
+            loadRows(target, file, tables, info, progress);
+            for (const QString& stmt : schema.indexes)
+                target.exec(stmt);
+            t.commit();
         }
-        t.commit();
-        if (progress)
-            progress(dbName, int(tables.size()), int(tables.size()));
+        if (!postgres)
+            target.exec(QStringLiteral("detach database bak"));
+        report(progress, dbName, tables.size(), tables.size());
     } catch (...) {
         try {
             engine.dropDatabase(dbName);

@@ -7,10 +7,11 @@
 class Engine;
 
 // The portable copy of one database: an SQLite file holding every table of the
-// database row for row, under the same schema, plus a manifest (format, source
-// engine, database, row counts, time). Written from either engine and loaded
-// into either, so a set backed up on the embedded engine restores onto a server
-// and back. Streams rows; never holds a table in memory.
+// database row for row, under the same schema (a copy taken from the server
+// leaves the secondary indexes out; loading builds them), plus a manifest
+// (format, source engine, database, row counts, time). Written from either
+// engine and loaded into either, so a set backed up on the embedded engine
+// restores onto a server and back. Streams rows; never holds a table in memory.
 namespace SysAdmin {
 
 // Reports the work: a text naming the table, and the tables done of all.
@@ -34,8 +35,8 @@ struct BakInfo {
 constexpr int BakFormat = 1;
 
 // Copies the database into a new file (replaced when it exists) from one
-// consistent snapshot: a repeatable-read transaction on PostgreSQL, a read
-// transaction on SQLite, so a posting under way is either wholly in or out.
+// consistent snapshot: a repeatable-read transaction on PostgreSQL, VACUUM INTO
+// (one read transaction) on SQLite, so a posting under way is wholly in or out.
 // listing, when given, is kept in the manifest (an account set's ztparam row).
 void WriteBak(Engine& engine, const QString& dbName, const QString& file,
               const QMap<QString, QString>& listing = {}, const Progress& progress = {});
@@ -46,7 +47,9 @@ void WriteBak(Engine& engine, const QString& dbName, const QString& file,
 BakInfo CheckBak(const QString& file, const QString& expectedKind);
 
 // Creates dbName (which must not exist) from a checked copy, in one
-// transaction; on any failure the new database is dropped again.
+// transaction; on any failure the new database is dropped again. On SQLite a
+// copy with exactly this program's schema becomes the database file itself,
+// checked where it lies.
 void LoadBak(Engine& engine, const QString& file, const QString& dbName, const Progress& progress = {});
 
 }

@@ -30,6 +30,7 @@ private slots:
     void deletedSetComesBackListedOnlyWhenAsked_data() { TestEnv::addEngineRows(); }
     void deletedSetComesBackListedOnlyWhenAsked();
     void roundTripBetweenEngines();
+    void copyCarryingMoreIsNotTakenWhole();
 
 private:
     void deletedSetInner();
@@ -54,6 +55,16 @@ static QStringList dump(Database db, const QString& kind)
         out += rows;
     }
     return out;
+}
+
+// The tables, indexes, views and triggers of an embedded database, by name.
+static QStringList schemaOf(Database db)
+{
+    QStringList names;
+    Query q = db.exec("select type || ' ' || name from sqlite_master order by 1");
+    while (q.next())
+        names << q.str(0);
+    return names;
 }
 
 static AccountSetInput newSet(const QString& code, const QString& name)
@@ -113,6 +124,23 @@ static QByteArray readFile(const QString& path)
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
+}
+
+// Runs statements on a copy file, as a hand editing it would; false when one fails.
+static bool editCopy(const QString& bak, const QStringList& statements)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "edit");
+        db.setDatabaseName(bak);
+        ok = db.open();
+        QSqlQuery q(db);
+        for (const QString& sql : statements)
+            ok = ok && q.exec(sql);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("edit");
+    return ok;
 }
 
 // ---- backup ----------------------------------------------------------------------
@@ -229,19 +257,11 @@ void TstBackup::damagedCopyIsRefused()
         QFile f(bak);
         QVERIFY(f.resize(f.size() / 2));
     } else {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "damage");
-        db.setDatabaseName(bak);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        if (damage == "manifest")
-            QVERIFY(q.exec("drop table velmar_manifest"));
-        if (damage == "table")
-            QVERIFY(q.exec("drop table zz_hsye"));
-        if (damage == "rows")
-            QVERIFY(q.exec("delete from zz_pzdetail where pid=1"));
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase("damage");
+        const QMap<QString, QString> edits{{"manifest", "drop table velmar_manifest"},
+                                           {"table", "drop table zz_hsye"},
+                                           {"rows", "delete from zz_pzdetail where pid=1"}};
+        if (edits.contains(damage))
+            QVERIFY(editCopy(bak, {edits.value(damage)}));
     }
     const QString archive = box.path() + "/d.vqa";
     QCOMPARE(Vqa::Write(archive, {bak}), 1);
@@ -269,19 +289,13 @@ void TstBackup::failureHalfWayKeepsOldDatabase()
     {
         // Rows the copy's check lets through but the database refuses, late in the load:
         // the last table holds the same key twice.
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "late");
-        db.setDatabaseName(bak);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.exec("drop table zz_jzdetail"));
-        QVERIFY(q.exec("create table zz_jzdetail (pid integer, xh integer, brief varchar(200), kmcode varchar(40), "
-                       "hscode varchar(400), dfx varchar(1), skmcode varchar(40), shscode varchar(400), sfx varchar(1), "
-                       "stype varchar(1), svalue double precision)"));
-        QVERIFY(q.exec("insert into zz_jzdetail values(1,1,'','','','J','','','J','0',0),(1,1,'','','','J','','','J','0',0)"));
-        QVERIFY(q.exec("update velmar_manifest set value='2' where item='rows.zz_jzdetail'"));
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase("late");
+        QVERIFY(editCopy(
+            bak, {"drop table zz_jzdetail",
+                  "create table zz_jzdetail (pid integer, xh integer, brief varchar(200), kmcode varchar(40), "
+                  "hscode varchar(400), dfx varchar(1), skmcode varchar(40), shscode varchar(400), sfx varchar(1), "
+                  "stype varchar(1), svalue double precision)",
+                  "insert into zz_jzdetail values(1,1,'','','','J','','','J','0',0),(1,1,'','','','J','','','J','0',0)",
+                  "update velmar_manifest set value='2' where item='rows.zz_jzdetail'"}));
     }
     const QString archive = box.path() + "/late.vqa";
     Vqa::Write(archive, {bak});
@@ -350,7 +364,18 @@ void TstBackup::roundTripBetweenEngines()
     {
         AdminFixture lite("sqlite");
         CreateAccountSet(lite.dm, newSet("001", "一号"));
-        lite.open("001").exec("insert into zz_bb(bbcode,bbname,hl) values('USD','美元',7.1234567891)");
+        Database one = lite.open("001");
+        one.exec("insert into zz_bb(bbcode,bbname,hl) values('USD','美元',7.1234567891)");
+        // Values a text stream between the engines could bend: separators, escapes,
+        // a text that reads like NULL, NULL against empty, doubles at their last
+        // bit, integers beyond a double's reach.
+        one.exec("insert into zz_hsxm(tpcode,hscode,hsname,f1,f2,f3,f4,mm) values(?,?,?,?,?,?,?,?)",
+                 {"01", "tab\there", "line\nbreak\r\nend", QVariant(), "", "\\N", "back\\slash\\t", "全角　空格"});
+        one.exec("insert into zz_pzdetail(pid,xh,brief,kmcode,jje,dje,sl,price) values(?,?,?,?,?,?,?,?)",
+                 {qint64(9007199254740993LL), 1, "\\", "1001", 0.1 + 0.2, 1e-300, -123456789.125,
+                  1.7976931348623157e308});
+        one.exec("insert into zz_pzdetail(pid,xh,brief,kmcode,jje,dje) values(?,?,?,?,?,?)",
+                 {qint64(-1), 2, "", "1001", -0.0, 5e-324});
         sysRows = dump(lite.sys(), "sys");
         demoRows = dump(lite.open("000"), "zt");
         oneRows = dump(lite.open("001"), "zt");
@@ -379,6 +404,34 @@ void TstBackup::roundTripBetweenEngines()
     sysNow.removeIf([](const QString& r) { return r.startsWith("xlog:"); });
     sysRows.removeIf([](const QString& r) { return r.startsWith("xlog:"); });
     QCOMPARE(sysNow, sysRows);
+    // The server's copy leaves the secondary indexes out; the restore builds them.
+    CreateAccountSet(lite.dm, newSet("002", "二号"));
+    QCOMPARE(schemaOf(lite.open("001")), schemaOf(lite.open("002")));
+}
+
+// On the embedded engine a copy is used as the database file itself only when it
+// holds exactly this program's schema; one carrying a trigger (that would run on
+// the books ever after), a view or an index of its own is rebuilt row by row.
+void TstBackup::copyCarryingMoreIsNotTakenWhole()
+{
+    AdminFixture a("sqlite");
+    CreateAccountSet(a.dm, newSet("001", "一号"));
+    a.open("001").exec("insert into zz_brief(xh,brief) values(1,'old')");
+    const QStringList rows = dump(a.open("001"), "zt");
+    const QStringList schema = schemaOf(a.open("001"));
+    QTemporaryDir box;
+    const QString bak = box.path() + "/zt001.bak";
+    WriteBak(a.f.engine(), "kvt001", bak);
+    QVERIFY(editCopy(bak, {"create trigger wipe after insert on zz_pzmaster begin delete from zz_kmye; end",
+                           "create view v_brief as select * from zz_brief",
+                           "create index zz_brief_extra on zz_brief(brief)"}));
+    const QString archive = box.path() + "/more.vqa";
+    QCOMPARE(Vqa::Write(archive, {bak}), 1);
+    a.open("001").exec("delete from zz_brief");
+    UnpackArchive(archive);
+    Restore(a.dm, false, {"001"}, false);
+    QCOMPARE(dump(a.open("001"), "zt"), rows);
+    QCOMPARE(schemaOf(a.open("001")), schema);
 }
 
 QTEST_MAIN(TstBackup)

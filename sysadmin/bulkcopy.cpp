@@ -1,0 +1,453 @@
+#include "sysadmin/bulkcopy.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+
+namespace SysAdmin::Bulk {
+
+namespace {
+
+QString sqliteError(sqlite3* db)
+{
+    return QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const QString& sql) : m_db(db)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_st, nullptr) != SQLITE_OK)
+            throw DbError(sqliteError(db));
+    }
+    ~Statement() { sqlite3_finalize(m_st); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    operator sqlite3_stmt*() const { return m_st; }
+
+    void bind(int i, const QString& text)
+    {
+        const QByteArray b = text.toUtf8();
+        sqlite3_bind_text(m_st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    // One step; true while it gives a row.
+    bool step()
+    {
+        const int rc = sqlite3_step(m_st);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            throw DbError(sqliteError(m_db));
+        return false;
+    }
+    void reset() { sqlite3_reset(m_st); }
+    QString text(int c) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_st, c)),
+                                 sqlite3_column_bytes(m_st, c));
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_st = nullptr;
+};
+
+// ---- PostgreSQL side -------------------------------------------------------------
+
+PGconn* connectionOf(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    // The driver names the type by its typedef or by the struct behind it.
+    const bool pg = v.isValid() && (qstrcmp(v.typeName(), "PGconn*") == 0 || qstrcmp(v.typeName(), "pg_conn*") == 0);
+    if (!pg || !*static_cast<PGconn* const*>(v.constData()))
+        throw DbError(QStringLiteral("数据库连接不可用"));
+    return *static_cast<PGconn* const*>(v.constData());
+}
+
+QString pgError(PGconn* conn) { return QString::fromUtf8(PQerrorMessage(conn)).trimmed(); }
+
+QString copyColumns(const QStringList& columns) { return columns.join(','); }
+
+// Takes every result left on the connection; the last error, if any.
+QString drainResults(PGconn* conn)
+{
+    QString error;
+    while (PGresult* r = PQgetResult(conn)) {
+        const ExecStatusType s = PQresultStatus(r);
+        if (s == PGRES_COPY_OUT) {
+            // Still streaming: read the rest away.
+            char* buf = nullptr;
+            while (PQgetCopyData(conn, &buf, 0) > 0)
+                PQfreemem(buf);
+        } else if (s == PGRES_COPY_IN) {
+            PQputCopyEnd(conn, "abandoned");
+        } else if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
+            error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        }
+        PQclear(r);
+    }
+    return error;
+}
+
+// Starts a COPY and checks that the server took it.
+void startCopy(PGconn* conn, const QString& sql, ExecStatusType expected)
+{
+    PGresult* r = PQexec(conn, sql.toUtf8().constData());
+    const bool ok = PQresultStatus(r) == expected;
+    const QString error = ok ? QString() : QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    if (!ok) {
+        drainResults(conn);
+        throw DbError(error.isEmpty() ? pgError(conn) : error);
+    }
+}
+
+// Ends the COPY: the server's verdict on it, thrown when it failed.
+void finishCopy(PGconn* conn)
+{
+    const QString error = drainResults(conn);
+    if (!error.isEmpty())
+        throw DbError(error);
+}
+
+// A COPY left by an exception is ended, so the connection can roll back.
+class CopyGuard {
+public:
+    explicit CopyGuard(PGconn* conn, bool in) : m_conn(conn), m_in(in) {}
+    ~CopyGuard()
+    {
+        if (m_done)
+            return;
+        if (m_in)
+            PQputCopyEnd(m_conn, "abandoned");
+        drainResults(m_conn);
+    }
+    void done() { m_done = true; }
+
+private:
+    PGconn* m_conn;
+    bool m_in;
+    bool m_done = false;
+};
+
+// ---- value conversion ------------------------------------------------------------
+
+// How SQLite stores a value given to a column of this declared type.
+enum class Affinity { Integer, Real, Numeric, Text };
+
+Affinity affinityOf(const QString& declared)
+{
+    const QString t = declared.toLower();
+    if (t.contains(QLatin1String("int")))
+        return Affinity::Integer;
+    if (t.contains(QLatin1String("char")) || t.contains(QLatin1String("clob")) || t.contains(QLatin1String("text")))
+        return Affinity::Text;
+    if (t.contains(QLatin1String("real")) || t.contains(QLatin1String("floa")) || t.contains(QLatin1String("doub")))
+        return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+// COPY's text form: "\N" for NULL, backslash escapes for the rest.
+void unescapeCopy(const char* s, const char* end, std::string& out)
+{
+    out.clear();
+    while (s < end) {
+        char c = *s++;
+        if (c != '\\' || s == end) {
+            out += c;
+            continue;
+        }
+        c = *s++;
+        switch (c) {
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'v': out += '\v'; break;
+        case 'x': {
+            int v = 0, n = 0;
+            while (n < 2 && s < end && std::isxdigit(static_cast<unsigned char>(*s))) {
+                v = v * 16 + (std::isdigit(static_cast<unsigned char>(*s)) ? *s - '0' : (std::tolower(*s) - 'a' + 10));
+                ++s;
+                ++n;
+            }
+            if (n == 0)
+                out += 'x';
+            else
+                out += char(v);
+            break;
+        }
+        default:
+            if (c >= '0' && c <= '7') {
+                int v = c - '0';
+                for (int n = 1; n < 3 && s < end && *s >= '0' && *s <= '7'; ++n)
+                    v = v * 8 + (*s++ - '0');
+                out += char(v);
+            } else {
+                out += c;
+            }
+        }
+    }
+}
+
+void escapeCopy(const char* s, int n, std::string& out)
+{
+    for (const char* end = s + n; s < end; ++s) {
+        switch (*s) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += *s;
+        }
+    }
+}
+
+// Binds the text the way the column would store it, numbers parsed exactly
+// (shortest round trip), so a value comes back bit for bit.
+void bindTyped(sqlite3_stmt* st, int i, Affinity a, const char* s, const char* end)
+{
+    if (a == Affinity::Integer || a == Affinity::Numeric) {
+        qint64 v = 0;
+        const auto r = std::from_chars(s, end, v);
+        if (r.ec == std::errc() && r.ptr == end) {
+            sqlite3_bind_int64(st, i, v);
+            return;
+        }
+    }
+    if (a == Affinity::Real || a == Affinity::Numeric) {
+        double v = 0;
+        const auto r = std::from_chars(s, end, v);
+        if (r.ec == std::errc() && r.ptr == end && s != end) {
+            sqlite3_bind_double(st, i, v);
+            return;
+        }
+    }
+    sqlite3_bind_text(st, i, s, int(end - s), SQLITE_STATIC);
+}
+
+} // namespace
+
+// ---- SqliteFile ------------------------------------------------------------------
+
+SqliteFile::SqliteFile(const QString& file, Mode mode)
+{
+    const int flags = mode == Mode::ReadOnly    ? SQLITE_OPEN_READONLY
+                      : mode == Mode::ReadWrite ? SQLITE_OPEN_READWRITE
+                                                : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        const QString e = sqliteError(m_db);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DbError(e);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+}
+
+SqliteFile::~SqliteFile() { sqlite3_close_v2(m_db); }
+
+QString SqliteFile::error() const { return sqliteError(m_db); }
+
+void SqliteFile::exec(const QString& sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString e = err ? QString::fromUtf8(err) : error();
+        sqlite3_free(err);
+        throw DbError(e);
+    }
+}
+
+qint64 SqliteFile::scalar(const QString& sql)
+{
+    Statement st(m_db, sql);
+    return st.step() ? sqlite3_column_int64(st, 0) : 0;
+}
+
+QStringList SqliteFile::columns(const QString& table)
+{
+    Statement st(m_db, QStringLiteral("select name from pragma_table_info(?) order by cid"));
+    st.bind(1, table);
+    QStringList cols;
+    while (st.step())
+        cols << st.text(0);
+    return cols;
+}
+
+void SqliteFile::insertPairs(const QString& table, const QList<std::pair<QString, QString>>& pairs)
+{
+    Statement st(m_db, QStringLiteral("insert into %1 values(?,?)").arg(table));
+    for (const auto& [item, value] : pairs) {
+        st.bind(1, item);
+        st.bind(2, value);
+        st.step();
+        st.reset();
+    }
+}
+
+QStringList SqliteFile::schemaSignature(const QStringList& skip)
+{
+    Statement objects(m_db, QStringLiteral("select type, name, tbl_name, sql from sqlite_master "
+                                           "where name not like 'sqlite!_%' escape '!' order by type, name"));
+    Statement tableInfo(m_db, QStringLiteral("select name, lower(type), \"notnull\", dflt_value, pk "
+                                             "from pragma_table_info(?) order by cid"));
+    Statement indexList(m_db, QStringLiteral("select \"unique\" from pragma_index_list(?) where name=?"));
+    Statement indexInfo(m_db, QStringLiteral("select name from pragma_index_info(?) order by seqno"));
+    QStringList sig;
+    while (objects.step()) {
+        const QString type = objects.text(0), name = objects.text(1), table = objects.text(2);
+        if (skip.contains(name) || skip.contains(table))
+            continue;
+        QStringList parts{type, name, table};
+        if (type == QLatin1String("table")) {
+            tableInfo.bind(1, name);
+            while (tableInfo.step())
+                parts << QStringLiteral("%1 %2 %3 %4 %5").arg(tableInfo.text(0), tableInfo.text(1), tableInfo.text(2),
+                                                             tableInfo.text(3), tableInfo.text(4));
+            tableInfo.reset();
+        } else if (type == QLatin1String("index")) {
+            indexList.bind(1, table);
+            indexList.bind(2, name);
+            parts << (indexList.step() ? indexList.text(0) : QString());
+            indexList.reset();
+            indexInfo.bind(1, name);
+            while (indexInfo.step())
+                parts << indexInfo.text(0);
+            indexInfo.reset();
+        } else {
+            parts << objects.text(3); // a view or trigger: its whole text
+        }
+        sig << parts.join('|');
+    }
+    return sig;
+}
+
+// ---- the copies ------------------------------------------------------------------
+
+qint64 PostgresToSqlite(const QSqlDatabase& pg, const QString& table, const QStringList& columns, SqliteFile& out)
+{
+    PGconn* conn = connectionOf(pg);
+    std::vector<Affinity> kinds;
+    {
+        Statement types(out.handle(), QStringLiteral("select name, type from pragma_table_info(?)"));
+        types.bind(1, table);
+        QMap<QString, QString> declared;
+        while (types.step())
+            declared.insert(types.text(0), types.text(1));
+        for (const QString& c : columns)
+            kinds.push_back(affinityOf(declared.value(c)));
+    }
+    Statement insert(out.handle(), QStringLiteral("insert into %1(%2) values(%3)")
+                                       .arg(table, copyColumns(columns),
+                                            QStringList(columns.size(), QStringLiteral("?")).join(',')));
+    startCopy(conn, QStringLiteral("copy (select %1 from %2) to stdout").arg(copyColumns(columns), table),
+              PGRES_COPY_OUT);
+    CopyGuard guard(conn, false);
+    const int ncols = int(columns.size());
+    std::vector<std::string> unescaped(ncols);
+    qint64 rows = 0;
+    for (;;) {
+        char* buf = nullptr;
+        const int len = PQgetCopyData(conn, &buf, 0);
+        if (len == -1)
+            break;
+        if (len < 0)
+            throw DbError(pgError(conn));
+        struct Free {
+            char* p;
+            ~Free() { PQfreemem(p); }
+        } freeBuf{buf};
+        const char* s = buf;
+        const char* end = buf + len;
+        if (end > s && end[-1] == '\n')
+            --end;
+        for (int c = 0; c < ncols; ++c) {
+            const char* f = s;
+            while (s < end && *s != '\t')
+                ++s;
+            if (c < ncols - 1 && s == end)
+                throw DbError(QStringLiteral("表%1的数据行不完整").arg(table));
+            const char* fend = s;
+            ++s; // past the tab
+            if (fend - f == 2 && f[0] == '\\' && f[1] == 'N') {
+                sqlite3_bind_null(insert, c + 1);
+            } else if (std::find(f, fend, '\\') == fend) {
+                bindTyped(insert, c + 1, kinds[c], f, fend);
+            } else {
+                unescapeCopy(f, fend, unescaped[c]);
+                bindTyped(insert, c + 1, kinds[c], unescaped[c].data(), unescaped[c].data() + unescaped[c].size());
+            }
+        }
+        insert.step();
+        insert.reset();
+        ++rows;
+    }
+    guard.done();
+    finishCopy(conn);
+    return rows;
+}
+
+qint64 SqliteToPostgres(SqliteFile& in, const QString& table, const QStringList& columns, const QSqlDatabase& pg)
+{
+    PGconn* conn = connectionOf(pg);
+    Statement select(in.handle(), QStringLiteral("select %1 from %2").arg(copyColumns(columns), table));
+    startCopy(conn, QStringLiteral("copy %1(%2) from stdin").arg(table, copyColumns(columns)), PGRES_COPY_IN);
+    CopyGuard guard(conn, true);
+    const int ncols = int(columns.size());
+    std::string buf;
+    constexpr size_t Chunk = 1 << 18;
+    buf.reserve(Chunk + 4096);
+    auto put = [&] {
+        if (!buf.empty() && PQputCopyData(conn, buf.data(), int(buf.size())) != 1)
+            throw DbError(pgError(conn));
+        buf.clear();
+    };
+    qint64 rows = 0;
+    char number[32];
+    while (select.step()) {
+        for (int c = 0; c < ncols; ++c) {
+            if (c)
+                buf += '\t';
+            switch (sqlite3_column_type(select, c)) {
+            case SQLITE_NULL: buf += "\\N"; break;
+            case SQLITE_INTEGER: {
+                const auto r = std::to_chars(number, number + sizeof number, sqlite3_column_int64(select, c));
+                buf.append(number, r.ptr);
+                break;
+            }
+            case SQLITE_FLOAT: {
+                // Shortest text that reads back as the same double.
+                const auto r = std::to_chars(number, number + sizeof number, sqlite3_column_double(select, c));
+                buf.append(number, r.ptr);
+                break;
+            }
+            default: {
+                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(select, c));
+                escapeCopy(t, sqlite3_column_bytes(select, c), buf);
+            }
+            }
+        }
+        buf += '\n';
+        ++rows;
+        if (buf.size() >= Chunk)
+            put();
+    }
+    put();
+    guard.done();
+    if (PQputCopyEnd(conn, nullptr) != 1)
+        throw DbError(pgError(conn));
+    finishCopy(conn);
+    return rows;
+}
+
+}
