@@ -45,6 +45,7 @@ private slots:
     void formatCellsDialog();
     void sheetPageAndOptionDialogs();
     void previewSavesPdf();
+    void insertAndDeleteCells();
     void narrowNumbers_data();
     void narrowNumbers();
 };
@@ -581,6 +582,56 @@ void TstMyRep::previewSavesPdf()
     QCOMPARE(preview.seen(), QStringLiteral("preview"));
     QVERIFY(QFileInfo(dir.filePath("r.pdf")).size() > 500);
     QVERIFY(rec.records.isEmpty());
+}
+
+// The insert-cells and delete-cells dialogs: the chosen direction, and a cancel that changes nothing.
+void TstMyRep::insertAndDeleteCells()
+{
+    Env env;
+    Messages::Recorder rec;
+    TfrmMyRep w(env.dm);
+    Sheet& s = w.workbook().currentSheet();
+    s.at(2, 2) = Cell{Cell::Text, QStringLiteral("B2")};
+    s.at(2, 3) = Cell{Cell::Text, QStringLiteral("C2")};
+    w.ShowSheet(0);
+    w.workbook().Modified = false;
+    auto text = [&](int r, int c) { return w.workbook().currentSheet().cell(r, c).text; };
+    QAbstractItemModel* m = w.ff->model();
+    w.ff->setCurrentIndex(m->index(1, 1));
+
+    ModalDriver cancel([](QWidget* d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("插入"));
+        d->findChild<QRadioButton*>("rbCols")->click();
+        d->findChild<QPushButton*>("btnCancel")->click();
+    });
+    child<QAction>(&w, "mnuInsertCell")->trigger();
+    QCOMPARE(cancel.seen(), QStringLiteral("TfrmShiftCells"));
+    QCOMPARE(text(2, 2), QStringLiteral("B2"));
+    QVERIFY(!w.workbook().Modified);
+
+    ModalDriver down([](QWidget* d) {
+        QCOMPARE(d->findChild<QRadioButton*>("rbUpDown")->text(), QStringLiteral("活动单元格下移"));
+        QVERIFY(d->findChild<QRadioButton*>("rbUpDown")->isChecked());
+        d->findChild<QPushButton*>("btnOk")->click();
+    });
+    child<QAction>(&w, "mnuInsertCell")->trigger();
+    QCOMPARE(text(3, 2), QStringLiteral("B2"));
+    QCOMPARE(text(2, 3), QStringLiteral("C2"));
+
+    // "删除(&D)" on one cell: the delete-cells dialog; the cells to the right move left.
+    w.ff->setCurrentIndex(m->index(2, 1));
+    w.ff->selectionModel()->select(m->index(2, 1), QItemSelectionModel::ClearAndSelect);
+    ModalDriver left([](QWidget* d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("删除"));
+        d->findChild<QRadioButton*>("rbSideways")->click();
+        d->findChild<QPushButton*>("btnOk")->click();
+    });
+    child<QAction>(&w, "mnuEditDel")->trigger();
+    QCOMPARE(left.seen(), QStringLiteral("TfrmShiftCells"));
+    QVERIFY(text(3, 2).isEmpty());
+    QCOMPARE(text(2, 3), QStringLiteral("C2"));
+    child<QAction>(&w, "mnuEditUndo")->trigger();
+    QCOMPARE(text(3, 2), QStringLiteral("B2"));
 }
 
 void TstMyRep::narrowNumbers_data()

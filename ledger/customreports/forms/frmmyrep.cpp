@@ -323,14 +323,7 @@ void TfrmMyRep::buildMenus()
     mnuFormatTableProt->setCheckable(true);
 
     QMenu* insert = MainMenu1->addMenu(QStringLiteral("插入(&I)"));
-    act(insert, mnuInsertCell, "mnuInsertCell", QStringLiteral("单元格(&E)"), [this] {
-        const CellRange r = Selection();
-        if (r.isEmpty())
-            return;
-        beforeChange();
-        m_wb.currentSheet().insertCells(r, Messages::Ask(this, QStringLiteral("活动单元格下移吗？（否：右移）")));
-        changed();
-    });
+    act(insert, mnuInsertCell, "mnuInsertCell", QStringLiteral("单元格(&E)"), [this] { shiftCells(true); });
     act(insert, mnuInsertRow, "mnuInsertRow", QStringLiteral("行(&R)"), [this] {
         const CellRange r = Selection();
         if (r.isEmpty())
@@ -714,15 +707,44 @@ void TfrmMyRep::mnuEditDelClick()
     mnuEditClick();
     if (!mnuEditDel->isEnabled())
         return;
+    if (mnuEditDel->text() == QStringLiteral("删除(&D)")) {
+        shiftCells(false); // the delete-cells dialog
+        return;
+    }
     const CellRange r = Selection();
     beforeChange();
     Sheet& s = m_wb.currentSheet();
     if (mnuEditDel->text() == QStringLiteral("删除列(&D)"))
         s.deleteCols(r.left, r.right - r.left + 1);
-    else if (mnuEditDel->text() == QStringLiteral("删除行(&D)"))
-        s.deleteRows(r.top, r.bottom - r.top + 1);
     else
-        s.deleteCells(r, Messages::Ask(this, QStringLiteral("下方单元格上移吗？（否：右侧单元格左移）")));
+        s.deleteRows(r.top, r.bottom - r.top + 1);
+    changed();
+}
+
+void TfrmMyRep::shiftCells(bool inserting)
+{
+    const CellRange r = Selection();
+    if (r.isEmpty())
+        return;
+    TfrmShiftCells dlg(inserting, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    beforeChange();
+    Sheet& s = m_wb.currentSheet();
+    switch (dlg.Choice()) {
+    case TfrmShiftCells::Sideways:
+    case TfrmShiftCells::UpDown: {
+        const bool vertical = dlg.Choice() == TfrmShiftCells::UpDown;
+        inserting ? s.insertCells(r, vertical) : s.deleteCells(r, vertical);
+        break;
+    }
+    case TfrmShiftCells::WholeRows:
+        inserting ? s.insertRows(r.top, r.bottom - r.top + 1) : s.deleteRows(r.top, r.bottom - r.top + 1);
+        break;
+    case TfrmShiftCells::WholeCols:
+        inserting ? s.insertCols(r.left, r.right - r.left + 1) : s.deleteCols(r.left, r.right - r.left + 1);
+        break;
+    }
     changed();
 }
 

@@ -108,6 +108,7 @@ private:
     void commitEditing();
     void copySelection(bool cut);
     void paste();
+    void shiftCells(bool inserting); // the insert-cells and delete-cells dialogs
     void preparePrinter(QPrinter* printer);
     void select(const Reports::CellRange& range);
 

@@ -238,6 +238,29 @@ void TfrmPageSetup::accept()
     QDialog::accept();
 }
 
+// ---------------------------------------------------------------- 插入 / 删除
+
+TfrmShiftCells::TfrmShiftCells(bool inserting, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmShiftCells"));
+    setWindowTitle(inserting ? QStringLiteral("插入") : QStringLiteral("删除"));
+    setMinimumWidth(240);
+    rbSideways = named(new QRadioButton(inserting ? QStringLiteral("活动单元格右移") : QStringLiteral("右侧单元格左移"), this), "rbSideways");
+    rbUpDown = named(new QRadioButton(inserting ? QStringLiteral("活动单元格下移") : QStringLiteral("下方单元格上移"), this), "rbUpDown");
+    rbRows = named(new QRadioButton(QStringLiteral("整行"), this), "rbRows");
+    rbCols = named(new QRadioButton(QStringLiteral("整列"), this), "rbCols");
+    rbUpDown->setChecked(true);
+    auto* layout = new QVBoxLayout(this);
+    for (QRadioButton* b : {rbSideways, rbUpDown, rbRows, rbCols})
+        layout->addWidget(b);
+    layout->addLayout(okCancel(this, btnOk, btnCancel));
+}
+
+TfrmShiftCells::Shift TfrmShiftCells::Choice() const
+{
+    return rbSideways->isChecked() ? Sideways : rbRows->isChecked() ? WholeRows : rbCols->isChecked() ? WholeCols : UpDown;
+}
+
 // ---------------------------------------------------------------- 选项
 
 TfrmRepOptions::TfrmRepOptions(QWidget* parent) : QDialog(parent)

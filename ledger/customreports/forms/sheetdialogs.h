@@ -81,6 +81,21 @@ private:
 // puts the focus there; false then.
 bool CheckFontSize(QWidget* parent, QComboBox* box, double& size);
 
+// "插入" / "删除" of cells: which way the other cells move, or whole rows or columns.
+class TfrmShiftCells : public QDialog {
+    Q_OBJECT
+public:
+    enum Shift { Sideways, UpDown, WholeRows, WholeCols };
+    explicit TfrmShiftCells(bool inserting, QWidget* parent = nullptr);
+    Shift Choice() const;
+
+    QRadioButton* rbSideways; // "活动单元格右移" / "右侧单元格左移"
+    QRadioButton* rbUpDown;   // "活动单元格下移" / "下方单元格上移"
+    QRadioButton* rbRows;
+    QRadioButton* rbCols;
+    QPushButton *btnOk, *btnCancel;
+};
+
 // Parses "A1:H40" (or one cell, "$" allowed) into a range; false when it is none.
 bool ParseRange(const QString& text, Reports::CellRange& range);
 QString RangeText(const Reports::CellRange& range);
