@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "common/errors.h"
+#include "common/widgets/commandtable.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "sysadmin/accountsets.h"
@@ -32,8 +33,39 @@
 #include "sysadmin/permissions.h"
 
 namespace {
+
 const char* const PermissionProperty = "PermissionCode";
+
+const QList<Commands::Menu>& AdminMenus()
+{
+    static const QList<Commands::Menu> menus = {
+        {"N1", "【帐 套(&Z)】"}, {"P1", "【操作员(&P)】"}, {"W1", "【维 护(&W)】"}};
+    return menus;
 }
+
+// Every command is the window's own: a handler given through SetCommandHandler.
+const Commands::Table& AdminCommands()
+{
+    using Commands::Opens;
+    static const Commands::Table table = {
+        {"N1", "N2", "新建(&N)", PermissionCode::NewAccountSet, Opens::Own},
+        {"N1", "N11", "修改(&M)", PermissionCode::ModifyAccountSet, Opens::Own},
+        {"N1", "N3", "删除(&D)", PermissionCode::DeleteAccountSet, Opens::Own},
+        {"N1", "N12"},
+        {"N1", "N4", "备份(&B)", PermissionCode::Backup, Opens::Own},
+        {"N1", "N5", "恢复(&R)", PermissionCode::Restore, Opens::Own},
+        {"P1", "N6", "操作员管理(&S)", PermissionCode::Operators, Opens::Own},
+        {"P1", "N7", "权限设置(&R)", PermissionCode::OperatorRights, Opens::Own},
+        {"P1", "N8", "修改密码(&M)", PermissionCode::ChangePassword, Opens::Own},
+        {"W1", "N9", "帐套初始化(&C)", PermissionCode::InitialiseAccountSet, Opens::Own},
+        {"W1", "J1", "结转下年(&J)", PermissionCode::CarryForward, Opens::Own},
+        {"W1", "N10"},
+        {"W1", "C1", "退出管理(&E)", 0, Opens::Own},
+    };
+    return table;
+}
+
+} // namespace
 
 TfrmMain::TfrmMain(TdmMain& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
 {
@@ -42,32 +74,12 @@ TfrmMain::TfrmMain(TdmMain& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     resize(860, 560);
 
     // ---- menus ----
-    QMenu* zt = menuBar()->addMenu(QStringLiteral("【帐 套(&Z)】"));
-    zt->setObjectName(QStringLiteral("N1"));
-    N2 = command(QStringLiteral("N2"), QStringLiteral("新建(&N)"), PermissionCode::NewAccountSet);
-    N11 = command(QStringLiteral("N11"), QStringLiteral("修改(&M)"), PermissionCode::ModifyAccountSet);
-    N3 = command(QStringLiteral("N3"), QStringLiteral("删除(&D)"), PermissionCode::DeleteAccountSet);
-    N12 = command(QStringLiteral("N12"), QString(), 0);
-    N12->setSeparator(true);
-    N4 = command(QStringLiteral("N4"), QStringLiteral("备份(&B)"), PermissionCode::Backup);
-    N5 = command(QStringLiteral("N5"), QStringLiteral("恢复(&R)"), PermissionCode::Restore);
-    zt->addActions({N2, N11, N3, N12, N4, N5});
-
-    QMenu* oper = menuBar()->addMenu(QStringLiteral("【操作员(&P)】"));
-    oper->setObjectName(QStringLiteral("P1"));
-    N6 = command(QStringLiteral("N6"), QStringLiteral("操作员管理(&S)"), PermissionCode::Operators);
-    N7 = command(QStringLiteral("N7"), QStringLiteral("权限设置(&R)"), PermissionCode::OperatorRights);
-    N8 = command(QStringLiteral("N8"), QStringLiteral("修改密码(&M)"), PermissionCode::ChangePassword);
-    oper->addActions({N6, N7, N8});
-
-    QMenu* maint = menuBar()->addMenu(QStringLiteral("【维 护(&W)】"));
-    maint->setObjectName(QStringLiteral("W1"));
-    N9 = command(QStringLiteral("N9"), QStringLiteral("帐套初始化(&C)"), PermissionCode::InitialiseAccountSet);
-    J1 = command(QStringLiteral("J1"), QStringLiteral("结转下年(&J)"), PermissionCode::CarryForward);
-    N10 = command(QStringLiteral("N10"), QString(), 0);
-    N10->setSeparator(true);
-    C1 = command(QStringLiteral("C1"), QStringLiteral("退出管理(&E)"), 0);
-    maint->addActions({N9, J1, N10, C1});
+    const Commands::Built built = Commands::Build(this, menuBar(), AdminMenus(), AdminCommands(), nullptr, PermissionProperty,
+                                                  [this](const Commands::Command& c) { runCommand(c.name); });
+    QAction** members[] = {&N2, &N11, &N3, &N12, &N4, &N5, &N6, &N7, &N8, &N9, &J1, &N10, &C1};
+    Q_ASSERT(built.items.size() == int(std::size(members)));
+    for (int i = 0; i < built.items.size(); ++i)
+        *members[i] = built.items[i];
 
     SetCommandHandler(N2, [this] { N2Click(); });
     SetCommandHandler(N11, [this] { N11Click(); });
@@ -146,16 +158,10 @@ TfrmMain::TfrmMain(TdmMain& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
 
 TfrmMain::~TfrmMain() = default;
 
-QAction* TfrmMain::command(const QString& name, const QString& caption, int permissionCode)
+void TfrmMain::runCommand(const QString& name)
 {
-    auto* a = new QAction(caption, this);
-    a->setObjectName(name);
-    a->setProperty(PermissionProperty, permissionCode);
-    connect(a, &QAction::triggered, this, Guard::Slot(this, [this, a] {
-        if (auto h = m_handlers.value(a))
-            h();
-    }));
-    return a;
+    if (auto h = m_handlers.value(findChild<QAction*>(name)))
+        Guard::Run(this, h);
 }
 
 void TfrmMain::SetCommandHandler(QAction* command, std::function<void()> handler)
@@ -204,10 +210,12 @@ void TfrmMain::ApplyRights()
             Messages::Error(this, e.message());
         }
     }
-    for (QAction* a : {N2, N11, N3, N4, N5, N6, N7, N8, N9, J1, C1}) {
-        const int code = a->property(PermissionProperty).toInt();
-        a->setEnabled(m_handlers.contains(a) && (admin || code == 0 || granted.contains(code)));
-    }
+    const QList<QAction*> commands = {N2, N11, N3, N4, N5, N6, N7, N8, N9, J1, C1};
+    Commands::ApplyGrants(commands, PermissionProperty, admin, granted);
+    // The commands of dialogs not yet offered stay disabled.
+    for (QAction* a : commands)
+        if (!m_handlers.contains(a))
+            a->setEnabled(false);
 }
 
 // ---- account-set list ----

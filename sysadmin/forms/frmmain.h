@@ -78,7 +78,7 @@ private:
         Dialog dlg(m_dm, this);
         dlg.exec();
     }
-    QAction* command(const QString& name, const QString& caption, int permissionCode);
+    void runCommand(const QString& name);
     bool allowed(int permissionCode);
     void FormCreate();
     void FormClose();

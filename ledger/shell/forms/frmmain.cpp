@@ -19,10 +19,12 @@
 #include "common/config.h"
 #include "common/errors.h"
 #include "common/routines.h"
+#include "common/widgets/commandtable.h"
 #include "common/widgets/fonts.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "ledger/shell/forms/frmlogin.h"
+#include "ledger/shell/forms/ledgercommands.h"
 #include "ledger/shell/forms/ledgerwindows.h"
 #include "ledger/shell/forms/mdichildform.h"
 #include "ledger/shell/permissions.h"
@@ -91,8 +93,7 @@ TfrmMain::TfrmMain(TdmMain& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     setCentralWidget(MDIClient);
     connect(MDIClient, &QMdiArea::subWindowActivated, this, Guard::Slot(this, &TfrmMain::subWindowActivated));
 
-    buildMenus();
-    buildToolBar();
+    buildCommands();
     // The active child window's own tool bar goes on the row below ToolBar1.
     addToolBarBreak(Qt::TopToolBarArea);
 
@@ -120,122 +121,9 @@ TfrmMain::~TfrmMain()
 
 // ---- menus and tool bar -------------------------------------------------------------
 
-QAction* TfrmMain::item(QMenu* menu, QAction*& member, const char* name, const QString& caption, int tag,
-                        void (TfrmMain::*handler)())
+void TfrmMain::buildCommands()
 {
-    member = menu->addAction(caption);
-    member->setObjectName(QString::fromLatin1(name));
-    member->setProperty(TagProperty, tag);
-    if (handler)
-        connect(member, &QAction::triggered, this, handler);
-    return member;
-}
-
-QAction* TfrmMain::separator(QMenu* menu, QAction*& member, const char* name)
-{
-    member = menu->addSeparator();
-    member->setObjectName(QString::fromLatin1(name));
-    return member;
-}
-
-QAction* TfrmMain::button(QAction*& member, const char* name, const QString& caption, int tag,
-                          void (TfrmMain::*handler)(), int icon)
-{
-    member = ToolBar1->addAction(style()->standardIcon(QStyle::StandardPixmap(icon)), caption);
-    member->setObjectName(QString::fromLatin1(name));
-    member->setProperty(TagProperty, tag);
-    connect(member, &QAction::triggered, this, handler);
-    if (QWidget* w = ToolBar1->widgetForAction(member)) {
-        w->setObjectName(QString::fromLatin1(name));
-        w->setFixedSize(60, 55);
-    }
-    return member;
-}
-
-void TfrmMain::buildMenus()
-{
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("MainMenu1"));
-    auto menu = [&](QMenu*& m, const char* name, const QString& caption) {
-        m = bar->addMenu(caption);
-        m->setObjectName(QString::fromLatin1(name));
-        m->setProperty(TagProperty, 0);
-    };
-
-    menu(m1, "m1", QStringLiteral("【凭证管理】"));
-    item(m1, mnuPzNew, "mnuPzNew", QStringLiteral("填制凭证"), 1001, &TfrmMain::mnuPzNewClick);
-    item(m1, mnuPzCheck, "mnuPzCheck", QStringLiteral("凭证审核"), 1003, &TfrmMain::mnuPzCheckClick);
-    item(m1, mnuPzReg, "mnuPzReg", QStringLiteral("凭证过账"), 1005, &TfrmMain::mnuPzRegClick);
-    item(m1, mnuPzQuery, "mnuPzQuery", QStringLiteral("凭证查询"), 1007, &TfrmMain::mnuPzQueryClick);
-    item(m1, mnuPjtype, "mnuPjtype", QStringLiteral("凭证汇总"), 1009, &TfrmMain::mnuPjtypeClick);
-
-    menu(m2, "m2", QStringLiteral("【帐簿管理】"));
-    item(m2, mnuBookTotal, "mnuBookTotal", QStringLiteral("总分类帐"), 1301, &TfrmMain::mnuBookTotalClick);
-    item(m2, mnuBookDetail, "mnuBookDetail", QStringLiteral("明细帐"), 1303, &TfrmMain::mnuBookDetailClick);
-    item(m2, N3, "N3", QStringLiteral("帐龄分析"), 1305, &TfrmMain::N3Click);
-
-    menu(m3, "m3", QStringLiteral("【报表管理】"));
-    item(m3, mnuHsDetail, "mnuHsDetail", QStringLiteral("核算项目明细表"), 1501, &TfrmMain::mnuHsDetailClick);
-    item(m3, mnuXsDj, "mnuXsDj", QStringLiteral("核算项目汇总表"), 1503, &TfrmMain::mnuXsDjClick);
-    item(m3, N44, "N44", QStringLiteral("科目余额表"), 1505, &TfrmMain::N44Click);
-    item(m3, N32, "N32", QStringLiteral("会计报表"), 1507, &TfrmMain::N32Click);
-
-    menu(m4, "m4", QStringLiteral("【期末处理】"));
-    item(m4, mnuSaleDayRep, "mnuSaleDayRep", QStringLiteral("期末调汇"), 1701);
-    mnuSaleDayRep->setVisible(false);
-    item(m4, mnuSfcDayRep, "mnuSfcDayRep", QStringLiteral("自动转帐"), 1703, &TfrmMain::mnuSfcDayRepClick);
-    item(m4, N38, "N38", QStringLiteral("期末结帐"), 1705, &TfrmMain::N38Click);
-    separator(m4, N49, "N49");
-    item(m4, N51, "N51", QStringLiteral("反过账处理"), 1709, &TfrmMain::N51Click);
-    item(m4, N27, "N27", QStringLiteral("反结帐处理"), 1707, &TfrmMain::N27Click);
-
-    // Reserved menus: never shown; their codes only hold their place in the permission tables.
-    const QStringList wages = {
-        QStringLiteral("工资项目设置"), QStringLiteral("职员工资档案"), QStringLiteral("工资数据录入"),
-        QStringLiteral("工资计算"), QStringLiteral("个人所得税计算"), QStringLiteral("工资发放表"),
-        QStringLiteral("工资汇总表"), QStringLiteral("工资费用分配"), QStringLiteral("工资转帐凭证"),
-        QStringLiteral("工资月末处理")};
-    menu(m5, "m5", QStringLiteral("【工资管理】"));
-    m5->setProperty(TagProperty, 1);
-    for (int i = 0; i < wages.size(); ++i) {
-        QAction* a = m5->addAction(wages[i]);
-        a->setObjectName(QStringLiteral("mnuGz%1").arg(1901 + 2 * i));
-        a->setProperty(TagProperty, 1901 + 2 * i);
-    }
-    m5->menuAction()->setVisible(false);
-    const QStringList assets = {
-        QStringLiteral("资产类别"), QStringLiteral("使用部门"), QStringLiteral("增减方式"),
-        QStringLiteral("使用状况"), QStringLiteral("折旧方法"), QStringLiteral("资产卡片录入"),
-        QStringLiteral("资产增加"), QStringLiteral("资产减少"), QStringLiteral("资产变动"),
-        QStringLiteral("计提折旧"), QStringLiteral("折旧清单"), QStringLiteral("固定资产明细帐"),
-        QStringLiteral("固定资产总帐"), QStringLiteral("折旧费用分配表"), QStringLiteral("资产盘点"),
-        QStringLiteral("固定资产转帐凭证"), QStringLiteral("固定资产月末结帐")};
-    menu(m6, "m6", QStringLiteral("【固定资产】"));
-    m6->setProperty(TagProperty, 1);
-    for (int i = 0; i < assets.size(); ++i) {
-        QAction* a = m6->addAction(assets[i]);
-        a->setObjectName(QStringLiteral("mnuGd%1").arg(2101 + 2 * i));
-        a->setProperty(TagProperty, 2101 + 2 * i);
-    }
-    m6->menuAction()->setVisible(false);
-
-    menu(m7, "m7", QStringLiteral("【初始设置】"));
-    item(m7, mnuKmzd, "mnuKmzd", QStringLiteral("会计科目"), 2301, &TfrmMain::mnuKmzdClick);
-    item(m7, mnuKcCbAdjust, "mnuKcCbAdjust", QStringLiteral("核算项目"), 2303, &TfrmMain::mnuKcCbAdjustClick);
-    item(m7, N29, "N29", QStringLiteral("结算方式"), 2305, &TfrmMain::N29Click);
-    item(m7, N4, "N4", QStringLiteral("币别设置"), 2307, &TfrmMain::N4Click);
-    item(m7, N7, "N7", QStringLiteral("摘要设置"), 2308, &TfrmMain::N7Click);
-    separator(m7, N48, "N48");
-    item(m7, N33, "N33", QStringLiteral("期初余额"), 2309, &TfrmMain::N33Click);
-
-    menu(m8, "m8", QStringLiteral("【系统帮助】"));
-    item(m8, N8, "N8", QStringLiteral("帮助主题"), 0);
-    item(m8, N10, "N10", QStringLiteral("关于..."), 0);
-    connect(m8, &QMenu::aboutToShow, this, &TfrmMain::fillWindowList);
-}
-
-void TfrmMain::buildToolBar()
-{
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
@@ -244,45 +132,44 @@ void TfrmMain::buildToolBar()
     ToolBar1->setFont(SongTiPixels(12));
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 
-    button(btnPzNew, "btnPzNew", QStringLiteral("填制凭证"), 1001, &TfrmMain::mnuPzNewClick, QStyle::SP_FileIcon);
-    button(btnPzCheck, "btnPzCheck", QStringLiteral("凭证审核"), 1003, &TfrmMain::mnuPzCheckClick,
-           QStyle::SP_DialogApplyButton);
-    button(btnPzReg, "btnPzReg", QStringLiteral("凭证过账"), 1005, &TfrmMain::mnuPzRegClick,
-           QStyle::SP_DialogSaveButton);
-    button(btnPzQuery, "btnPzQuery", QStringLiteral("凭证查询"), 1007, &TfrmMain::mnuPzQueryClick,
-           QStyle::SP_FileDialogContentsView);
-    ToolBar1->addSeparator();
-    button(btnBookTotal, "btnBookTotal", QStringLiteral("总分类帐"), 1301, &TfrmMain::mnuBookTotalClick,
-           QStyle::SP_FileDialogDetailedView);
-    button(btnBookDetail, "btnBookDetail", QStringLiteral("明细帐"), 1303, &TfrmMain::mnuBookDetailClick,
-           QStyle::SP_FileDialogListView);
-    button(btnHsDetail, "btnHsDetail", QStringLiteral("核算项目"), 1501, &TfrmMain::mnuHsDetailClick,
-           QStyle::SP_DirIcon);
-    ToolBar1->addSeparator();
-    button(btnKmzd, "btnKmzd", QStringLiteral("会计科目"), 2301, &TfrmMain::mnuKmzdClick,
-           QStyle::SP_FileDialogInfoView);
-    button(btnLogin, "btnLogin", QStringLiteral("重新登陆"), 0, &TfrmMain::btnLoginClick, QStyle::SP_BrowserReload);
-    button(btnClose, "btnClose", QStringLiteral("退出系统"), 0, &TfrmMain::btnCloseClick,
-           QStyle::SP_DialogCloseButton);
-}
-
-QList<QAction*> TfrmMain::commandItems() const
-{
-    QList<QAction*> r;
-    for (QMenu* m : {m1, m2, m3, m4, m5, m6, m7, m8})
-        for (QAction* a : m->actions())
-            if (TagOf(a) > 0)
-                r << a;
-    return r;
-}
-
-QList<QAction*> TfrmMain::commandButtons() const
-{
-    QList<QAction*> r;
-    for (QAction* a : ToolBar1->actions())
+    const Commands::Built built = Commands::Build(this, menuBar(), LedgerMenus(), LedgerCommands(), ToolBar1,
+                                                  TagProperty, [this](const Commands::Command& c) { RunCommand(c.name); });
+    QMenu** menus[] = {&m1, &m2, &m3, &m4, &m5, &m6, &m7, &m8};
+    for (int i = 0; i < 8; ++i)
+        *menus[i] = built.menus[i];
+    for (QAction* a : built.items + built.buttons)
         if (TagOf(a) > 0)
-            r << a;
-    return r;
+            m_commands << a;
+    connect(m8, &QMenu::aboutToShow, this, &TfrmMain::fillWindowList);
+}
+
+QAction* TfrmMain::Action(const QString& name) const { return findChild<QAction*>(name); }
+
+void TfrmMain::RunCommand(const QString& name)
+{
+    const Commands::Command* c = Commands::Find(LedgerCommands(), name);
+    if (!c)
+        return;
+    Guard::Run(this, [&] {
+        if (c->code > 0 && !MayRun(c->code))
+            return;
+        switch (c->opens) {
+        case Commands::Opens::Nothing:
+            break;
+        case Commands::Opens::Own:
+            QMetaObject::invokeMethod(this, qPrintable(c->name + QStringLiteral("Click")));
+            break;
+        case Commands::Opens::Modal:
+            OpenModal(c->name, c->form, c->mode);
+            break;
+        case Commands::Opens::MdiChild:
+            OpenMdi(c->name, c->form, c->mode);
+            break;
+        case Commands::Opens::WithSelection:
+            OpenWithSelection(c->name, c->form);
+            break;
+        }
+    });
 }
 
 // ---- creation, status bar, background ---------------------------------------------
@@ -293,7 +180,7 @@ void TfrmMain::FormCreate()
     const SessionContext& s = m_dm.session;
     StatusPanels[0]->setText(QStringLiteral("操作员：") + s.OperatorName);
     StatusPanels[1]->setText(QStringLiteral("业务日期：") + s.BusinessDate);
-    const QString unit = Guard::Value(this, QString(), [&] { return ReadParam(m_dm.conZt, 18); });
+    const QString unit = Guard::Value(this, QString(), [&] { return ReadParam(m_dm.conZt, Param::Company); });
     StatusPanels[2]->setText(QStringLiteral("使用单位：") + unit);
     // Whatever could not be read stays disabled.
     Guard::Run(this, [&] {
@@ -344,54 +231,35 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* e)
 
 void TfrmMain::DisableCommands()
 {
-    for (QAction* a : commandItems() + commandButtons())
+    for (QAction* a : std::as_const(m_commands))
         a->setEnabled(false);
 }
 
 void TfrmMain::EnableCommands()
 {
-    for (QAction* a : commandItems() + commandButtons())
+    for (QAction* a : std::as_const(m_commands))
         a->setEnabled(true);
 }
 
 void TfrmMain::ApplyPermissions()
 {
-    if (Permissions::IsAdministrator(m_dm.session.OperatorName)) {
+    const bool admin = Permissions::IsAdministrator(m_dm.session.OperatorName);
+    if (admin) {
         EnableCommands();
         return;
     }
+    // Until the rights are read, nothing is offered.
     DisableCommands();
-    const QList<QAction*> items = commandItems();
-    const QList<QAction*> buttons = commandButtons();
-    QList<int> codes = Permissions::GrantedCodes(m_dm.conSys, m_dm.session.OperatorName).values();
-    std::sort(codes.begin(), codes.end());
-    for (int code : codes) {
-        for (const QList<QAction*>* list : {&items, &buttons}) {
-            for (QAction* a : *list) {
-                if (TagOf(a) == code) {
-                    a->setEnabled(true);
-                    break;
-                }
-            }
-        }
-    }
+    Commands::ApplyGrants(m_commands, TagProperty, false,
+                          Permissions::GrantedCodes(m_dm.conSys, m_dm.session.OperatorName));
 }
 
 void TfrmMain::HideUnofferedCommands()
 {
     const QSet<int> hidden = Permissions::HiddenCodes(m_dm.conSys);
-    const QList<QAction*> items = commandItems();
-    const QList<QAction*> buttons = commandButtons();
-    for (int code : hidden) {
-        for (const QList<QAction*>* list : {&items, &buttons}) {
-            for (QAction* a : *list) {
-                if (TagOf(a) == code) {
-                    a->setVisible(false);
-                    break;
-                }
-            }
-        }
-    }
+    for (QAction* a : std::as_const(m_commands))
+        if (hidden.contains(TagOf(a)))
+            a->setVisible(false);
     for (QMenu* m : {m1, m2, m3, m4, m5, m6, m7, m8})
         TidyMenu(m);
 }
@@ -617,117 +485,4 @@ void TfrmMain::closeEvent(QCloseEvent* e)
     }
     Guard::Run(this, [&] { m_dm.Log(QStringLiteral("退出财务系统")); });
     e->accept();
-}
-
-// ---- commands -----------------------------------------------------------------------
-
-void TfrmMain::mnuPzNewClick()
-{
-    if (MayRun(1001))
-        OpenModal(QStringLiteral("mnuPzNew"), QStringLiteral("TfrmPz"), 0);
-}
-void TfrmMain::mnuPzCheckClick()
-{
-    if (MayRun(1003))
-        OpenWithSelection(QStringLiteral("mnuPzCheck"), QStringLiteral("TfrmPzQuerySel"));
-}
-void TfrmMain::mnuPzRegClick()
-{
-    if (MayRun(1005))
-        OpenModal(QStringLiteral("mnuPzReg"), QStringLiteral("TfrmPzReg"), 1);
-}
-void TfrmMain::mnuPzQueryClick()
-{
-    if (MayRun(1007))
-        OpenWithSelection(QStringLiteral("mnuPzQuery"), QStringLiteral("TfrmPzQuerySel"));
-}
-void TfrmMain::mnuPjtypeClick()
-{
-    if (MayRun(1009))
-        OpenWithSelection(QStringLiteral("mnuPjtype"), QStringLiteral("TfrmPzSumSel"));
-}
-void TfrmMain::mnuBookTotalClick()
-{
-    if (MayRun(1301))
-        OpenWithSelection(QStringLiteral("mnuBookTotal"), QStringLiteral("TfrmBookSel"));
-}
-void TfrmMain::mnuBookDetailClick()
-{
-    if (MayRun(1303))
-        OpenWithSelection(QStringLiteral("mnuBookDetail"), QStringLiteral("TfrmBookSel"));
-}
-void TfrmMain::N3Click()
-{
-    if (MayRun(1305))
-        OpenWithSelection(QStringLiteral("N3"), QStringLiteral("TfrmZlRepSel"));
-}
-void TfrmMain::mnuHsDetailClick()
-{
-    if (MayRun(1501))
-        OpenWithSelection(QStringLiteral("mnuHsDetail"), QStringLiteral("TfrmHsDetailSel"));
-}
-void TfrmMain::mnuXsDjClick()
-{
-    if (MayRun(1503))
-        OpenWithSelection(QStringLiteral("mnuXsDj"), QStringLiteral("TfrmHsTotalSel"));
-}
-void TfrmMain::N44Click()
-{
-    if (MayRun(1505))
-        OpenWithSelection(QStringLiteral("N44"), QStringLiteral("TfrmKmyeRepSel"));
-}
-void TfrmMain::N32Click()
-{
-    if (MayRun(1507))
-        OpenModal(QStringLiteral("N32"), QStringLiteral("TfrmMyRep"), 0);
-}
-void TfrmMain::mnuSfcDayRepClick()
-{
-    if (MayRun(1703))
-        OpenModal(QStringLiteral("mnuSfcDayRep"), QStringLiteral("TfrmZzAuto"), 0);
-}
-void TfrmMain::N38Click()
-{
-    if (MayRun(1705))
-        OpenModal(QStringLiteral("N38"), QStringLiteral("TfrmEndAcc"), 1);
-}
-void TfrmMain::N51Click()
-{
-    if (MayRun(1709))
-        OpenModal(QStringLiteral("N51"), QStringLiteral("TfrmPzReg"), 2);
-}
-void TfrmMain::N27Click()
-{
-    if (MayRun(1707))
-        OpenModal(QStringLiteral("N27"), QStringLiteral("TfrmEndAcc"), 2);
-}
-void TfrmMain::mnuKmzdClick()
-{
-    if (MayRun(2301))
-        OpenModal(QStringLiteral("mnuKmzd"), QStringLiteral("TfrmKmzd"), 0);
-}
-void TfrmMain::mnuKcCbAdjustClick()
-{
-    if (MayRun(2303))
-        OpenMdi(QStringLiteral("mnuKcCbAdjust"), QStringLiteral("TfrmHsxm"), 2);
-}
-void TfrmMain::N29Click()
-{
-    if (MayRun(2305))
-        OpenMdi(QStringLiteral("N29"), QStringLiteral("TfrmJsType"), 1);
-}
-void TfrmMain::N4Click()
-{
-    if (MayRun(2307))
-        OpenMdi(QStringLiteral("N4"), QStringLiteral("TfrmBbType"), 2);
-}
-void TfrmMain::N7Click()
-{
-    if (MayRun(2308))
-        OpenMdi(QStringLiteral("N7"), QStringLiteral("TfrmBrief"), 1);
-}
-void TfrmMain::N33Click()
-{
-    if (MayRun(2309))
-        OpenMdi(QStringLiteral("N33"), QStringLiteral("TfrmKmye"), 2);
 }

@@ -59,51 +59,21 @@ public:
     void FormCreate();
     void FormResize();
 
+    // Runs a command of the table by the name of its menu item or tool
+    // button: the right is asked again, then its window opens the way its row
+    // says. Menus and tool buttons run their commands through here.
+    void RunCommand(const QString& name);
+    // A menu item or tool button of the table by its objectName.
+    QAction* Action(const QString& name) const;
+
     // Menus.
     QMenu *m1, *m2, *m3, *m4, *m5, *m6, *m7, *m8;
-    // 【凭证管理】
-    QAction *mnuPzNew, *mnuPzCheck, *mnuPzReg, *mnuPzQuery, *mnuPjtype;
-    // 【帐簿管理】
-    QAction *mnuBookTotal, *mnuBookDetail, *N3;
-    // 【报表管理】
-    QAction *mnuHsDetail, *mnuXsDj, *N44, *N32;
-    // 【期末处理】
-    QAction *mnuSaleDayRep, *mnuSfcDayRep, *N38, *N49, *N51, *N27;
-    // 【初始设置】
-    QAction *mnuKmzd, *mnuKcCbAdjust, *N29, *N4, *N7, *N48, *N33;
-    // 【系统帮助】
-    QAction *N8, *N10;
-    // Tool bar.
     QToolBar* ToolBar1;
-    QAction *btnPzNew, *btnPzCheck, *btnPzReg, *btnPzQuery, *btnBookTotal, *btnBookDetail, *btnHsDetail,
-        *btnKmzd, *btnLogin, *btnClose;
     QMdiArea* MDIClient;
     QLabel* StatusPanels[3];
     QPixmap bkImage;
 
 public slots:
-    void mnuPzNewClick();
-    void mnuPzCheckClick();
-    void mnuPzRegClick();
-    void mnuPzQueryClick();
-    void mnuPjtypeClick();
-    void mnuBookTotalClick();
-    void mnuBookDetailClick();
-    void N3Click();
-    void mnuHsDetailClick();
-    void mnuXsDjClick();
-    void N44Click();
-    void N32Click();
-    void mnuSfcDayRepClick();
-    void N38Click();
-    void N51Click();
-    void N27Click();
-    void mnuKmzdClick();
-    void mnuKcCbAdjustClick();
-    void N29Click();
-    void N4Click();
-    void N7Click();
-    void N33Click();
     void btnLoginClick();
     void btnCloseClick();
 
@@ -112,15 +82,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void buildMenus();
-    void buildToolBar();
-    QAction* item(QMenu* menu, QAction*& member, const char* name, const QString& caption, int tag,
-                  void (TfrmMain::*handler)() = nullptr);
-    QAction* separator(QMenu* menu, QAction*& member, const char* name);
-    QAction* button(QAction*& member, const char* name, const QString& caption, int tag,
-                    void (TfrmMain::*handler)(), int icon);
-    QList<QAction*> commandItems() const;
-    QList<QAction*> commandButtons() const;
+    void buildCommands();
+    QList<QAction*> commandActions() const;
 
     void OpenModal(const QString& command, const QString& formClass, int mode);
     void OpenMdi(const QString& command, const QString& formClass, int showMode);
@@ -133,6 +96,7 @@ private:
 
     TdmMain& m_dm;
     LoginRunner m_loginRunner;
+    QList<QAction*> m_commands;
     QHash<QString, QPointer<QDialog>> m_selection;
     QPointer<MdiChildForm> m_activeChild;
     QList<QAction*> m_windowListItems;
