@@ -12,6 +12,7 @@
 #include "common/config.h"
 #include "common/engine.h"
 #include "common/errors.h"
+#include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 
@@ -59,24 +60,13 @@ TfrmConn::TfrmConn(QWidget* parent) : QDialog(parent)
     testRow->addStretch();
     lay->addLayout(testRow);
 
-    auto* buttons = new QHBoxLayout;
-    btnOk = new QPushButton(QStringLiteral("确定"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    lay->addLayout(buttons);
-    btnOk->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
+    lay->addLayout(OkCancelRow(this, btnOk, btnCancel));
     btnTest->setAutoDefault(false);
 
     connect(rb1, &QRadioButton::clicked, this, &TfrmConn::rb1Click);
     connect(rb2, &QRadioButton::clicked, this, &TfrmConn::rb2Click);
     connect(btnTest, &QPushButton::clicked, this, Guard::Slot(this, &TfrmConn::btnTestClick));
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, &TfrmConn::btnOkClick));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmConn::rb1Click()

@@ -22,6 +22,7 @@
 
 #include "common/errors.h"
 #include "common/routines.h"
+#include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "sysadmin/dmmain.h"
@@ -284,25 +285,13 @@ AccountSetForm::AccountSetForm(TdmMain& dm, bool creating, QWidget* parent) : QD
     tl->addWidget(rgPz, 1);
     PageControl1->addTab(TabSheet2, QStringLiteral("凭证类型"));
 
-    btnOk = new QPushButton(QStringLiteral("确定"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnOk->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(PageControl1);
-    lay->addLayout(buttons);
+    lay->addLayout(OkCancelRow(this, btnOk, btnCancel));
     lay->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(rgPzTypeButtons, &QButtonGroup::idClicked, this, Guard::Slot(this, &AccountSetForm::rgPzTypeClick));
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, &AccountSetForm::btnOkClick));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // Operators, from the system database.
     try {

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "common/errors.h"
+#include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "sysadmin/dmmain.h"
@@ -83,27 +84,15 @@ TfrmLogin::TfrmLogin(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(10);
 
-    btnYes = new QPushButton(QStringLiteral("登陆"), this);
-    btnYes->setObjectName(QStringLiteral("btnYes"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnYes->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
-
     auto* body = new QHBoxLayout;
     body->addWidget(Image1);
     body->addWidget(GroupBox1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnYes);
-    buttons->addWidget(btnCancel);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(body);
-    lay->addLayout(buttons);
+    lay->addLayout(OkCancelRow(this, btnYes, btnCancel, {QStringLiteral("登陆"), QStringLiteral("btnYes")}));
     lay->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnYes, &QPushButton::clicked, this, Guard::Slot(this, &TfrmLogin::btnYesClick));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmLogin::showEvent(QShowEvent* e)

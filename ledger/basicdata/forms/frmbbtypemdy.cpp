@@ -9,9 +9,10 @@
 #include <QVBoxLayout>
 
 #include "common/errors.h"
+#include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
-#include "ledger/basicdata/forms/dialogbuttons.h"
+#include "common/widgets/savepath.h"
 #include "ledger/basicdata/accounts.h"
 #include "ledger/basicdata/codelists.h"
 #include "ledger/basicdata/forms/enterastab.h"
@@ -48,7 +49,7 @@ TfrmBbTypeMdy::TfrmBbTypeMdy(TdmMain& dm, QWidget* parent) : QDialog(parent), m_
     modes->addWidget(rgHlfs);
     modes->addWidget(rgZsfs);
 
-    QHBoxLayout* buttons = SaveCancelRow(this, btnYes, btnCancel);
+    QHBoxLayout* buttons = OkCancelRow(this, btnYes, btnCancel, SaveRow());
 
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(grid);
@@ -63,23 +64,12 @@ void TfrmBbTypeMdy::btnYesClick()
     const bool adding = Mode == 1;
     const CurrencyRecord rec{edtCode->text(), edtName->text(), edtHl->text(), qMax(0, rgHlfs->ItemIndex()),
                              qMax(0, rgZsfs->ItemIndex())};
-    try {
-        const QString refusal = CheckCurrencySave(m_dm.conZt, adding, rec);
-        if (!refusal.isEmpty()) {
-            Messages::Refuse(this, refusal);
-            return;
-        }
-        SaveCurrency(m_dm.conZt, adding, OrigCode, rec);
-    } catch (const VelmarError& e) {
-        Messages::Error(this, QStringLiteral("保存失败(") + e.message() + ')');
-        return;
-    }
-    Messages::Info(this, QStringLiteral("保存成功"));
-    if (!adding) {
-        accept();
-        return;
-    }
-    edtCode->setText(IncrementCode(rec.bbcode));
-    edtName->clear();
-    edtCode->setFocus();
+    SavePath::Save(
+        this, adding, [&] { return SavePath::Refused(CheckCurrencySave(m_dm.conZt, adding, rec)); },
+        [&] { SaveCurrency(m_dm.conZt, adding, OrigCode, rec); },
+        [&] {
+            edtCode->setText(IncrementCode(rec.bbcode));
+            edtName->clear();
+            edtCode->setFocus();
+        });
 }

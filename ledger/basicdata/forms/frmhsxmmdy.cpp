@@ -12,9 +12,10 @@
 
 #include "common/errors.h"
 #include "common/routines.h"
+#include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
-#include "ledger/basicdata/forms/dialogbuttons.h"
+#include "common/widgets/savepath.h"
 #include "ledger/basicdata/hsitems.h"
 #include "ledger/shell/dmmain.h"
 
@@ -55,7 +56,7 @@ TfrmHsxmMdy::TfrmHsxmMdy(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(d
     grid->setItemDelegateForColumn(1, new ValueDelegate(this, grid));
     grid->installEventFilter(this);
 
-    QHBoxLayout* buttons = SaveCancelRow(this, btnYes, btnCancel);
+    QHBoxLayout* buttons = OkCancelRow(this, btnYes, btnCancel, SaveRow());
 
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(grid, 1);
@@ -149,27 +150,20 @@ void TfrmHsxmMdy::btnYesClick()
     for (int i = 2; i < n - 1; ++i)
         rec.fields << Value(i);
     rec.mm = n >= 3 ? Value(n - 1) : QString();
-    try {
-        const QString refusal = CheckHsItemSave(m_dm.conZt, adding, TypeCode, OrigItemCode, rec.hscode, rec.hsname);
-        if (!refusal.isEmpty()) {
-            Messages::Refuse(this, refusal);
-            return;
-        }
-        SaveHsItem(m_dm.conZt, adding, OrigItemCode, rec);
-    } catch (const VelmarError& e) {
-        Messages::Error(this, QStringLiteral("保存失败(") + e.message() + ')');
-        return;
-    }
-    Messages::Info(this, QStringLiteral("保存成功"));
-    if (!adding) {
-        accept();
-        return;
-    }
-    try {
-        SetValue(0, NextHsItemCode(m_dm.conZt, TypeCode));
-    } catch (const VelmarError&) {
-        SetValue(0, QString());
-    }
-    SetValue(1, QString());
-    grid->setCurrentCell(0, 1);
+    SavePath::Save(
+        this, adding,
+        [&] {
+            return SavePath::Refused(
+                CheckHsItemSave(m_dm.conZt, adding, TypeCode, OrigItemCode, rec.hscode, rec.hsname));
+        },
+        [&] { SaveHsItem(m_dm.conZt, adding, OrigItemCode, rec); },
+        [&] {
+            try {
+                SetValue(0, NextHsItemCode(m_dm.conZt, TypeCode));
+            } catch (const VelmarError&) {
+                SetValue(0, QString());
+            }
+            SetValue(1, QString());
+            grid->setCurrentCell(0, 1);
+        });
 }

@@ -11,9 +11,10 @@
 #include <QVBoxLayout>
 
 #include "common/errors.h"
+#include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
-#include "ledger/basicdata/forms/dialogbuttons.h"
+#include "common/widgets/savepath.h"
 #include "ledger/basicdata/accounts.h"
 #include "ledger/basicdata/forms/enterastab.h"
 #include "ledger/basicdata/hsitems.h"
@@ -47,7 +48,7 @@ TfrmHsxmMdy2::TfrmHsxmMdy2(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm
     Memo1->setTabChangesFocus(true);
     gl->addWidget(Memo1);
 
-    QHBoxLayout* buttons = SaveCancelRow(this, btnYes, btnCancel);
+    QHBoxLayout* buttons = OkCancelRow(this, btnYes, btnCancel, SaveRow());
 
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(grid);
@@ -72,25 +73,14 @@ void TfrmHsxmMdy2::btnYesClick()
     const bool adding = Mode == 1;
     const HsTypeRecord rec{edtCode->text(), edtName->text(), edtMm->text(),
                            Memo1->toPlainText().split('\n')};
-    try {
-        const QString refusal = CheckHsTypeSave(m_dm.conZt, adding, rec);
-        if (!refusal.isEmpty()) {
-            Messages::Refuse(this, refusal);
-            return;
-        }
-        SaveHsType(m_dm.conZt, adding, OrigTypeCode, rec);
-    } catch (const VelmarError& e) {
-        Messages::Error(this, QStringLiteral("保存失败(") + e.message() + ')');
-        return;
-    }
-    Messages::Info(this, QStringLiteral("保存成功"));
-    if (!adding) {
-        accept();
-        return;
-    }
-    edtCode->setText(IncrementCode(rec.tpcode));
-    edtName->clear();
-    edtMm->clear();
-    Memo1->clear();
-    edtCode->setFocus();
+    SavePath::Save(
+        this, adding, [&] { return SavePath::Refused(CheckHsTypeSave(m_dm.conZt, adding, rec)); },
+        [&] { SaveHsType(m_dm.conZt, adding, OrigTypeCode, rec); },
+        [&] {
+            edtCode->setText(IncrementCode(rec.tpcode));
+            edtName->clear();
+            edtMm->clear();
+            Memo1->clear();
+            edtCode->setFocus();
+        });
 }

@@ -1,4 +1,5 @@
 #include "ledger/basicdata/forms/frminput.h"
+#include "common/widgets/dialogrow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,18 +17,8 @@ TfrmInput::TfrmInput(QWidget* parent) : QDialog(parent)
     Edit1->setObjectName(QStringLiteral("Edit1"));
     lay->addWidget(Label1);
     lay->addWidget(Edit1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOk = new QPushButton(QStringLiteral("确定"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    lay->addLayout(buttons);
+    lay->addLayout(OkCancelRow(this, btnOk, btnCancel, {.enter = DialogRow::Enter::Accepts}));
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     setMinimumWidth(280);
 }
 

@@ -13,6 +13,7 @@
 
 #include "common/errors.h"
 #include "common/routines.h"
+#include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
@@ -179,20 +180,10 @@ TfrmKmyeHs::TfrmKmyeHs(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
         LoadItemBalances();
     }));
 
-    btnYes = new QPushButton(QStringLiteral("确定(&Y)"), this);
-    btnYes->setObjectName(QStringLiteral("btnYes"));
-    btnYes->setAutoDefault(false);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
+    QHBoxLayout* buttons = OkCancelRow(this, btnYes, btnCancel,
+                                       {QStringLiteral("确定(&Y)"), QStringLiteral("btnYes"), QStringLiteral("取消(&C)")});
+    buttons->insertWidget(0, DBNavigator1);
     connect(btnYes, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnYesClick(); }));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(DBNavigator1);
-    buttons->addStretch();
-    buttons->addWidget(btnYes);
-    buttons->addWidget(btnCancel);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(grid, 1);
     lay->addLayout(buttons);

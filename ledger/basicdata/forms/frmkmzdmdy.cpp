@@ -14,9 +14,9 @@
 
 #include "common/errors.h"
 #include "common/routines.h"
+#include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
-#include "ledger/basicdata/forms/dialogbuttons.h"
 #include "ledger/basicdata/forms/enterastab.h"
 #include "ledger/shell/dmmain.h"
 
@@ -105,7 +105,7 @@ TfrmKmzdMdy::TfrmKmzdMdy(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(d
     body->addLayout(left, 3);
     body->addWidget(grpHs, 2);
 
-    QHBoxLayout* buttons = SaveCancelRow(this, btnYes, btnCancel);
+    QHBoxLayout* buttons = OkCancelRow(this, btnYes, btnCancel, SaveRow());
 
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(body, 1);

@@ -9,6 +9,7 @@
 
 #include "common/widgets/guarded.h"
 #include "common/routines.h"
+#include "common/widgets/dialogrow.h"
 #include "ledger/basicdata/hsitems.h"
 
 TfrmSelHsxm::TfrmSelHsxm(Database zt, QWidget* parent) : QDialog(parent), m_zt(std::move(zt))
@@ -27,19 +28,9 @@ TfrmSelHsxm::TfrmSelHsxm(Database zt, QWidget* parent) : QDialog(parent), m_zt(s
     gl->addWidget(tv);
     lay->addWidget(GroupBox1, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOk = new QPushButton(QStringLiteral("选中"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    lay->addLayout(buttons);
+    lay->addLayout(OkCancelRow(this, btnOk, btnCancel, {.okCaption = QStringLiteral("选中"), .enter = DialogRow::Enter::Accepts}));
 
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, &TfrmSelHsxm::btnOkClick));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(tv, &QTreeWidget::itemDoubleClicked, this, Guard::Slot(this, [this](QTreeWidgetItem* item) {
         if (item)
             btnOkClick();

@@ -11,6 +11,7 @@
 
 #include "common/errors.h"
 #include "common/routines.h"
+#include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
@@ -34,28 +35,18 @@ TfrmSelKm::TfrmSelKm(Database zt, const AccountCodeLayout& layout, QWidget* pare
     auto* inner = new QVBoxLayout(GroupBox1);
     inner->addWidget(tv);
 
-    btnOk = new QPushButton(QStringLiteral("选中"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    // Enter belongs to the tree (open a node or choose it), not to a default button.
+    QHBoxLayout* buttons = OkCancelRow(this, btnOk, btnCancel, {QStringLiteral("选中")});
     btnRefresh = new QPushButton(QStringLiteral("刷新"), this);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
-    // Enter belongs to the tree (open a node or choose it), not to a default button.
-    for (QPushButton* b : {btnOk, btnCancel, btnRefresh})
-        b->setAutoDefault(false);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnRefresh);
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    btnRefresh->setAutoDefault(false);
+    buttons->insertWidget(0, btnRefresh);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(GroupBox1, 1);
     lay->addLayout(buttons);
     resize(380, 480);
 
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, &TfrmSelKm::btnOkClick));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnRefresh, &QPushButton::clicked, this, Guard::Slot(this, &TfrmSelKm::btnRefreshClick));
     connect(tv, &QTreeWidget::itemDoubleClicked, this, Guard::Slot(this, &TfrmSelKm::tvDblClick));
     tv->installEventFilter(this);
@@ -149,22 +140,12 @@ TfrmSelKm2::TfrmSelKm2(QWidget* parent) : QDialog(parent)
     auto* inner = new QVBoxLayout(GroupBox1);
     inner->addWidget(DBGridEh1);
 
-    btnOk = new QPushButton(QStringLiteral("选中"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(GroupBox1, 1);
-    lay->addLayout(buttons);
+    lay->addLayout(OkCancelRow(this, btnOk, btnCancel, {.okCaption = QStringLiteral("选中"), .enter = DialogRow::Enter::Accepts}));
     resize(480, 320);
 
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, &TfrmSelKm2::btnOkClick));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(DBGridEh1->view(), &QTableView::doubleClicked, this, Guard::Slot(this, &TfrmSelKm2::btnOkClick));
 }
 

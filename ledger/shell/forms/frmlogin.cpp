@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "common/errors.h"
+#include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 
@@ -97,21 +98,13 @@ TfrmLogin::TfrmLogin(TdmMain& dm, QWidget* parent)
     grid->addWidget(fieldLabel(QStringLiteral("业务日期"), GroupBox1), 3, 0);
     grid->addWidget(edtDt, 3, 1);
 
-    btnYes = new QPushButton(QStringLiteral("登陆"), this);
-    btnYes->setObjectName(QStringLiteral("btnYes"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-
     auto* top = new QHBoxLayout;
     top->addWidget(Image1);
     top->addWidget(GroupBox1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnYes);
-    buttons->addWidget(btnCancel);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(top);
-    lay->addLayout(buttons);
+    lay->addLayout(OkCancelRow(this, btnYes, btnCancel,
+                               {.okCaption = QStringLiteral("登陆"), .okName = QStringLiteral("btnYes"), .enter = DialogRow::Enter::PressesFocused}));
     lay->setSizeConstraint(QLayout::SetFixedSize);
 
     setTabOrder(cboZt, cboName);
@@ -126,7 +119,6 @@ TfrmLogin::TfrmLogin(TdmMain& dm, QWidget* parent)
         w->installEventFilter(this);
 
     connect(btnYes, &QPushButton::clicked, this, Guard::Slot(this, &TfrmLogin::btnYesClick));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cboZt, &QComboBox::currentIndexChanged, this, Guard::Slot(this, &TfrmLogin::cboZtChange));
 
     // FormCreate
