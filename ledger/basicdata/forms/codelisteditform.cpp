@@ -4,7 +4,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -126,8 +125,8 @@ private:
 };
 } // namespace
 
-CodeListEditForm::CodeListEditForm(TdmMain& dm, const QString& formClass, const QString& caption,
-                                   const QString& groupTitle, QWidget* parent)
+CodeListForm::CodeListForm(TdmMain& dm, const QString& formClass, const QString& caption, const QString& groupTitle,
+                           QWidget* parent)
     : MdiChildForm(parent), m_dm(dm)
 {
     setObjectName(formClass);
@@ -141,36 +140,53 @@ CodeListEditForm::CodeListEditForm(TdmMain& dm, const QString& formClass, const 
     auto* gl = new QVBoxLayout(GroupBox1);
     gl->addWidget(DBGridEh1);
 
-    auto* buttons = new QVBoxLayout;
-    auto button = [&](QPushButton*& b, const char* name, const QString& text) {
-        b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    };
-    button(btnAppend, "btnAppend", QStringLiteral("添加"));
-    button(btnMdy, "btnMdy", QStringLiteral("修改"));
-    button(btnDel, "btnDel", QStringLiteral("删除"));
-    button(btnSave, "btnSave", QStringLiteral("保存"));
-    button(btnCancel, "btnCancel", QStringLiteral("取消"));
-    button(btnClose, "btnClose", QStringLiteral("退出"));
-    buttons->addStretch();
+    m_buttons = new QVBoxLayout;
+    btnClose = new QPushButton(QStringLiteral("退出"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setAutoDefault(false);
+    m_buttons->addWidget(btnClose);
+    m_buttons->addStretch();
+    btnAppend = addButton("btnAppend", QStringLiteral("添加"));
+    btnMdy = addButton("btnMdy", QStringLiteral("修改"));
+    btnDel = addButton("btnDel", QStringLiteral("删除"));
 
     auto* lay = new QHBoxLayout(this);
     lay->addWidget(GroupBox1, 1);
-    lay->addLayout(buttons);
+    lay->addLayout(m_buttons);
+    connect(btnClose, &QPushButton::clicked, this, [this] { CloseMdiChild(this); });
+}
 
+QPushButton* CodeListForm::addButton(const char* name, const QString& text)
+{
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    m_buttons->insertWidget(m_buttons->indexOf(btnClose), b);
+    return b;
+}
+
+void CodeListForm::showEvent(QShowEvent* e)
+{
+    if (!m_placed) {
+        m_placed = true;
+        PlaceAtTopLeft(this);
+    }
+    MdiChildForm::showEvent(e);
+}
+
+void CodeListForm::FormActivate() { ShowNormalSize(this); }
+
+CodeListEditForm::CodeListEditForm(TdmMain& dm, const QString& formClass, const QString& caption,
+                                   const QString& groupTitle, QWidget* parent)
+    : CodeListForm(dm, formClass, caption, groupTitle, parent)
+{
+    btnSave = addButton("btnSave", QStringLiteral("保存"));
+    btnCancel = addButton("btnCancel", QStringLiteral("取消"));
     connect(btnAppend, &QPushButton::clicked, this, Guard::Slot(this, &CodeListEditForm::btnAppendClick));
     connect(btnMdy, &QPushButton::clicked, this, Guard::Slot(this, &CodeListEditForm::btnMdyClick));
     connect(btnDel, &QPushButton::clicked, this, Guard::Slot(this, &CodeListEditForm::btnDelClick));
     connect(btnSave, &QPushButton::clicked, this, Guard::Slot(this, &CodeListEditForm::btnSaveClick));
     connect(btnCancel, &QPushButton::clicked, this, Guard::Slot(this, &CodeListEditForm::btnCancelClick));
-    connect(btnClose, &QPushButton::clicked, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
 }
 
 void CodeListEditForm::setColumns(const QList<QPair<QString, int>>& columns)
@@ -360,14 +376,3 @@ void CodeListEditForm::closeEvent(QCloseEvent* e)
     }
     MdiChildForm::closeEvent(e);
 }
-
-void CodeListEditForm::showEvent(QShowEvent* e)
-{
-    if (!m_placed) {
-        m_placed = true;
-        PlaceAtTopLeft(this);
-    }
-    MdiChildForm::showEvent(e);
-}
-
-void CodeListEditForm::FormActivate() { ShowNormalSize(this); }

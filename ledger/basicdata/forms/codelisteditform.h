@@ -7,6 +7,7 @@
 
 class QGroupBox;
 class QPushButton;
+class QVBoxLayout;
 class TdmMain;
 class VGrid;
 
@@ -56,26 +57,47 @@ private:
     Row m_original;
 };
 
-// The layout and the editing of the settlement-method and abstract windows:
-// a grid edited in place and the buttons 添加, 修改, 删除, 保存, 取消, 退出,
-// enabled by whether a row is pending.
-class CodeListEditForm : public MdiChildForm {
+// The small code-list windows (currencies, settlement methods, abstracts): a
+// grid in a group box and a column of buttons beside it, 添加, 修改, 删除, …,
+// 退出; placed at the top left of the area and never maximised.
+class CodeListForm : public MdiChildForm {
+    Q_OBJECT
+public:
+    CodeListForm(TdmMain& dm, const QString& formClass, const QString& caption, const QString& groupTitle,
+                 QWidget* parent);
+
+    QGroupBox* GroupBox1;
+    VGrid* DBGridEh1;
+    QPushButton *btnAppend, *btnMdy, *btnDel, *btnClose;
+
+    void FormActivate() override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    // A further button of the column, before 退出.
+    QPushButton* addButton(const char* name, const QString& text);
+    TdmMain& m_dm;
+
+private:
+    QVBoxLayout* m_buttons;
+    bool m_placed = false;
+};
+
+// The settlement-method and abstract windows: the grid edited in place, with
+// 保存 and 取消, the buttons enabled by whether a row is pending.
+class CodeListEditForm : public CodeListForm {
     Q_OBJECT
 public:
     CodeListEditForm(TdmMain& dm, const QString& formClass, const QString& caption, const QString& groupTitle,
                      QWidget* parent);
 
-    QGroupBox* GroupBox1;
-    VGrid* DBGridEh1;
-    QPushButton *btnAppend, *btnMdy, *btnDel, *btnSave, *btnCancel, *btnClose;
+    QPushButton *btnSave, *btnCancel;
     RowEditModel* model() const { return m_model; }
 
     // Re-reads the rows; the current row goes to the one with that key when given.
     void Reload(const QVariant& currentKey = {});
     // Saves the pending row; false (and said why) when it was refused or failed.
     bool Post();
-
-    void FormActivate() override;
 
 public slots:
     void btnAppendClick();
@@ -86,7 +108,6 @@ public slots:
     void DataSource1StateChange();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     // The stored rows, in list order.
     virtual QList<RowEditModel::Row> ReadRows() = 0;
     // The refusal before a row is written; empty when it may be.
@@ -99,12 +120,10 @@ protected:
 
     void closeEvent(QCloseEvent* e) override;
     void setColumns(const QList<QPair<QString, int>>& columns);
-    TdmMain& m_dm;
 
 private:
     void PostPendingEdit();
     void currentRowChanged(int current, int previous);
     RowEditModel* m_model = nullptr;
     bool m_moving = false;
-    bool m_placed = false;
 };

@@ -1,12 +1,8 @@
 #include "ledger/basicdata/forms/frmbbtype.h"
 
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
-#include <QVBoxLayout>
 
 #include "common/errors.h"
 #include "common/routines.h"
@@ -15,52 +11,18 @@
 #include "common/widgets/vgrid.h"
 #include "ledger/basicdata/forms/frmbbtypemdy.h"
 #include "ledger/basicdata/forms/radiogroup.h"
-#include "ledger/basicdata/forms/smallwindow.h"
 #include "ledger/shell/dmmain.h"
 
-TfrmBbType::TfrmBbType(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(dm)
+TfrmBbType::TfrmBbType(TdmMain& dm, QWidget* parent)
+    : CodeListForm(dm, QStringLiteral("TfrmBbType"), QStringLiteral("币别设置"), QStringLiteral("币别列表"), parent)
 {
-    setObjectName(QStringLiteral("TfrmBbType"));
-    setWindowTitle(QStringLiteral("币别设置"));
-    MaximiseWhenActive = false;
-
-    GroupBox1 = new QGroupBox(QStringLiteral("币别列表"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    DBGridEh1 = new VGrid(GroupBox1);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setColumns({GridColumn::Text(QStringLiteral("代码"), 78), GridColumn::Text(QStringLiteral("名称"), 128),
                            GridColumn::Text(QStringLiteral("汇率"), 59), GridColumn::Text(QStringLiteral("汇率方式"), 115),
                            GridColumn::Text(QStringLiteral("折算方式"), 130)});
     DBGridEh1->rowsModel();
-    auto* gl = new QVBoxLayout(GroupBox1);
-    gl->addWidget(DBGridEh1);
-
-    auto* buttons = new QVBoxLayout;
-    auto button = [&](QPushButton*& b, const char* name, const QString& text) {
-        b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    };
-    button(btnAppend, "btnAppend", QStringLiteral("添加"));
-    button(btnMdy, "btnMdy", QStringLiteral("修改"));
-    button(btnDel, "btnDel", QStringLiteral("删除"));
-    button(btnClose, "btnClose", QStringLiteral("退出"));
-    buttons->addStretch();
-
-    auto* lay = new QHBoxLayout(this);
-    lay->addWidget(GroupBox1, 1);
-    lay->addLayout(buttons);
-
     connect(btnAppend, &QPushButton::clicked, this, Guard::Slot(this, &TfrmBbType::btnAppendClick));
     connect(btnMdy, &QPushButton::clicked, this, Guard::Slot(this, &TfrmBbType::btnMdyClick));
     connect(btnDel, &QPushButton::clicked, this, Guard::Slot(this, &TfrmBbType::btnDelClick));
-    connect(btnClose, &QPushButton::clicked, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
     connect(DBGridEh1->view(), &QAbstractItemView::doubleClicked, this, Guard::Slot(this, &TfrmBbType::btnMdyClick));
     resize(680, 340);
     OpenList();
@@ -143,14 +105,3 @@ void TfrmBbType::btnDelClick()
     }
     OpenList(r);
 }
-
-void TfrmBbType::showEvent(QShowEvent* e)
-{
-    if (!m_placed) {
-        m_placed = true;
-        PlaceAtTopLeft(this);
-    }
-    MdiChildForm::showEvent(e);
-}
-
-void TfrmBbType::FormActivate() { ShowNormalSize(this); }

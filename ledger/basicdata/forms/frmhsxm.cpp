@@ -1,21 +1,14 @@
 #include "ledger/basicdata/forms/frmhsxm.h"
 
 #include <QAction>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMenu>
-#include <QSplitter>
 #include <QStyle>
 #include <QTableView>
-#include <QToolBar>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include "common/errors.h"
 #include "common/routines.h"
-#include "common/widgets/fonts.h"
 #include "common/widgets/gridexport.h"
 #include "common/widgets/gridprint.h"
 #include "common/widgets/guarded.h"
@@ -25,6 +18,7 @@
 #include "ledger/basicdata/forms/frmhsxmmdy.h"
 #include "ledger/basicdata/forms/frmhsxmmdy2.h"
 #include "ledger/basicdata/forms/frminput.h"
+#include "ledger/basicdata/forms/treelistpage.h"
 #include "ledger/shell/dmmain.h"
 
 namespace {
@@ -47,72 +41,19 @@ TfrmHsxm::TfrmHsxm(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(dm
     setObjectName(QStringLiteral("TfrmHsxm"));
     setWindowTitle(QStringLiteral("核算项目设置"));
 
-    QToolBar* bar = toolBar();
-    auto tool = [&](QAction*& a, const char* name, const QString& text, QStyle::StandardPixmap icon) {
-        a = bar->addAction(style()->standardIcon(icon), text);
-        a->setObjectName(QLatin1String(name));
-    };
-    tool(btnAppend, "btnAppend", QStringLiteral("增加"), QStyle::SP_FileDialogNewFolder);
-    tool(btnMdy, "btnMdy", QStringLiteral("修改"), QStyle::SP_FileDialogDetailedView);
-    tool(btnDel, "btnDel", QStringLiteral("删除"), QStyle::SP_TrashIcon);
-    tool(btnRefresh, "btnRefresh", QStringLiteral("刷新"), QStyle::SP_BrowserReload);
-    tool(btnPrint, "btnPrint", QStringLiteral("打印"), QStyle::SP_DialogSaveButton);
-    tool(btnLocate, "btnLocate", QStringLiteral("定位"), QStyle::SP_FileDialogContentsView);
-    tool(btnExport, "btnExport", QStringLiteral("导出"), QStyle::SP_DriveFDIcon);
-    tool(btnClose, "btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
-
-    lblTitle = new QLabel(QStringLiteral("核算项目"), this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle->setFont(SongTiPoints(14, true));
-    lblTitle->setAlignment(Qt::AlignCenter);
-
-    GroupBox1 = new QGroupBox(QStringLiteral("核算项目类别"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    tv = new QTreeWidget(GroupBox1);
-    tv->setObjectName(QStringLiteral("tv"));
-    tv->setHeaderHidden(true);
+    BuildTreeListPage(this, toolBar(), false,
+                      {QStringLiteral("核算项目"), QStringLiteral("核算项目类别"), QStringLiteral("核算项目明细")}, {200, 700},
+                      false);
     tv->setRootIsDecorated(false);
-    tv->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tv->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto* l1 = new QVBoxLayout(GroupBox1);
-    l1->addWidget(tv);
-
-    GroupBox2 = new QGroupBox(QStringLiteral("核算项目明细"), this);
-    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    grid = new VGrid(GroupBox2);
-    grid->setObjectName(QStringLiteral("grid"));
     grid->setColumns(itemColumns({}));
     grid->rowsModel();
-    grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto* l2 = new QVBoxLayout(GroupBox2);
-    l2->addWidget(grid);
 
-    Splitter1 = new QSplitter(Qt::Horizontal, this);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->addWidget(GroupBox1);
-    Splitter1->addWidget(GroupBox2);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({200, 700});
-
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(4, 0, 4, 4);
-    lay->addWidget(lblTitle);
-    lay->addWidget(Splitter1, 1);
-
-    auto entry = [](QMenu* m, QAction*& a, const char* name, const QString& text) {
-        a = m->addAction(text);
-        a->setObjectName(QLatin1String(name));
-    };
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    entry(PopupMenu1, mnuAdd, "mnuAdd", QStringLiteral("增加项目(&N)"));
-    entry(PopupMenu1, mnuMdy, "mnuMdy", QStringLiteral("修改项目(&M)"));
-    entry(PopupMenu1, mnuDel, "mnuDel", QStringLiteral("删除项目(&D)"));
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    entry(PopupMenu2, mnuAdd2, "mnuAdd2", QStringLiteral("增加类别(&A)"));
-    entry(PopupMenu2, mnuMdy2, "mnuMdy2", QStringLiteral("修改类别(&M)"));
-    entry(PopupMenu2, mnuDel2, "mnuDel2", QStringLiteral("删除类别(&D)"));
+    mnuAdd = MenuEntry(PopupMenu1, "mnuAdd", QStringLiteral("增加项目(&N)"));
+    mnuMdy = MenuEntry(PopupMenu1, "mnuMdy", QStringLiteral("修改项目(&M)"));
+    mnuDel = MenuEntry(PopupMenu1, "mnuDel", QStringLiteral("删除项目(&D)"));
+    mnuAdd2 = MenuEntry(PopupMenu2, "mnuAdd2", QStringLiteral("增加类别(&A)"));
+    mnuMdy2 = MenuEntry(PopupMenu2, "mnuMdy2", QStringLiteral("修改类别(&M)"));
+    mnuDel2 = MenuEntry(PopupMenu2, "mnuDel2", QStringLiteral("删除类别(&D)"));
 
     connect(btnAppend, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::btnAppendClick));
     connect(btnMdy, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::btnMdyClick));
@@ -121,12 +62,7 @@ TfrmHsxm::TfrmHsxm(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(dm
     connect(btnPrint, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::btnPrintClick));
     connect(btnLocate, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::btnLocateClick));
     connect(btnExport, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::btnExportClick));
-    connect(btnClose, &QAction::triggered, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
+    connect(btnClose, &QAction::triggered, this, [this] { CloseMdiChild(this); });
     connect(mnuAdd, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::mnuAddClick));
     connect(mnuMdy, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::mnuMdyClick));
     connect(mnuDel, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::mnuDelClick));
@@ -135,13 +71,6 @@ TfrmHsxm::TfrmHsxm(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(dm
     connect(mnuDel2, &QAction::triggered, this, Guard::Slot(this, &TfrmHsxm::mnuDel2Click));
     connect(PopupMenu2, &QMenu::aboutToShow, this, Guard::Slot(this, &TfrmHsxm::PopupMenu2Popup));
     connect(tv, &QTreeWidget::currentItemChanged, this, Guard::Slot(this, [this] { tvChange(); }));
-    connect(tv, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (QTreeWidgetItem* n = tv->itemAt(pos))
-            tv->setCurrentItem(n);
-        PopupMenu2->popup(tv->viewport()->mapToGlobal(pos));
-    });
-    connect(grid->view(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu1->popup(grid->view()->viewport()->mapToGlobal(pos)); });
     connect(grid->view(), &QAbstractItemView::doubleClicked, this, Guard::Slot(this, &TfrmHsxm::mnuMdyClick));
 
     resize(900, 560);

@@ -1,20 +1,15 @@
 #pragma once
+#include "ledger/basicdata/forms/treelistpage.h"
 #include "ledger/basicdata/hsitems.h"
 #include "ledger/shell/forms/mdichildform.h"
 
 class QAction;
-class QGroupBox;
-class QLabel;
-class QMenu;
-class QSplitter;
-class QTreeWidget;
 class QTreeWidgetItem;
 class TdmMain;
-class VGrid;
 
 // "核算项目设置": the auxiliary item types in a tree and the items of the
 // selected type in a list whose custom columns follow the type's fields.
-class TfrmHsxm : public MdiChildForm {
+class TfrmHsxm : public MdiChildForm, public TreeListPage {
     Q_OBJECT
 public:
     explicit TfrmHsxm(TdmMain& dm, QWidget* parent = nullptr);
@@ -28,13 +23,6 @@ public:
     QString SelectedType() const;
     QString CurrentItemCode() const;
 
-    QAction *btnAppend, *btnMdy, *btnDel, *btnRefresh, *btnPrint, *btnLocate, *btnExport, *btnClose;
-    QLabel* lblTitle;
-    QSplitter* Splitter1;
-    QGroupBox *GroupBox1, *GroupBox2;
-    QTreeWidget* tv;
-    VGrid* grid;
-    QMenu *PopupMenu1, *PopupMenu2;
     QAction *mnuAdd, *mnuMdy, *mnuDel, *mnuAdd2, *mnuMdy2, *mnuDel2;
 
 public slots:

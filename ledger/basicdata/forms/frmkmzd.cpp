@@ -1,21 +1,16 @@
 #include "ledger/basicdata/forms/frmkmzd.h"
 
 #include <QAction>
-#include <QGroupBox>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSplitter>
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include "common/errors.h"
 #include "common/routines.h"
-#include "common/widgets/fonts.h"
 #include "common/widgets/frmsetup.h"
 #include "common/widgets/gridexport.h"
 #include "common/widgets/gridprint.h"
@@ -24,6 +19,7 @@
 #include "common/widgets/vgrid.h"
 #include "ledger/basicdata/forms/frminput.h"
 #include "ledger/basicdata/forms/frmkmzdmdy.h"
+#include "ledger/basicdata/forms/treelistpage.h"
 #include "ledger/shell/dmmain.h"
 
 namespace {
@@ -42,42 +38,11 @@ TfrmKmzd::TfrmKmzd(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     ToolBar1->setMovable(false);
-    auto tool = [&](QAction*& a, const char* name, const QString& text, QStyle::StandardPixmap icon) {
-        a = ToolBar1->addAction(style()->standardIcon(icon), text);
-        a->setObjectName(QLatin1String(name));
-    };
-    tool(btnAppend, "btnAppend", QStringLiteral("增加"), QStyle::SP_FileDialogNewFolder);
-    tool(btnMdy, "btnMdy", QStringLiteral("修改"), QStyle::SP_FileDialogDetailedView);
-    tool(btnDel, "btnDel", QStringLiteral("删除"), QStyle::SP_TrashIcon);
-    tool(btnRefresh, "btnRefresh", QStringLiteral("刷新"), QStyle::SP_BrowserReload);
-    tool(btnPrint, "btnPrint", QStringLiteral("打印"), QStyle::SP_DialogSaveButton);
-    tool(btnLocate, "btnLocate", QStringLiteral("定位"), QStyle::SP_FileDialogContentsView);
-    tool(btnSetup, "btnSetup", QStringLiteral("设置"), QStyle::SP_FileDialogListView);
-    tool(btnExport, "btnExport", QStringLiteral("导出"), QStyle::SP_DriveFDIcon);
-    tool(btnClose, "btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
-
-    lblTitle = new QLabel(QStringLiteral("会计科目"), this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle->setFont(SongTiPoints(14, true));
-    lblTitle->setAlignment(Qt::AlignCenter);
-
-    GroupBox1 = new QGroupBox(QStringLiteral("科目分类"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    tv = new QTreeWidget(GroupBox1);
-    tv->setObjectName(QStringLiteral("tv"));
-    tv->setHeaderHidden(true);
-    tv->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tv->setContextMenuPolicy(Qt::CustomContextMenu);
+    BuildTreeListPage(this, ToolBar1, true, {QStringLiteral("会计科目"), QStringLiteral("科目分类"), QStringLiteral("科目列表")},
+                      {300, 800}, true);
     // Long account names scroll sideways instead of being cut off.
     tv->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tv->header()->setStretchLastSection(false);
-    auto* l1 = new QVBoxLayout(GroupBox1);
-    l1->addWidget(tv);
-
-    GroupBox2 = new QGroupBox(QStringLiteral("科目列表"), this);
-    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    grid = new VGrid(GroupBox2);
-    grid->setObjectName(QStringLiteral("grid"));
     grid->SetupKey = QStringLiteral("Kmzd");
     grid->setColumns({GridColumn::Text(QStringLiteral("科目代码"), 90), GridColumn::Text(QStringLiteral("科目名称"), 150),
                       GridColumn::Text(QStringLiteral("拼音简码"), 70), GridColumn::Text(QStringLiteral("余额方向"), 64),
@@ -87,40 +52,15 @@ TfrmKmzd::TfrmKmzd(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
                       GridColumn::Text(QStringLiteral("是否调汇"), 64), GridColumn::Text(QStringLiteral("外币类别"), 70),
                       GridColumn::Text(QStringLiteral("核算项目"), 140)});
     grid->rowsModel();
-    grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto* l2 = new QVBoxLayout(GroupBox2);
-    l2->addWidget(grid);
 
-    Splitter1 = new QSplitter(Qt::Horizontal, this);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->addWidget(GroupBox1);
-    Splitter1->addWidget(GroupBox2);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({300, 800});
-
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(4, 0, 4, 4);
-    lay->addWidget(ToolBar1);
-    lay->addWidget(lblTitle);
-    lay->addWidget(Splitter1, 1);
-
-    auto entry = [](QMenu* m, QAction*& a, const char* name, const QString& text) {
-        a = m->addAction(text);
-        a->setObjectName(QLatin1String(name));
-    };
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    entry(PopupMenu1, mnuChild, "mnuChild", QStringLiteral("增加下级科目(&N)"));
-    entry(PopupMenu1, mnuSame, "mnuSame", QStringLiteral("增加同级科目(&A)"));
-    entry(PopupMenu1, mnuMdy, "mnuMdy", QStringLiteral("修改科目(&M)"));
-    entry(PopupMenu1, mnuDel, "mnuDel", QStringLiteral("删除科目(&D)"));
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    entry(PopupMenu2, mnuChild2, "mnuChild2", QStringLiteral("增加下级科目(&N)"));
-    entry(PopupMenu2, mnuSame2, "mnuSame2", QStringLiteral("增加同级科目(&A)"));
-    entry(PopupMenu2, mnuMdy2, "mnuMdy2", QStringLiteral("修改科目(&M)"));
-    entry(PopupMenu2, mnuDel2, "mnuDel2", QStringLiteral("删除科目(&D)"));
+    mnuChild = MenuEntry(PopupMenu1, "mnuChild", QStringLiteral("增加下级科目(&N)"));
+    mnuSame = MenuEntry(PopupMenu1, "mnuSame", QStringLiteral("增加同级科目(&A)"));
+    mnuMdy = MenuEntry(PopupMenu1, "mnuMdy", QStringLiteral("修改科目(&M)"));
+    mnuDel = MenuEntry(PopupMenu1, "mnuDel", QStringLiteral("删除科目(&D)"));
+    mnuChild2 = MenuEntry(PopupMenu2, "mnuChild2", QStringLiteral("增加下级科目(&N)"));
+    mnuSame2 = MenuEntry(PopupMenu2, "mnuSame2", QStringLiteral("增加同级科目(&A)"));
+    mnuMdy2 = MenuEntry(PopupMenu2, "mnuMdy2", QStringLiteral("修改科目(&M)"));
+    mnuDel2 = MenuEntry(PopupMenu2, "mnuDel2", QStringLiteral("删除科目(&D)"));
 
     connect(btnAppend, &QAction::triggered, this, Guard::Slot(this, &TfrmKmzd::mnuChild2Click));
     connect(btnMdy, &QAction::triggered, this, Guard::Slot(this, &TfrmKmzd::btnMdyClick));
@@ -143,13 +83,6 @@ TfrmKmzd::TfrmKmzd(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     connect(tv, &QTreeWidget::currentItemChanged, this, Guard::Slot(this, [this] { tvChange(); }));
     connect(tv, &QTreeWidget::itemExpanded, this, Guard::Slot(this, [this](QTreeWidgetItem* n) { SetNodeIcon(n); }));
     connect(tv, &QTreeWidget::itemCollapsed, this, Guard::Slot(this, [this](QTreeWidgetItem* n) { SetNodeIcon(n); }));
-    connect(tv, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (QTreeWidgetItem* n = tv->itemAt(pos))
-            tv->setCurrentItem(n);
-        PopupMenu2->popup(tv->viewport()->mapToGlobal(pos));
-    });
-    connect(grid->view(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu1->popup(grid->view()->viewport()->mapToGlobal(pos)); });
     connect(grid->view(), &QAbstractItemView::doubleClicked, this, Guard::Slot(this, &TfrmKmzd::mnuMdyClick));
 
     resize(1000, 640);

@@ -2,21 +2,16 @@
 #include <QDialog>
 
 #include "ledger/basicdata/accounts.h"
+#include "ledger/basicdata/forms/treelistpage.h"
 
 class QAction;
-class QGroupBox;
-class QLabel;
-class QMenu;
-class QSplitter;
 class QToolBar;
-class QTreeWidget;
 class QTreeWidgetItem;
 class TdmMain;
-class VGrid;
 
 // "会计科目设置": the chart of accounts as a tree of types and accounts, and
 // the list of what the selected node holds. Modal; the opener frees it.
-class TfrmKmzd : public QDialog {
+class TfrmKmzd : public QDialog, public TreeListPage {
     Q_OBJECT
 public:
     explicit TfrmKmzd(TdmMain& dm, QWidget* parent = nullptr);
@@ -40,13 +35,6 @@ public:
     void OpenAddDialog(const QString& code);
 
     QToolBar* ToolBar1;
-    QAction *btnAppend, *btnMdy, *btnDel, *btnRefresh, *btnPrint, *btnLocate, *btnSetup, *btnExport, *btnClose;
-    QLabel* lblTitle;
-    QSplitter* Splitter1;
-    QGroupBox *GroupBox1, *GroupBox2;
-    QTreeWidget* tv;
-    VGrid* grid;
-    QMenu *PopupMenu1, *PopupMenu2;
     QAction *mnuChild, *mnuSame, *mnuMdy, *mnuDel;
     QAction *mnuChild2, *mnuSame2, *mnuMdy2, *mnuDel2;
 

@@ -35,6 +35,14 @@ void MdiChildForm::FormActivate()
 
 void MdiChildForm::FormDeactivate() {}
 
+void CloseMdiChild(QWidget* window)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+        sub->close();
+    else
+        window->close();
+}
+
 void SetTitleLine(QWidget* window, const QString& text)
 {
     if (auto* l = window ? window->findChild<QLabel*>(QStringLiteral("lblTitle")) : nullptr)

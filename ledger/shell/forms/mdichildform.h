@@ -30,6 +30,10 @@ private:
     QPointer<QToolBar> m_toolBar;
 };
 
+// Closes an MDI window the way its frame's close button does (its sub-window
+// goes with it); a window shown on its own just closes.
+void CloseMdiChild(QWidget* window);
+
 // Puts a selection dialog's title text into the window's title line
 // (the label "lblTitle"); windows without one are left alone.
 void SetTitleLine(QWidget* window, const QString& text);
