@@ -148,7 +148,7 @@ void RenumberVouchers(Database& db, int year, int month, const QString& type)
 {
     Transaction t(db);
     db.lockForWrite(QStringLiteral("voucher-number"));
-    const int width = int(TextToInt(ReadParam(db, 23)));
+    const int width = int(TextToInt(ReadParam(db, Param::VoucherNumberWidth)));
     QList<qint64> pids;
     Query q = db.exec(QStringLiteral("select pid from zz_pzmaster where xyear=? and xmonth=? and pztp=? "
                                      "order by cast(pzno as bigint), pid") + db.forUpdateClause(),

@@ -150,6 +150,10 @@ QString DirectionText(const QString& fx, double balance)
 
 // ---- parameters -----------------------------------------------------------------
 
+QString DirectionWord(const QString& fx) { return fx == QLatin1String("J") ? QStringLiteral("借") : QStringLiteral("贷"); }
+
+QString YesNoWord(bool flag) { return flag ? QStringLiteral("是") : QStringLiteral("否"); }
+
 QString ReadParam(Database& db, int pid)
 {
     return db.scalar(QStringLiteral("select pvalue from params where pid=?"), {pid}).toString();
@@ -320,12 +324,12 @@ static QString nextPaddedCode(Database& db, const QString& sql, int widthParam)
 
 QString NextHsTypeCode(Database& db)
 {
-    return nextPaddedCode(db, QStringLiteral("select tpcode from zz_hstype order by tpcode desc limit 1"), 20);
+    return nextPaddedCode(db, QStringLiteral("select tpcode from zz_hstype order by tpcode desc limit 1"), Param::ItemTypeCodeWidth);
 }
 
 QString NextHsItemCode(Database& db, const QString& type)
 {
-    QString result = ZeroPad(1, int(TextToInt(ReadParam(db, 21))));
+    QString result = ZeroPad(1, int(TextToInt(ReadParam(db, Param::ItemCodeWidth))));
     Query q = db.exec(QStringLiteral("select hscode from zz_hsxm where tpcode=? order by hscode desc limit 1"), {type});
     if (q.next()) {
         const QString last = q.str(0);
@@ -357,7 +361,7 @@ QString HsItemName(Database& db, const QString& type, const QString& item)
 
 QString NextCurrencyCode(Database& db)
 {
-    return nextPaddedCode(db, QStringLiteral("select bbcode from zz_bb order by bbcode desc limit 1"), 22);
+    return nextPaddedCode(db, QStringLiteral("select bbcode from zz_bb order by bbcode desc limit 1"), Param::CurrencyCodeWidth);
 }
 
 bool CurrencyExists(Database& db, const QString& code)

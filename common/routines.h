@@ -31,8 +31,21 @@ constexpr double MoneyEpsilon = 0.00002;
 inline bool IsZeroAmount(double v) { return v < MoneyEpsilon && v > -MoneyEpsilon; }
 // "借", "贷" or "平" for a balance already signed by the account's direction.
 QString DirectionText(const QString& fx, double balance);
+// The words of a list: "借"/"贷" for an account's direction ("J" or "D"), "是"/"否" for a flag.
+QString DirectionWord(const QString& fx);
+QString YesNoWord(bool flag);
 
 // ---- parameters ----
+// The numbered parameters of an account set (params.pid).
+namespace Param {
+constexpr int OpeningConfirmed = 0;   // "1" once the opening balances are confirmed, else "0"
+constexpr int Company = 18;           // the company's name, shown as the user of the set
+constexpr int ItemTypeCodeWidth = 20; // digits of a new auxiliary-item type code
+constexpr int ItemCodeWidth = 21;     // digits of a new auxiliary-item code
+constexpr int CurrencyCodeWidth = 22; // digits of a new currency code
+constexpr int VoucherNumberWidth = 23;
+constexpr int MakerMayReview = 24;    // "1": a voucher's maker may review it too
+} // namespace Param
 QString ReadParam(Database& db, int pid);
 void WriteParam(Database& db, int pid, const QString& value);
 

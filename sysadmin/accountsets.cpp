@@ -30,8 +30,8 @@ void writeVoucherTypes(Database& zt, const QStringList& names)
 
 void writeParams(Database& zt, const AccountSetInput& in)
 {
-    WriteParam(zt, 18, in.company);
-    WriteParam(zt, 24, in.selfReview ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteParam(zt, Param::Company, in.company);
+    WriteParam(zt, Param::MakerMayReview, in.selfReview ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void copyChart(Database& sys, Database& zt, int clsid)
@@ -292,8 +292,8 @@ AccountSetDetails LoadAccountSetDetails(TdmMain& dm, const QString& code)
     AccountSetDetails d;
     d.record = LoadAccountSet(dm.conSys, code);
     Database& zt = dm.OpenAccountSet(code);
-    d.company = ReadParam(zt, 18);
-    d.selfReview = ReadParam(zt, 24) == QLatin1String("1");
+    d.company = ReadParam(zt, Param::Company);
+    d.selfReview = ReadParam(zt, Param::MakerMayReview) == QLatin1String("1");
     if (d.record.pzType == CustomVoucherTypePreset) {
         Query q = zt.exec(QStringLiteral("select tpname from zz_pztype order by tpcode"));
         while (q.next())
@@ -333,8 +333,8 @@ void ModifyAccountSet(TdmMain& dm, const AccountSetInput& in)
             oldTypes << qMakePair(q.str(0), q.str(1));
     }
     AccountSetInput oldParams;
-    oldParams.company = ReadParam(zt, 18);
-    oldParams.selfReview = ReadParam(zt, 24) == QLatin1String("1");
+    oldParams.company = ReadParam(zt, Param::Company);
+    oldParams.selfReview = ReadParam(zt, Param::MakerMayReview) == QLatin1String("1");
     {
         Transaction types(zt);
         writeVoucherTypes(zt, VoucherTypeNames(in.pzType, in.customTypes));

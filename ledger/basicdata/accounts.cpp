@@ -42,16 +42,17 @@ AccountSelection PrintSelectionFor(bool typeNode, const QString& key)
 }
 
 static const char* const kAccountListSql =
-    "select kmcode,kmname,hlpcode,"
-    "(case fx when 'J' then '借' else '贷' end) fx,"
-    "(case zbtype when '0' then '普通三栏式' when '1' then '银行三栏式' when '2' then '数量三栏式' "
-    "when '3' then '外币三栏式' when '4' then '多栏式' end) zbtype,"
-    "(case iscash when 1 then '是' else '否' end) iscash,"
-    "(case isbank when 1 then '是' else '否' end) isbank,"
-    "(case isqty when 1 then '是' else '否' end) isqty,"
-    "(case isfc when 1 then '是' else '否' end) isfc,"
-    "(case sfth when 1 then '是' else '否' end) sfth,"
+    "select kmcode,kmname,hlpcode,fx,zbtype,iscash,isbank,isqty,isfc,sfth,"
     "qtydw,fcdw,k.hscode hscode from zz_kmzd k,zz_kmtype t where k.kmtype=t.tpcode";
+
+// The ledger style's name for its code; none for a code outside the five.
+static QString bookStyleWord(const QString& zbtype)
+{
+    static const char* const names[] = {"普通三栏式", "银行三栏式", "数量三栏式", "外币三栏式", "多栏式"};
+    bool ok = false;
+    const int i = zbtype.toInt(&ok);
+    return ok && zbtype.size() == 1 && i >= 0 && i < 5 ? QString::fromUtf8(names[i]) : QString();
+}
 
 QList<AccountListRow> AccountListRows(Database& db, const AccountSelection& s)
 {
@@ -89,13 +90,13 @@ QList<AccountListRow> AccountListRows(Database& db, const AccountSelection& s)
         r.kmcode = q.str("kmcode");
         r.kmname = q.str("kmname");
         r.hlpcode = q.str("hlpcode");
-        r.fx = q.str("fx");
-        r.zbtype = q.str("zbtype");
-        r.iscash = q.str("iscash");
-        r.isbank = q.str("isbank");
-        r.isqty = q.str("isqty");
-        r.isfc = q.str("isfc");
-        r.sfth = q.str("sfth");
+        r.fx = DirectionWord(q.str("fx"));
+        r.zbtype = bookStyleWord(q.str("zbtype"));
+        r.iscash = YesNoWord(q.i("iscash") == 1);
+        r.isbank = YesNoWord(q.i("isbank") == 1);
+        r.isqty = YesNoWord(q.i("isqty") == 1);
+        r.isfc = YesNoWord(q.i("isfc") == 1);
+        r.sfth = YesNoWord(q.i("sfth") == 1);
         r.qtydw = q.str("qtydw");
         r.fcdw = q.str("fcdw");
         r.hscode = q.str("hscode");
@@ -229,8 +230,7 @@ void SaveAccount(Database& db, const AccountCodeLayout& layout, bool adding, con
         if (AccountInUse(db, parent))
             throw VelmarError(QStringLiteral("科目已使用，不能再添加子科目"));
         if (!HasSubAccounts(db, parent)
-            && (HasBalanceRows(db, QStringLiteral("zz_kmye"), QStringLiteral("kmcode=?"), {parent})
-                || HasBalanceRows(db, QStringLiteral("zz_hsye"), QStringLiteral("kmcode=?"), {parent})))
+            && (HasBalanceRows(db, BalanceTable::Accounts, parent) || HasBalanceRows(db, BalanceTable::Items, parent)))
             throw VelmarError(QStringLiteral("科目已有余额，不能增加子科目"));
     }
     if (adding) {
@@ -274,8 +274,7 @@ QString AccountDeleteRefusal(Database& db, const QString& code)
 {
     if (AccountInUse(db, code))
         return QStringLiteral("科目已使用，不能删除！");
-    if (HasBalanceRows(db, QStringLiteral("zz_kmye"), QStringLiteral("kmcode=?"), {code})
-        || HasBalanceRows(db, QStringLiteral("zz_hsye"), QStringLiteral("kmcode=?"), {code}))
+    if (HasBalanceRows(db, BalanceTable::Accounts, code) || HasBalanceRows(db, BalanceTable::Items, code))
         return QStringLiteral("科目已有余额，不能删除！");
     return {};
 }

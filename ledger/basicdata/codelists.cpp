@@ -11,13 +11,16 @@ QString InUseDeleteText() { return QStringLiteral("删除失败，正在使用�
 QList<CurrencyRow> ReadCurrencies(Database& db)
 {
     QList<CurrencyRow> r;
-    Query q = db.exec(QStringLiteral(
-        "select bbcode,bbname,hl,zsfs,hlfs,"
-        "(case zsfs when 0 then '原币*汇率=本位币' else '原币/汇率=本位币' end) zsfs2,"
-        "(case hlfs when 0 then '固定汇率' else '浮动汇率' end) hlfs2 from zz_bb order by bbcode"));
+    Query q = db.exec(QStringLiteral("select bbcode,bbname,hl,zsfs,hlfs from zz_bb order by bbcode"));
+    // A kind left empty reads as the second word.
+    auto isZero = [&q](const char* column) {
+        const QVariant v = q.value(QLatin1String(column));
+        return !v.isNull() && v.toInt() == 0;
+    };
     while (q.next())
         r << CurrencyRow{q.str("bbcode"), q.str("bbname"), q.d("hl"), int(q.i("zsfs")), int(q.i("hlfs")),
-                         q.str("zsfs2"), q.str("hlfs2")};
+                         isZero("zsfs") ? QStringLiteral("原币*汇率=本位币") : QStringLiteral("原币/汇率=本位币"),
+                         isZero("hlfs") ? QStringLiteral("固定汇率") : QStringLiteral("浮动汇率")};
     return r;
 }
 

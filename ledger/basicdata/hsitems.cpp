@@ -192,9 +192,7 @@ bool HsItemOnVouchers(Database& db, const QString& type, const QString& code)
 
 bool HsItemHasBalances(Database& db, const QString& type, const QString& code)
 {
-    return HasBalanceRows(db, QStringLiteral("zz_hsye"),
-                          QStringLiteral("','||hscode||',' like ?") + Database::likeEscapeClause(),
-                          {pairPattern(type, code)});
+    return HasItemBalanceRows(db, type, code);
 }
 
 QString HsItemDeleteRefusal(Database& db, const QString& type, const QString& code)

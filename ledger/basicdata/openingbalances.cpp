@@ -148,7 +148,7 @@ QList<OpeningRow> LoadOpeningRows(Database& db, int year, const QString& type, c
 
 void MarkParentRows(QList<OpeningRow>& rows, const AccountCodeLayout& layout) { MarkParentRowsOf(rows, layout); }
 
-bool OpeningEntryOpen(Database& db) { return ReadParam(db, 0) == QLatin1String("0"); }
+bool OpeningEntryOpen(Database& db) { return ReadParam(db, Param::OpeningConfirmed) == QLatin1String("0"); }
 
 bool SaveOpeningBalance(Database& db, int year, const QString& kmcode, const OpeningValues& values)
 {
@@ -172,7 +172,7 @@ bool ConfirmOpeningBalances(Database& db, const SessionContext& session)
     db.lockForWrite(QStringLiteral("opening-balances"));
     if (OpeningBalancesUnbalanced(db, session))
         return false;
-    WriteParam(db, 0, QStringLiteral("1"));
+    WriteParam(db, Param::OpeningConfirmed, QStringLiteral("1"));
     t.commit();
     return true;
 }

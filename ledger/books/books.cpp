@@ -151,7 +151,7 @@ QString BookTitle(Database& db, const QString& kmcode, const QString& what)
 
 QString PeriodTitleLine(Database& db, const SessionContext& session, int fromPeriod, int toPeriod)
 {
-    QString line = QStringLiteral("单位：") + ReadParam(db, 18) + QStringLiteral("        会计期：")
+    QString line = QStringLiteral("单位：") + ReadParam(db, Param::Company) + QStringLiteral("        会计期：")
                    + QString::number(session.AccountYear) + QStringLiteral("年第") + QString::number(fromPeriod)
                    + QStringLiteral("期");
     if (toPeriod != fromPeriod)

@@ -133,7 +133,7 @@ QString AccountingFunctions::EndDate(int m)
 QString AccountingFunctions::CompanyName()
 {
     if (!m_companyRead) {
-        m_company = ReadParam(m_db, 18);
+        m_company = ReadParam(m_db, Param::Company);
         m_companyRead = true;
     }
     return m_company;

@@ -31,7 +31,7 @@ StoredVoucher readVoucher(Database& zt, qint64 pid)
     return v;
 }
 
-bool selfReviewForbidden(Database& zt) { return ReadParam(zt, 24) == QLatin1String("0"); }
+bool selfReviewForbidden(Database& zt) { return ReadParam(zt, Param::MakerMayReview) == QLatin1String("0"); }
 
 // Why the command cannot run on the voucher as it is stored now; empty when it can.
 QString refusal(const StoredVoucher& v, const SessionContext& session, bool selfForbidden, bool review)

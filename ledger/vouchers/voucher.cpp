@@ -69,7 +69,7 @@ qint64 nextFreeNumber(Database& zt, const QString& type, int month, int year)
 
 QString formatNumber(Database& zt, qint64 n)
 {
-    const qint64 width = TextToInt(ReadParam(zt, 23));
+    const qint64 width = TextToInt(ReadParam(zt, Param::VoucherNumberWidth));
     return width <= 0 ? QString::number(n) : ZeroPad(n, int(width));
 }
 

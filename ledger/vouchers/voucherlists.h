@@ -33,3 +33,16 @@ std::optional<QPair<QString, QString>> FirstItemByCodePrefix(Database& zt, const
 
 // The operators' names of the system database, in operator-number order.
 QStringList OperatorNames(Database& sys);
+
+// What a foreign-amount line needs of its currency: the name, the default rate
+// and the conversion method (zsfs as stored: "0" foreign × rate = amount, else
+// foreign ÷ rate). None when the currency is not in zz_bb.
+struct LineCurrency {
+    QString bbname;
+    double hl = 0;
+    QString zsfs;
+};
+std::optional<LineCurrency> ReadLineCurrency(Database& zt, const QString& bbcode);
+
+// The first and last day of an accounting period as stored (zz_kjq); none when it is not there.
+std::optional<QPair<QString, QString>> PeriodDates(Database& zt, int period);

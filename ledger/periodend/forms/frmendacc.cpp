@@ -80,7 +80,7 @@ void TfrmEndAcc::btnOkClick()
 {
     Database& zt = m_dm.conZt;
     const SessionContext& s = m_dm.session;
-    if (ReadParam(zt, 0) == QLatin1String("0")) {
+    if (ReadParam(zt, Param::OpeningConfirmed) == QLatin1String("0")) {
         Messages::Error(this, QStringLiteral("期初余额尚未进行平衡确认"));
         return;
     }

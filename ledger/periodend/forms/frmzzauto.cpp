@@ -167,7 +167,7 @@ void TfrmZzAuto::btnExecClick()
     if (pid == 0)
         return;
     Database& zt = m_dm.conZt;
-    if (ReadParam(zt, 0) == QLatin1String("0")) {
+    if (ReadParam(zt, Param::OpeningConfirmed) == QLatin1String("0")) {
         Messages::Error(this, QStringLiteral("期初余额尚未进行平衡确认"));
         return;
     }

@@ -250,7 +250,7 @@ void TfrmPz::showEvent(QShowEvent* e)
 void TfrmPz::FormShow()
 {
     Guard::Run(this, [this] {
-        edtDw->setText(ReadParam(m_zt, 18));
+        edtDw->setText(ReadParam(m_zt, Param::Company));
         edtMaster->setText(m_session.SupervisorName);
         edtCheck->clear();
         edtReg->clear();

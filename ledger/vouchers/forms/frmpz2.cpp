@@ -170,7 +170,7 @@ void TfrmPz2::showEvent(QShowEvent* e)
 
 void TfrmPz2::FormShow()
 {
-    edtDw->setText(ReadParam(m_zt, 18));
+    edtDw->setText(ReadParam(m_zt, Param::Company));
     if (Mode == 1) {
         setWindowTitle(QStringLiteral("凭证审核"));
         pnlTitle->setText(QStringLiteral("凭 证 审 核"));

@@ -214,7 +214,7 @@ void TfrmPzQuerySel::btnOkClick()
     f.checkpsn = cboPsnCheck->currentText();
     f.regpsn = cboPsnReg->currentText();
     f.showDetail = chkDetail->isChecked();
-    TitleText = VoucherListTitle(ReadParam(m_dm.conZt, 18), m_dm.session.AccountYear, f.monthFrom, f.monthTo);
+    TitleText = VoucherListTitle(ReadParam(m_dm.conZt, Param::Company), m_dm.session.AccountYear, f.monthFrom, f.monthTo);
     Filter = f;
     accept();
 }
@@ -265,7 +265,7 @@ void TfrmPzSumSel::btnOkClick()
     f.pznoFrom = edtPzno->text().trimmed();
     f.pznoTo = edtPzno2->text().trimmed();
     f.posted = flagOf(cboReg);
-    TitleText = VoucherSumTitle(ReadParam(m_dm.conZt, 18), f.dateFrom, f.dateTo);
+    TitleText = VoucherSumTitle(ReadParam(m_dm.conZt, Param::Company), f.dateFrom, f.dateTo);
     Filter = f;
     accept();
 }

@@ -13,9 +13,11 @@
 #include "common/errors.h"
 #include "common/posting.h"
 #include "common/routines.h"
+#include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "ledger/shell/dmmain.h"
+#include "ledger/vouchers/voucherlists.h"
 
 namespace {
 QLineEdit* infoEdit(QWidget* parent, const char* name)
@@ -51,12 +53,6 @@ TfrmPzReg::TfrmPzReg(TdmMain& dm, QWidget* parent)
         cboKjq->addItem(QString::number(m));
     edtDt = infoEdit(this, "edtDt");
     edtDt2 = infoEdit(this, "edtDt2");
-    btnOk = new QPushButton(QStringLiteral("过账"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setAutoDefault(false);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("会计期间"), this), 0, 0);
@@ -65,19 +61,14 @@ TfrmPzReg::TfrmPzReg(TdmMain& dm, QWidget* parent)
     grid->addWidget(edtDt, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("至"), this), 1, 2);
     grid->addWidget(edtDt2, 1, 3);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(grid);
     outer->addSpacing(8);
-    outer->addLayout(buttons);
+    outer->addLayout(OkCancelRow(this, btnOk, btnCancel, {QStringLiteral("过账")}));
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cboKjq, &QComboBox::currentIndexChanged, this, Guard::Slot(this, [this] { cboKjqChange(); }));
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnOkClick(); }));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmPzReg::showEvent(QShowEvent* e)
@@ -115,16 +106,15 @@ int TfrmPzReg::period() const { return cboKjq->currentIndex() + 1; }
 
 void TfrmPzReg::cboKjqChange()
 {
-    Query q = m_dm.conZt.exec(QStringLiteral("select sdt,edt from zz_kjq where kjq=?"), {period()});
-    const bool found = q.next();
-    edtDt->setText(found ? isoDate(q.str(0)) : QString());
-    edtDt2->setText(found ? isoDate(q.str(1)) : QString());
+    const std::optional<QPair<QString, QString>> dates = PeriodDates(m_dm.conZt, period());
+    edtDt->setText(dates ? isoDate(dates->first) : QString());
+    edtDt2->setText(dates ? isoDate(dates->second) : QString());
 }
 
 void TfrmPzReg::btnOkClick()
 {
     Database& zt = m_dm.conZt;
-    if (ReadParam(zt, 0) == QLatin1String("0")) {
+    if (ReadParam(zt, Param::OpeningConfirmed) == QLatin1String("0")) {
         Messages::Error(this, QStringLiteral("期初余额尚未进行平衡确认"));
         return;
     }

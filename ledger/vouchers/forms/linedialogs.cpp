@@ -12,6 +12,8 @@
 
 #include "common/widgets/guarded.h"
 #include "common/routines.h"
+#include "common/widgets/dialogrow.h"
+#include "ledger/vouchers/voucherlists.h"
 
 QFont VoucherFont(int pixels, bool bold)
 {
@@ -32,28 +34,6 @@ void FocusNextControl(QWidget* from)
             return;
         }
 }
-
-namespace LineDialogMath {
-
-double UnitPrice(double amount, double quantity, double price) { return quantity > 0 ? amount / quantity : price; }
-
-double QuantityAmount(double quantity, double price) { return RoundDecimals(quantity * price, 2); }
-
-double ForeignAmount(const QString& method, double amount, double rate, double foreign)
-{
-    if (method == QLatin1String("0"))
-        return rate > 0 ? RoundDecimals(amount / rate, 2) : foreign;
-    return RoundDecimals(amount * rate, 2);
-}
-
-double CurrencyAmount(const QString& method, double foreign, double rate, double amount)
-{
-    if (method == QLatin1String("0"))
-        return RoundDecimals(rate * foreign, 2);
-    return rate > MoneyEpsilon ? RoundDecimals(foreign / rate, 2) : amount;
-}
-
-} // namespace LineDialogMath
 
 // ---- NumberEdit ---------------------------------------------------------------------------
 
@@ -96,24 +76,6 @@ bool enterMovesOn(QDialog* dlg, QObject* o, QEvent* e)
     return true;
 }
 
-// The 确定/取消 row of the line dialogs. Neither button is a default button:
-// Enter moves between the fields. 取消 closes; what 确定 does is the dialog's.
-QHBoxLayout* okCancelRow(QDialog* dlg, QPushButton*& ok, QPushButton*& cancel)
-{
-    ok = new QPushButton(QStringLiteral("确定"), dlg);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    cancel = new QPushButton(QStringLiteral("取消"), dlg);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    ok->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return row;
-}
-
 } // namespace
 
 // ---- quantity --------------------------------------------------------------------------------
@@ -135,7 +97,7 @@ TfrmInputQty::TfrmInputQty(const QString& unit, double quantity, double price, d
     form->addRow(QStringLiteral("单价："), edtDj);
     auto* box = new QVBoxLayout(this);
     box->addLayout(form);
-    box->addLayout(okCancelRow(this, btnOk, btnCancel));
+    box->addLayout(OkCancelRow(this, btnOk, btnCancel));
     edtSl->setValue(quantity);
     edtDj->setValue(price);
     connect(edtSl, &NumberEdit::valueEdited, this, [this](double q) {
@@ -184,7 +146,7 @@ TfrmInputFc::TfrmInputFc(Database zt, const QString& currency, double foreign, d
     form->addRow(QStringLiteral("外币金额："), edtWje);
     auto* box = new QVBoxLayout(this);
     box->addLayout(form);
-    box->addLayout(okCancelRow(this, btnOk, btnCancel));
+    box->addLayout(OkCancelRow(this, btnOk, btnCancel));
     edtWje->setValue(foreign);
     edtHl->setValue(rate);
     connect(edtHl, &NumberEdit::valueEdited, this, Guard::Slot(this, &TfrmInputFc::edtHlChange));
@@ -200,13 +162,13 @@ TfrmInputFc::TfrmInputFc(Database zt, const QString& currency, double foreign, d
 
 void TfrmInputFc::FormShow()
 {
-    Query q = m_zt.exec(QStringLiteral("select bbname,hl,zsfs from zz_bb where bbcode=?"), {m_currency});
-    if (!q.next())
+    const std::optional<LineCurrency> c = ReadLineCurrency(m_zt, m_currency);
+    if (!c)
         return; // the divide method, no name, no default rate
-    m_method = q.str(QStringLiteral("zsfs"));
-    lblDw->setText(q.str(QStringLiteral("bbname")));
+    m_method = c->zsfs;
+    lblDw->setText(c->bbname);
     if (edtHl->value() < MoneyEpsilon) {
-        edtHl->setValue(q.d(QStringLiteral("hl")));
+        edtHl->setValue(c->hl);
         edtHlChange(edtHl->value());
     }
 }
@@ -252,7 +214,7 @@ TfrmPzLocate::TfrmPzLocate(Database zt, const SessionContext& session, QWidget* 
     form->addRow(QStringLiteral("凭 证 号"), edtPzno);
     auto* box = new QVBoxLayout(this);
     box->addWidget(group);
-    box->addLayout(okCancelRow(this, btnOk, btnCancel));
+    box->addLayout(OkCancelRow(this, btnOk, btnCancel));
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, &TfrmPzLocate::btnOkClick));
     for (QWidget* w : {static_cast<QWidget*>(cboMonth), static_cast<QWidget*>(cboPztp), static_cast<QWidget*>(edtPzno),
                        static_cast<QWidget*>(btnOk), static_cast<QWidget*>(btnCancel)})
@@ -266,14 +228,13 @@ TfrmPzLocate::TfrmPzLocate(Database zt, const SessionContext& session, QWidget* 
     cboMonth->setFocus();
 }
 
-QString TfrmPzLocate::firstNumber() const { return ZeroPad(1, int(TextToInt(ReadParam(const_cast<Database&>(m_zt), 23)))); }
+QString TfrmPzLocate::firstNumber() const { return ZeroPad(1, int(TextToInt(ReadParam(const_cast<Database&>(m_zt), Param::VoucherNumberWidth)))); }
 
 void TfrmPzLocate::FormShow()
 {
     cboMonth->setCurrentIndex(CurrentOpenPeriod(m_zt, m_session) - 1); // none when every period is closed
-    Query q = m_zt.exec(QStringLiteral("select tpcode,tpname from zz_pztype order by tpcode"));
-    while (q.next())
-        cboPztp->addItem(ListItem(q.str(0), q.str(1)));
+    for (const auto& [code, name] : VoucherTypeList(m_zt))
+        cboPztp->addItem(ListItem(code, name));
     cboPztp->setCurrentIndex(cboPztp->count() > 0 ? 0 : -1);
     if (edtPzno->text().isEmpty())
         edtPzno->setText(firstNumber());

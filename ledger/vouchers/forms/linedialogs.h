@@ -4,6 +4,7 @@
 
 #include "common/database.h"
 #include "common/session.h"
+#include "ledger/vouchers/linemath.h"
 
 class QComboBox;
 class QLabel;
@@ -13,16 +14,6 @@ class QPushButton;
 QFont VoucherFont(int pixels, bool bold = false);
 // Enter moves on: the next control in the tab order that can take the focus.
 void FocusNextControl(QWidget* from);
-
-// The arithmetic of the two line dialogs, apart from their widgets.
-namespace LineDialogMath {
-// Unit price proposed when the quantity changes; the price as it was for a quantity of 0 or less.
-double UnitPrice(double amount, double quantity, double price);
-double QuantityAmount(double quantity, double price);
-// Foreign amount proposed when the rate changes ("0": foreign × rate = amount).
-double ForeignAmount(const QString& method, double amount, double rate, double foreign);
-double CurrencyAmount(const QString& method, double foreign, double rate, double amount);
-}
 
 // A number field shown with two decimals that keeps the value it was given
 // (an unrounded unit price stays unrounded until the user types).
