@@ -37,6 +37,8 @@
 #include "ledger/basicdata/forms/radiogroup.h"
 #include "ledger/shell/dmmain.h"
 #include "ledger/shell/forms/frmmain.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/modaldriver.h"
 #include "tests/support/testsupport.h"
 
 // The basic-data windows driven as a book-keeper would, in the demonstration set.
@@ -75,47 +77,6 @@ private slots:
 };
 
 namespace {
-
-// The demonstration set open as after a login.
-struct Demo {
-    explicit Demo(const QString& engine) : f(engine)
-    {
-        f.createSystemAndDemo();
-        dm.conZt = f.engine().open(QStringLiteral("kvtdemo"));
-        dm.conSys = f.engine().open(QStringLiteral("kvtsys"));
-        dm.session = TestFixture::session({4, 2, 2});
-        dm.session.AccountSetName = QStringLiteral("明远商贸演示帐套");
-    }
-    TestFixture f;
-    TdmMain dm; // closed before the fixture drops the databases
-};
-
-// Acts on the next modal window; exec() would block the test otherwise.
-class OnNextModal : public QObject {
-public:
-    explicit OnNextModal(std::function<void(QWidget*)> act) : m_act(std::move(act))
-    {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || !w->isVisible())
-                return;
-            m_timer.stop();
-            seen = w->objectName();
-            QPointer<QWidget> guard(w);
-            m_act(w);
-            if (guard && guard->isVisible())
-                if (auto* d = qobject_cast<QDialog*>(guard.data()))
-                    d->reject();
-        });
-        m_timer.start();
-    }
-    QString seen;
-
-private:
-    std::function<void(QWidget*)> m_act;
-    QTimer m_timer;
-};
 
 template <typename T>
 T* child(QWidget* w, const char* name)
@@ -175,7 +136,7 @@ QString logged(Database& sys)
 void TstBasicDataForms::kmzdTreeAndList()
 {
     QFETCH(QString, engine);
-    Demo d(engine);
+    LedgerFixture d(engine);
     TfrmKmzd w(d.dm);
     QCOMPARE(w.windowTitle(), QStringLiteral("会计科目设置"));
     QCOMPARE(logged(d.dm.conSys), QStringLiteral("会计科目设置"));
@@ -204,7 +165,7 @@ void TstBasicDataForms::kmzdTreeAndList()
     QCOMPARE(listCodes(w), QStringList{"100201"});
     // Printing takes the whole branch, then the list shows its own rows again.
     int printed = -1;
-    OnNextModal preview([&](QWidget*) { printed = w.grid->rowCount(); });
+    ModalDriver preview([&](QWidget*) { printed = w.grid->rowCount(); });
     select(w.tv, "2221");
     w.btnPrintClick();
     QCOMPARE(printed, 16);
@@ -216,7 +177,7 @@ void TstBasicDataForms::kmzdTreeAndList()
 
     // Locating finds a node inside a collapsed branch.
     w.tv->collapseAll();
-    OnNextModal typed([](QWidget* dlg) {
+    ModalDriver typed([](QWidget* dlg) {
         QCOMPARE(dlg->windowTitle(), QStringLiteral("定位"));
         child<QLineEdit>(dlg, "Edit1")->setText("22210102");
         child<QPushButton>(dlg, "btnOk")->click();
@@ -225,7 +186,7 @@ void TstBasicDataForms::kmzdTreeAndList()
     w.btnLocateClick();
     QCOMPARE(w.tv->currentItem()->text(0), QStringLiteral("22210102-销项税额"));
     QCOMPARE(listCodes(w), QStringList{"22210102"});
-    OnNextModal unknown([](QWidget* dlg) {
+    ModalDriver unknown([](QWidget* dlg) {
         child<QLineEdit>(dlg, "Edit1")->setText("9999");
         child<QPushButton>(dlg, "btnOk")->click();
     });
@@ -237,11 +198,11 @@ void TstBasicDataForms::kmzdTreeAndList()
 void TstBasicDataForms::kmzdAddSubAccount()
 {
     QFETCH(QString, engine);
-    Demo d(engine);
+    LedgerFixture d(engine);
     TfrmKmzd w(d.dm);
     select(w.tv, "1002");
     Messages::Recorder rec;
-    OnNextModal add([&](QWidget* w) {
+    ModalDriver add([&](QWidget* w) {
         auto* dlg = static_cast<TfrmKmzdMdy*>(w);
         QCOMPARE(dlg->windowTitle(), QStringLiteral("增加科目"));
         QCOMPARE(dlg->edtCode->text(), QStringLiteral("100204"));
@@ -260,7 +221,7 @@ void TstBasicDataForms::kmzdAddSubAccount()
         dlg->btnCancel->click();
     });
     w.mnuChild2Click();
-    QCOMPARE(add.seen, QStringLiteral("TfrmKmzdMdy"));
+    QCOMPARE(add.seen(), QStringLiteral("TfrmKmzdMdy"));
     const AccountRecord a = ReadAccount(d.dm.conZt, "100204");
     QCOMPARE(a.kmname, QStringLiteral("中国银行"));
     QCOMPARE(a.kmtype, QStringLiteral("1"));
@@ -278,38 +239,38 @@ void TstBasicDataForms::kmzdAddSubAccount()
 
 void TstBasicDataForms::kmzdAddRefused()
 {
-    Demo d(QStringLiteral("sqlite"));
+    LedgerFixture d(QStringLiteral("sqlite"));
     TfrmKmzd w(d.dm);
     Messages::Recorder rec;
     {
-        OnNextModal none([](QWidget*) {});
+        ModalDriver none([](QWidget*) {});
         select(w.tv, "1001"); // has voucher lines
         w.mnuChild2Click();
         select(w.tv, "22210101"); // last level
         w.mnuChild2Click();
         QTest::qWait(20);
-        QCOMPARE(none.seen, QString());
+        QCOMPARE(none.seen(), QString());
     }
     QCOMPARE(rec.texts(), (QStringList{"科目已使用，不能再添加子科目", "已达最大级数，不能再添加子科目"}));
     select(w.tv, "1221");
     w.grid->view()->setCurrentIndex(w.grid->model()->index(1, 0)); // 122102: balances only
     QCOMPARE(w.CurrentListCode(), QStringLiteral("122102"));
-    OnNextModal child([](QWidget* w) {
+    ModalDriver child([](QWidget* w) {
         QCOMPARE(static_cast<TfrmKmzdMdy*>(w)->edtCode->text(), QStringLiteral("12210201"));
     });
     w.mnuChildClick();
-    QCOMPARE(child.seen, QStringLiteral("TfrmKmzdMdy"));
+    QCOMPARE(child.seen(), QStringLiteral("TfrmKmzdMdy"));
 }
 
 void TstBasicDataForms::kmzdModify()
 {
     QFETCH(QString, engine);
-    Demo d(engine);
+    LedgerFixture d(engine);
     TfrmKmzd w(d.dm);
     select(w.tv, "5601");
     QCOMPARE(w.CurrentListCode(), QStringLiteral("560101"));
     Messages::Recorder rec;
-    OnNextModal modify([](QWidget* w) {
+    ModalDriver modify([](QWidget* w) {
         auto* dlg = static_cast<TfrmKmzdMdy*>(w);
         QCOMPARE(dlg->windowTitle(), QStringLiteral("修改科目"));
         QVERIFY(!dlg->edtCode->isEnabled());
@@ -332,7 +293,7 @@ void TstBasicDataForms::kmzdModify()
     // A parent account may not carry item types; the dialog stays open.
     rec.clear();
     select(w.tv, "5601");
-    OnNextModal parent([&](QWidget* w) {
+    ModalDriver parent([&](QWidget* w) {
         auto* dlg = static_cast<TfrmKmzdMdy*>(w);
         dlg->chkHs->setChecked(true);
         dlg->btnYes->click();
@@ -346,7 +307,7 @@ void TstBasicDataForms::kmzdModify()
 void TstBasicDataForms::kmzdDelete()
 {
     QFETCH(QString, engine);
-    Demo d(engine);
+    LedgerFixture d(engine);
     TfrmKmzd w(d.dm);
     activate(&w);
     Messages::Recorder rec;
@@ -395,7 +356,7 @@ void TstBasicDataForms::kmzdDelete()
 
 void TstBasicDataForms::kmzdMdyChecksAndFields()
 {
-    Demo d(QStringLiteral("sqlite"));
+    LedgerFixture d(QStringLiteral("sqlite"));
     TfrmKmzdMdy dlg(d.dm);
     dlg.Mode = 1;
     QCOMPARE(dlg.cboFx->currentText(), QStringLiteral("借"));
@@ -453,11 +414,8 @@ void TstBasicDataForms::kmzdMdyChecksAndFields()
 // A chart whose type codes are not 1, 2, 3, ... still gets the right type.
 void TstBasicDataForms::kmzdMdyTypeFoundByCode()
 {
-    TestFixture f(QStringLiteral("sqlite"));
-    TdmMain dm;
-    dm.conZt = f.createAccountSet();
-    dm.conSys = f.createSystem();
-    dm.session = TestFixture::session({4, 2, 2});
+    LedgerFixture l(QStringLiteral("sqlite"), LedgerFixture::Empty);
+    TdmMain& dm = l.dm;
     dm.conZt.exec("insert into zz_kmtype(tpcode,tpname) values('2','负债'),('5','损益')");
     dm.conZt.exec("insert into zz_kmzd(kmcode,kmname,kmtype) values('5001','主营业务收入','5')");
     {
@@ -467,18 +425,18 @@ void TstBasicDataForms::kmzdMdyTypeFoundByCode()
     }
     TfrmKmzd w(dm);
     select(w.tv, "5");
-    OnNextModal add([](QWidget* w) {
+    ModalDriver add([](QWidget* w) {
         auto* dlg = static_cast<TfrmKmzdMdy*>(w);
         QCOMPARE(dlg->edtCode->text(), QStringLiteral("5002"));
         QCOMPARE(dlg->cboTp->currentText(), QStringLiteral("[5]损益"));
     });
     w.mnuChild2Click();
-    QCOMPARE(add.seen, QStringLiteral("TfrmKmzdMdy"));
+    QCOMPARE(add.seen(), QStringLiteral("TfrmKmzdMdy"));
 }
 
 void TstBasicDataForms::kmzdColumnSetup()
 {
-    Demo d(QStringLiteral("sqlite"));
+    LedgerFixture d(QStringLiteral("sqlite"));
     WriteIniString(QStringLiteral("Kmzd"), QStringLiteral("col2"), QStringLiteral("0"));
     TfrmKmzd w(d.dm);
     QCOMPARE(w.grid->SetupKey, QStringLiteral("Kmzd"));
@@ -491,7 +449,7 @@ void TstBasicDataForms::kmzdColumnSetup()
 
 void TstBasicDataForms::hsxmColumnsFollowFields()
 {
-    Demo d(QStringLiteral("sqlite"));
+    LedgerFixture d(QStringLiteral("sqlite"));
     TfrmHsxm w(d.dm);
     QCOMPARE(w.tv->topLevelItemCount(), 4);
     QCOMPARE(w.tv->currentItem()->text(0), QStringLiteral("01-部门"));
@@ -509,13 +467,13 @@ void TstBasicDataForms::hsxmColumnsFollowFields()
     QVERIFY(!w.grid->isColumnVisible(2));
 
     Messages::Recorder rec;
-    OnNextModal found([](QWidget* dlg) {
+    ModalDriver found([](QWidget* dlg) {
         child<QLineEdit>(dlg, "Edit1")->setText("003");
         child<QPushButton>(dlg, "btnOk")->click();
     });
     w.btnLocateClick();
     QCOMPARE(w.CurrentItemCode(), QStringLiteral("003"));
-    OnNextModal missing([](QWidget* dlg) {
+    ModalDriver missing([](QWidget* dlg) {
         child<QLineEdit>(dlg, "Edit1")->setText("03");
         child<QPushButton>(dlg, "btnOk")->click();
     });
@@ -526,10 +484,10 @@ void TstBasicDataForms::hsxmColumnsFollowFields()
 void TstBasicDataForms::hsxmTypesAndItems()
 {
     QFETCH(QString, engine);
-    Demo d(engine);
+    LedgerFixture d(engine);
     TfrmHsxm w(d.dm);
     Messages::Recorder rec;
-    OnNextModal addType([&](QWidget* w) {
+    ModalDriver addType([&](QWidget* w) {
         auto* dlg = static_cast<TfrmHsxmMdy2*>(w);
         QCOMPARE(dlg->windowTitle(), QStringLiteral("增加核算项目类别"));
         QCOMPARE(dlg->edtCode->text(), QStringLiteral("05"));
@@ -549,7 +507,7 @@ void TstBasicDataForms::hsxmTypesAndItems()
     QVERIFY(!w.grid->isColumnVisible(4));
 
     rec.clear();
-    OnNextModal addItem([&](QWidget* w) {
+    ModalDriver addItem([&](QWidget* w) {
         auto* dlg = static_cast<TfrmHsxmMdy*>(w);
         QCOMPARE(dlg->windowTitle(), QStringLiteral("增加核算项目"));
         QCOMPARE(dlg->grid->rowCount(), 5);
@@ -572,7 +530,7 @@ void TstBasicDataForms::hsxmTypesAndItems()
     QCOMPARE(w.grid->displayText(0, 2), QStringLiteral("筹备"));
 
     rec.clear();
-    OnNextModal modify([](QWidget* w) {
+    ModalDriver modify([](QWidget* w) {
         auto* dlg = static_cast<TfrmHsxmMdy*>(w);
         QCOMPARE(dlg->windowTitle(), QStringLiteral("修改核算项目"));
         QCOMPARE(dlg->Value(0), QStringLiteral("001"));
@@ -584,7 +542,7 @@ void TstBasicDataForms::hsxmTypesAndItems()
     QCOMPARE(w.grid->displayText(0, 1), QStringLiteral("新店开业工程"));
 
     // With items, the fields of the type are locked; the name may change.
-    OnNextModal modifyType([](QWidget* w) {
+    ModalDriver modifyType([](QWidget* w) {
         auto* dlg = static_cast<TfrmHsxmMdy2*>(w);
         QVERIFY(!dlg->edtCode->isEnabled());
         QVERIFY(!dlg->Memo1->isEnabled());
@@ -601,7 +559,7 @@ void TstBasicDataForms::hsxmTypesAndItems()
 void TstBasicDataForms::hsxmDeletions()
 {
     QFETCH(QString, engine);
-    Demo d(engine);
+    LedgerFixture d(engine);
     TfrmHsxm w(d.dm);
     activate(&w);
     Messages::Recorder rec;
@@ -647,7 +605,7 @@ void TstBasicDataForms::hsxmDeletions()
 
 void TstBasicDataForms::hsxmTypeDialog()
 {
-    Demo d(QStringLiteral("sqlite"));
+    LedgerFixture d(QStringLiteral("sqlite"));
     TfrmHsxmMdy2 dlg(d.dm);
     dlg.Mode = 1;
     Messages::Recorder rec;
@@ -668,7 +626,7 @@ void TstBasicDataForms::hsxmTypeDialog()
 
 void TstBasicDataForms::hsxmItemDialogKeys()
 {
-    Demo d(QStringLiteral("sqlite"));
+    LedgerFixture d(QStringLiteral("sqlite"));
     TfrmHsxmMdy dlg(d.dm);
     dlg.TypeCode = "02";
     dlg.FillItemRows();
@@ -693,8 +651,8 @@ void TstBasicDataForms::hsxmItemDialogKeys()
 
 void TstBasicDataForms::selHsxm()
 {
-    Demo d(QStringLiteral("sqlite"));
-    OnNextModal pick([](QWidget* w) {
+    LedgerFixture d(QStringLiteral("sqlite"));
+    ModalDriver pick([](QWidget* w) {
         auto* dlg = static_cast<TfrmSelHsxm*>(w);
         QCOMPARE(dlg->windowTitle(), QStringLiteral("请选择核算项目"));
         QCOMPARE(dlg->tv->topLevelItemCount(), 7);
@@ -709,7 +667,7 @@ void TstBasicDataForms::selHsxm()
     QCOMPARE(code, QStringLiteral("005"));
     QCOMPARE(name, QStringLiteral("孙志强"));
 
-    OnNextModal nothing([](QWidget* w) {
+    ModalDriver nothing([](QWidget* w) {
         auto* dlg = static_cast<TfrmSelHsxm*>(w);
         dlg->tv->clearSelection();
         dlg->tv->setCurrentItem(nullptr);
@@ -727,12 +685,12 @@ void TstBasicDataForms::selHsxm()
 void TstBasicDataForms::currencies()
 {
     QFETCH(QString, engine);
-    Demo d(engine);
+    LedgerFixture d(engine);
     auto* w = new TfrmBbType(d.dm);
     QPointer<TfrmBbType> guard(w);
     QCOMPARE(w->DBGridEh1->rowCount(), 2);
     Messages::Recorder rec;
-    OnNextModal add([&](QWidget* w) {
+    ModalDriver add([&](QWidget* w) {
         auto* dlg = static_cast<TfrmBbTypeMdy*>(w);
         QCOMPARE(dlg->windowTitle(), QStringLiteral("增加币别"));
         QCOMPARE(dlg->edtCode->text(), QStringLiteral("03"));
@@ -762,7 +720,7 @@ void TstBasicDataForms::currencies()
     QCOMPARE(w->DBGridEh1->displayText(2, 4), QStringLiteral("原币/汇率=本位币"));
 
     w->DBGridEh1->view()->setCurrentIndex(w->DBGridEh1->model()->index(1, 0));
-    OnNextModal modify([](QWidget* w) {
+    ModalDriver modify([](QWidget* w) {
         auto* dlg = static_cast<TfrmBbTypeMdy*>(w);
         QCOMPARE(dlg->windowTitle(), QStringLiteral("修改币别"));
         QCOMPARE(dlg->edtName->text(), QStringLiteral("港币"));
@@ -790,7 +748,7 @@ void TstBasicDataForms::currencies()
 void TstBasicDataForms::settlementGrid()
 {
     QFETCH(QString, engine);
-    Demo d(engine);
+    LedgerFixture d(engine);
     auto* w = new TfrmJsType(d.dm);
     QPointer<TfrmJsType> guard(w);
     activate(w);
@@ -855,7 +813,7 @@ void TstBasicDataForms::settlementGrid()
 
 void TstBasicDataForms::abstractsGrid()
 {
-    Demo d(QStringLiteral("sqlite"));
+    LedgerFixture d(QStringLiteral("sqlite"));
     auto* w = new TfrmBrief(d.dm);
     QPointer<TfrmBrief> guard(w);
     RowEditModel* m = w->model();
@@ -889,20 +847,20 @@ void TstBasicDataForms::abstractsGrid()
 
 void TstBasicDataForms::mainWindowCommands()
 {
-    Demo d(QStringLiteral("sqlite"));
+    LedgerFixture d(QStringLiteral("sqlite"));
     RegisterBasicDataWindows();
     TfrmMain w(d.dm);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    OnNextModal chart([](QWidget* dlg) { QVERIFY(dlg->isMaximized()); });
-    w.mnuKmzdClick();
-    QCOMPARE(chart.seen, QStringLiteral("TfrmKmzd"));
+    ModalDriver chart([](QWidget* dlg) { QVERIFY(dlg->isMaximized()); });
+    w.RunCommand("mnuKmzd");
+    QCOMPARE(chart.seen(), QStringLiteral("TfrmKmzd"));
 
-    w.mnuKcCbAdjustClick();
-    w.N29Click();
-    w.N4Click();
-    w.N7Click();
-    w.mnuKcCbAdjustClick(); // brought to the front, not opened twice
+    w.RunCommand("mnuKcCbAdjust");
+    w.RunCommand("N29");
+    w.RunCommand("N4");
+    w.RunCommand("N7");
+    w.RunCommand("mnuKcCbAdjust"); // brought to the front, not opened twice
     QStringList opened;
     for (QMdiSubWindow* sub : w.MDIClient->subWindowList())
         opened << sub->widget()->objectName();

@@ -16,6 +16,7 @@
 #include "ledger/basicdata/forms/frmkmyehs.h"
 #include "ledger/basicdata/openingbalances.h"
 #include "ledger/shell/dmmain.h"
+#include "tests/support/ledgerfixture.h"
 #include "tests/support/testsupport.h"
 
 // Opening balances: leaf entry, the roll-up to every ancestor, item balances
@@ -352,18 +353,8 @@ void TstKmye::concurrentSiblings()
 }
 
 namespace {
-struct WindowEnv {
-    explicit WindowEnv(const QString& engine)
-        : f(engine)
-    {
-        dm.conSys = f.createSystem();
-        dm.conZt = f.createAccountSet();
-        dm.session = TestFixture::session({4, 2, 2}, 2026, 1);
-        chart(dm.conZt);
-    }
-    ~WindowEnv() { dm.conZt = Database(), dm.conSys = Database(); }
-    TestFixture f;
-    TdmMain dm;
+struct WindowEnv : LedgerFixture {
+    explicit WindowEnv(const QString& engine) : LedgerFixture(engine, LedgerFixture::Empty) { chart(dm.conZt); }
 };
 
 int rowOf(const OpeningRowsModel* m, const QString& code)

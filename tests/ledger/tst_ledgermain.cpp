@@ -12,10 +12,12 @@
 #include "ledger/shell/dmmain.h"
 #include "ledger/shell/forms/frmlogin.h"
 #include "ledger/shell/forms/frmmain.h"
+#include "ledger/shell/forms/ledgercommands.h"
 #include "ledger/shell/forms/ledgerwindows.h"
 #include "ledger/shell/forms/mdichildform.h"
 #include "ledger/shell/login.h"
 #include "ledger/shell/permissions.h"
+#include "tests/support/ledgerfixture.h"
 #include "tests/support/testsupport.h"
 
 // Stands in for a window of a later subsystem.
@@ -91,10 +93,9 @@ const int Year = 2026;
 
 // A logged-in data module on kvtsys (seeded operators, password "") and the
 // account sets "000" and "001".
-struct Logged {
-    TestFixture f;
-    TdmMain dm;
-    explicit Logged(const QString& engine, const QString& operNo = QStringLiteral("001")) : f(engine)
+struct Logged : LedgerFixture {
+    explicit Logged(const QString& engine, const QString& operNo = QStringLiteral("001"))
+        : LedgerFixture(engine, LedgerFixture::Nothing)
     {
         Database sys = f.createSystem();
         sys.exec("delete from ztparam");
@@ -229,23 +230,32 @@ void TstLedgerMain::commandsAsDesigned()
             r << (a->isSeparator() ? QStringLiteral("-") : a->text() + ':' + QString::number(TagOf(a)));
         return r;
     };
-    QCOMPARE(items(w.m1), (QStringList{"填制凭证:1001", "凭证审核:1003", "凭证过账:1005", "凭证查询:1007", "凭证汇总:1009"}));
-    QCOMPARE(items(w.m2), (QStringList{"总分类帐:1301", "明细帐:1303", "帐龄分析:1305"}));
-    QCOMPARE(items(w.m3), (QStringList{"核算项目明细表:1501", "核算项目汇总表:1503", "科目余额表:1505", "会计报表:1507"}));
-    QCOMPARE(items(w.m4), (QStringList{"期末调汇:1701", "自动转帐:1703", "期末结帐:1705", "-", "反过账处理:1709",
-                                      "反结帐处理:1707"}));
-    QCOMPARE(items(w.m7), (QStringList{"会计科目:2301", "核算项目:2303", "结算方式:2305", "币别设置:2307", "摘要设置:2308",
-                                      "-", "期初余额:2309"}));
-    QCOMPARE(items(w.m8).mid(0, 2), (QStringList{"帮助主题:0", "关于...:0"}));
-    QStringList bar;
+    // The menus and the tool bar are what the command table declares.
+    const Commands::Table& table = LedgerCommands();
+    QCOMPARE(w.menuBar()->actions().size(), LedgerMenus().size());
+    QStringList bar, declaredBar;
+    for (const Commands::Menu& menu : LedgerMenus()) {
+        QStringList declared;
+        for (const Commands::Command& c : table)
+            if (c.menu == menu.name)
+                declared << (c.isSeparator() ? QStringLiteral("-") : c.caption + ':' + QString::number(c.code));
+        QMenu* m = w.findChild<QMenu*>(menu.name);
+        QVERIFY(m);
+        QCOMPARE(m->title(), menu.caption);
+        QCOMPARE(items(m).mid(0, declared.size()), declared);
+    }
+    for (const Commands::Command& c : table) {
+        if (c.button.isEmpty())
+            continue;
+        if (c.buttonGroup)
+            declaredBar << QStringLiteral("-");
+        declaredBar << c.button + ':' + (c.buttonCaption.isEmpty() ? c.caption : c.buttonCaption);
+    }
     for (QAction* a : w.ToolBar1->actions())
         bar << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + ':' + a->text());
-    QCOMPARE(bar, (QStringList{"btnPzNew:填制凭证", "btnPzCheck:凭证审核", "btnPzReg:凭证过账", "btnPzQuery:凭证查询", "-",
-                               "btnBookTotal:总分类帐", "btnBookDetail:明细帐", "btnHsDetail:核算项目", "-",
-                               "btnKmzd:会计科目", "btnLogin:重新登陆", "btnClose:退出系统"}));
-    QCOMPARE(w.menuBar()->actions().size(), 8);
+    QCOMPARE(bar, declaredBar);
     // "期末调汇" and the two reserved menus never show.
-    QVERIFY(!w.mnuSaleDayRep->isVisible());
+    QVERIFY(!w.Action("mnuSaleDayRep")->isVisible());
     QVERIFY(!w.m5->menuAction()->isVisible());
     QVERIFY(!w.m6->menuAction()->isVisible());
     QVERIFY(w.m1->menuAction()->isVisible());
@@ -291,14 +301,14 @@ void TstLedgerMain::permissions()
     QCOMPARE(enabledCodes(w), expected);
     // A granted command is enabled in the menu and on the tool bar alike.
     if (granted.contains(1001))
-        QVERIFY(w.btnPzNew->isEnabled() && w.mnuPzNew->isEnabled());
+        QVERIFY(w.Action("btnPzNew")->isEnabled() && w.Action("mnuPzNew")->isEnabled());
     // Help, re-login and exit are nobody's to withhold.
-    for (QAction* a : {w.btnLogin, w.btnClose, w.N8, w.N10})
+    for (QAction* a : {w.Action("btnLogin"), w.Action("btnClose"), w.Action("N8"), w.Action("N10")})
         QVERIFY(a->isEnabled());
     // Hidden commands stay hidden, for admin too; disabled ones stay in the menus.
-    QVERIFY(!w.mnuSaleDayRep->isVisible());
+    QVERIFY(!w.Action("mnuSaleDayRep")->isVisible());
     QVERIFY(w.m2->menuAction()->isVisible());
-    QVERIFY(w.mnuPzCheck->isVisible());
+    QVERIFY(w.Action("mnuPzCheck")->isVisible());
 }
 
 void TstLedgerMain::hiddenCommandsTidyTheMenus()
@@ -308,10 +318,10 @@ void TstLedgerMain::hiddenCommandsTidyTheMenus()
     l.dm.conSys.exec("update roles set flag=1 where roleid in (1301, 1303, 1305, 1707, 1709)");
     TfrmMain w(l.dm);
     QVERIFY(!w.m2->menuAction()->isVisible());
-    QVERIFY(!w.btnBookTotal->isVisible());
-    QVERIFY(!w.btnBookDetail->isVisible());
+    QVERIFY(!w.Action("btnBookTotal")->isVisible());
+    QVERIFY(!w.Action("btnBookDetail")->isVisible());
     QVERIFY(w.m4->menuAction()->isVisible());
-    QVERIFY(!w.N49->isVisible());
+    QVERIFY(!w.Action("N49")->isVisible());
     QCOMPARE(shapeOf(*w.m4), QStringLiteral("自动转帐期末结帐"));
     // A re-login re-applies rights but shows nothing hidden again.
     w.FormCreate();
@@ -324,24 +334,24 @@ void TstLedgerMain::rightsCheckedWhenRun()
     Logged l(engine, "002"); // 张会计: no review
     Messages::Recorder rec;
     TfrmMain w(l.dm);
-    QVERIFY(!w.mnuPzCheck->isEnabled());
-    w.mnuPzCheckClick();
+    QVERIFY(!w.Action("mnuPzCheck")->isEnabled());
+    w.RunCommand("mnuPzCheck");
     QCOMPARE(rec.last(), Permissions::NoRightText());
     QCOMPARE(rec.records.last().kind, Messages::Kind::Refusal);
     QVERIFY(subWindows(w).isEmpty());
 
     // A right withdrawn while the window is open is withdrawn at once.
     l.dm.conSys.exec("delete from rolelist where opername=? and roleid=1001", {QStringLiteral("张会计")});
-    QVERIFY(w.mnuPzNew->isEnabled());
+    QVERIFY(w.Action("mnuPzNew")->isEnabled());
     rec.clear();
-    w.mnuPzNew->trigger();
+    w.Action("mnuPzNew")->trigger();
     QCOMPARE(rec.last(), Permissions::NoRightText());
     QVERIFY(subWindows(w).isEmpty());
 
     // And one granted meanwhile works before the menus catch up.
     l.dm.conSys.exec("insert into rolelist(opername, roleid) values(?, 1003)", {QStringLiteral("张会计")});
     rec.clear();
-    w.mnuPzCheckClick();
+    w.RunCommand("mnuPzCheck");
     QVERIFY(rec.records.isEmpty());
     QCOMPARE(subWindows(w).size(), 1);
 }
@@ -355,8 +365,8 @@ void TstLedgerMain::openingPatterns()
     w.show();
 
     // A command whose window is not built yet opens one placeholder that says so.
-    w.mnuPzNewClick();
-    w.mnuPzNewClick();
+    w.RunCommand("mnuPzNew");
+    w.RunCommand("mnuPzNew");
     QCOMPARE(subWindows(w).size(), 1);
     auto* placeholder = qobject_cast<TfrmPlaceholder*>(subWindows(w)[0]->widget());
     QVERIFY(placeholder);
@@ -372,9 +382,9 @@ void TstLedgerMain::openingPatterns()
         ++made;
         return new FakeWindow("TfrmHsxm", "核算项目", false);
     });
-    w.mnuKcCbAdjustClick();
+    w.RunCommand("mnuKcCbAdjust");
     subWindows(w)[0]->showNormal();
-    w.mnuKcCbAdjustClick();
+    w.RunCommand("mnuKcCbAdjust");
     QCOMPARE(made, 1);
     QCOMPARE(subWindows(w).size(), 1);
     QVERIFY(subWindows(w)[0]->isMaximized());
@@ -395,18 +405,18 @@ void TstLedgerMain::openingPatterns()
     LedgerWindows::RegisterResultWindow(
         "mnuBookTotal", [](TdmMain&, QDialog&, QWidget*) { return new FakeWindow("TfrmBookTotal", "总分类帐"); },
         [&](QDialog&) { prepared = "总分类帐"; });
-    w.mnuBookDetailClick();
-    w.mnuBookDetailClick();
+    w.RunCommand("mnuBookDetail");
+    w.RunCommand("mnuBookDetail");
     QCOMPARE(subWindows(w).size(), 3);
     QCOMPARE(prepared, QStringLiteral("明细帐"));
-    w.mnuBookTotalClick();
+    w.RunCommand("mnuBookTotal");
     QCOMPARE(prepared, QStringLiteral("总分类帐"));
     QCOMPARE(subWindows(w).size(), 4);
     QCOMPARE(dialogs, 1);
     QCOMPARE(kept->shown, 3);
     QCOMPARE(w.SelectionDialog("TfrmBookSel"), kept.data());
     kept->answer = false;
-    w.mnuBookDetailClick();
+    w.RunCommand("mnuBookDetail");
     QCOMPARE(subWindows(w).size(), 4);
     QCOMPARE(l.logCount("明细帐"), 2);
 
@@ -420,8 +430,8 @@ void TstLedgerMain::openingPatterns()
         modals << d;
         return d;
     });
-    w.mnuPzRegClick();
-    w.N51Click();
+    w.RunCommand("mnuPzReg");
+    w.RunCommand("N51");
     QCOMPARE(modes, (QList<int>{1, 2}));
     QVERIFY(modals[0].isNull() && modals[1].isNull());
     QCOMPARE(subWindows(w).size(), 4);
@@ -466,7 +476,7 @@ void TstLedgerMain::relogin()
     LedgerWindows::RegisterSelectionDialog("TfrmBookSel", [](TdmMain&, QWidget* p) { return new FakeDialog(p); });
     LedgerWindows::RegisterResultWindow("mnuBookDetail",
                                         [](TdmMain&, QDialog&, QWidget*) { return new FakeWindow("TfrmBookDetail", "明细帐"); });
-    w.mnuBookDetailClick();
+    w.RunCommand("mnuBookDetail");
     QCOMPARE(subWindows(w).size(), 1);
     const QString connection = l.dm.conZt.handle().connectionName();
     const int logged = l.dm.conSys.scalar("select count(*) from xlog").toInt();
@@ -481,7 +491,7 @@ void TstLedgerMain::relogin()
         dlg.cboZt->setCurrentIndex(dlg.cboZt->findData("001"));
         return std::nullopt;
     });
-    w.btnLogin->trigger();
+    w.Action("btnLogin")->trigger();
     QVERIFY(asked);
     QCOMPARE(l.dm.conZt.handle().connectionName(), connection);
     QVERIFY(l.dm.conZt.handle().isOpen());
@@ -507,8 +517,8 @@ void TstLedgerMain::relogin()
     QTRY_VERIFY(subWindows(w).isEmpty());
     QCOMPARE(l.dm.session.OperatorName, QStringLiteral("张会计"));
     QCOMPARE(w.StatusPanels[0]->text(), QStringLiteral("操作员：张会计"));
-    QVERIFY(w.mnuPzNew->isEnabled());
-    QVERIFY(!w.mnuPzCheck->isEnabled());
+    QVERIFY(w.Action("mnuPzNew")->isEnabled());
+    QVERIFY(!w.Action("mnuPzCheck")->isEnabled());
     QVERIFY(w.SelectionDialog("TfrmBookSel")); // same set: the choices are still good
 
     // Another account set: its selection dialogs are made anew.
@@ -540,7 +550,7 @@ void TstLedgerMain::exitAsks()
     QCOMPARE(l.logCount("退出财务系统"), 0);
 
     rec.answer(true);
-    w.btnClose->trigger();
+    w.Action("btnClose")->trigger();
     QVERIFY(!w.isVisible());
     QCOMPARE(rec.records.size(), 2);
     QCOMPARE(l.logCount("退出财务系统"), 1);

@@ -19,6 +19,8 @@
 #include "ledger/vouchers/forms/postingwindows.h"
 #include "ledger/vouchers/forms/frmpzquery.h"
 #include "ledger/vouchers/forms/querywindows.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/modaldriver.h"
 #include "tests/support/testsupport.h"
 
 // The posting dialog: its refusals in their order, each leaving balances and
@@ -39,13 +41,10 @@ private slots:
 namespace {
 using Messages::Kind;
 
-struct Env {
+struct Env : LedgerFixture {
     explicit Env(const QString& engine)
-        : f(engine)
+        : LedgerFixture(engine, LedgerFixture::Empty)
     {
-        dm.conSys = f.createSystem();
-        dm.conZt = f.createAccountSet();
-        dm.session = TestFixture::session({4, 2, 2}, 2026, 1);
         dm.session.BusinessDate = QStringLiteral("2026-03-20");
         Database& db = dm.conZt;
         db.exec("insert into zz_kmzd(kmcode,kmname,kmtype,fx,hscode) values('1002','银行存款','1','J',''),"
@@ -55,7 +54,6 @@ struct Env {
         WriteParam(db, 0, "1");
         WriteParam(db, 23, "4");
     }
-    ~Env() { dm.conZt = Database(), dm.conSys = Database(); }
     qint64 voucher(const QString& number, bool reviewed, const QString& account = "100201", double amount = 100,
                    const QString& type = "0", int month = 3)
     {
@@ -107,9 +105,6 @@ struct Env {
         QTest::mouseClick(dlg.findChild<QPushButton*>("btnOk"), Qt::LeftButton);
         return dlg.result();
     }
-
-    TestFixture f;
-    TdmMain dm;
 };
 } // namespace
 
@@ -289,33 +284,6 @@ void TstPzReg::postedMeanwhile()
 }
 
 namespace {
-// Acts on the next modal window, which the main window runs with exec().
-class OnNextModal : public QObject {
-public:
-    explicit OnNextModal(std::function<void(QWidget*)> act) : m_act(std::move(act))
-    {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || !w->isVisible())
-                return;
-            m_timer.stop();
-            seen = w->objectName();
-            QPointer<QWidget> guard(w);
-            m_act(w);
-            if (guard && guard->isVisible())
-                if (auto* d = qobject_cast<QDialog*>(guard.data()))
-                    d->reject();
-        });
-        m_timer.start();
-    }
-    QString seen;
-
-private:
-    std::function<void(QWidget*)> m_act;
-    QTimer m_timer;
-};
-
 QString periodRows(Database& db, int month)
 {
     QStringList rows;
@@ -336,11 +304,8 @@ QString periodRows(Database& db, int month)
 void TstPzReg::demoRoad()
 {
     QFETCH(QString, engine);
-    TestFixture f(engine);
-    f.createSystemAndDemo();
-    TdmMain dm;
-    dm.conZt = f.engine().open("kvtdemo");
-    dm.conSys = f.engine().open("kvtsys");
+    LedgerFixture demo(engine);
+    TdmMain& dm = demo.dm;
     const int year = dm.conZt.scalar("select max(xyear) from zz_pzmaster").toInt();
     dm.session = TestFixture::session({4, 2, 2}, year);
     dm.session.BusinessDate = QString("%1-03-25").arg(year);
@@ -352,18 +317,18 @@ void TstPzReg::demoRoad()
         TfrmMain w(dm);
         w.show();
 
-        auto post = [&](void (TfrmMain::*command)(), const QString& title) {
+        auto post = [&](const char* command, const QString& title) {
             rec.clear();
-            OnNextModal run([&](QWidget* dlg) {
+            ModalDriver run([&](QWidget* dlg) {
                 QCOMPARE(dlg->windowTitle(), title);
                 QCOMPARE(static_cast<TfrmPzReg*>(dlg)->cboKjq->currentText(), QStringLiteral("3"));
                 static_cast<TfrmPzReg*>(dlg)->btnOk->click();
             });
-            (w.*command)();
-            QCOMPARE(run.seen, QStringLiteral("TfrmPzReg"));
+            w.RunCommand(command);
+            QCOMPARE(run.seen(), QStringLiteral("TfrmPzReg"));
         };
         QCOMPARE(dm.conZt.scalar("select count(*) from zz_kmye where xmonth=3").toInt(), 0);
-        post(&TfrmMain::mnuPzRegClick, "凭证过账");
+        post("mnuPzReg", "凭证过账");
         QVERIFY2(rec.last().startsWith(QStringLiteral("过账成功，共过账")), qPrintable(rec.last()));
         const QString first = periodRows(dm.conZt, 3);
         QVERIFY(!first.isEmpty());
@@ -372,29 +337,29 @@ void TstPzReg::demoRoad()
         Query level1 = dm.conZt.exec("select sum(jje),sum(dje) from zz_kmye where xmonth=3 and length(kmcode)=4");
         QVERIFY(level1.next() && level1.d(0) > 0 && std::fabs(level1.d(0) - level1.d(1)) < 0.005);
 
-        post(&TfrmMain::N51Click, "凭证反过账");
+        post("N51", "凭证反过账");
         QCOMPARE(rec.last(), QStringLiteral("反过账成功"));
         QCOMPARE(periodRows(dm.conZt, 3), QString());
         QVERIFY(!periodRows(dm.conZt, 2).isEmpty()); // other months stay
 
-        post(&TfrmMain::mnuPzRegClick, "凭证过账");
+        post("mnuPzReg", "凭证过账");
         QCOMPARE(periodRows(dm.conZt, 3), first);
 
         // 凭证审核 lists the business month; 凭证 opens the review window on its first voucher.
-        OnNextModal filter([](QWidget* dlg) { dlg->findChild<QPushButton*>("btnOk")->click(); });
-        w.mnuPzCheckClick();
-        QCOMPARE(filter.seen, QStringLiteral("TfrmPzQuerySel"));
+        ModalDriver filter([](QWidget* dlg) { dlg->findChild<QPushButton*>("btnOk")->click(); });
+        w.RunCommand("mnuPzCheck");
+        QCOMPARE(filter.seen(), QStringLiteral("TfrmPzQuerySel"));
         auto* list = w.findChild<TfrmPzQuery*>();
         QVERIFY(list);
-        OnNextModal review([&](QWidget* dlg) {
+        ModalDriver review([&](QWidget* dlg) {
             auto* pz2 = static_cast<TfrmPz2*>(dlg);
             QCOMPARE(pz2->windowTitle(), QStringLiteral("凭证审核"));
             QCOMPARE(dm.conZt.scalar("select xmonth from zz_pzmaster where pid=?", {pz2->currentPid()}).toInt(), 3);
         });
         list->btnPz->trigger();
-        QCOMPARE(review.seen, QStringLiteral("TfrmPz2"));
+        QCOMPARE(review.seen(), QStringLiteral("TfrmPz2"));
 
-        w.N33Click();
+        w.RunCommand("N33");
         auto* kmye = w.findChild<TfrmKmye*>();
         QVERIFY(kmye);
         QVERIFY(!kmye->btnOk->isEnabled()); // the demonstration set's balances are confirmed

@@ -12,7 +12,7 @@ class ModalDriver : public QObject {
 public:
     explicit ModalDriver(std::function<void(QWidget*)> act) : m_act(std::move(act))
     {
-        m_timer.setInterval(10);
+        m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
             QWidget* w = QApplication::activeModalWidget();
             if (!w || !w->isVisible())

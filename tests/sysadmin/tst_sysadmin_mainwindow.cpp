@@ -22,8 +22,8 @@
 #include "sysadmin/forms/frmmain.h"
 #include "sysadmin/forms/frmmdy.h"
 #include "sysadmin/forms/frmnew.h"
+#include "tests/support/modaldriver.h"
 #include "tests/sysadmin/adminfixture.h"
-#include "tests/sysadmin/modaldriver.h"
 
 // The main window, its log view and menus, and the account-set dialogs driven
 // as a user would.

@@ -12,8 +12,8 @@
 #include "common/widgets/messages.h"
 #include "sysadmin/forms/frmlogin.h"
 #include "sysadmin/forms/startup.h"
+#include "tests/support/modaldriver.h"
 #include "tests/sysadmin/adminfixture.h"
-#include "tests/sysadmin/modaldriver.h"
 
 // Start-up: the connection, the first run, the login.
 class TstStartup : public QObject {
