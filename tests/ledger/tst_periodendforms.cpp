@@ -21,8 +21,8 @@
 #include "ledger/vouchers/review.h"
 #include <QDateEdit>
 #include <QLabel>
+#include "tests/support/modaldriver.h"
 #include "tests/support/testsupport.h"
-#include "tests/sysadmin/modaldriver.h"
 
 // The period-end windows driven as a book-keeper drives them: closing and
 // reopening with the messages in their order, the definition list and its
@@ -344,16 +344,16 @@ void TstPeriodEndForms::fromMainWindow()
             QCOMPARE(dlg->windowTitle(), QStringLiteral("期末结帐"));
             static_cast<TfrmEndAcc*>(dlg)->btnOk->click();
         });
-        w.N38Click();
+        w.RunCommand("N38");
         QCOMPARE(close.seen(), QStringLiteral("TfrmEndAcc"));
         QVERIFY(IsPeriodEnded(env.dm.conZt, 1));
 
         ModalDriver reopen([](QWidget* dlg) { QCOMPARE(dlg->windowTitle(), QStringLiteral("期末反结帐")); });
-        w.N27Click();
+        w.RunCommand("N27");
         QCOMPARE(reopen.seen(), QStringLiteral("TfrmEndAcc"));
 
         ModalDriver transfer([](QWidget* dlg) { QCOMPARE(dlg->windowTitle(), QStringLiteral("自动转帐")); });
-        w.mnuSfcDayRepClick();
+        w.RunCommand("mnuSfcDayRep");
         QCOMPARE(transfer.seen(), QStringLiteral("TfrmZzAuto"));
     }
     LedgerWindows::Clear();
@@ -398,7 +398,7 @@ void TstPeriodEndForms::demoRoad()
             list->btnExec->click();
             QCOMPARE(prompt.seen(), QStringLiteral("TfrmInputDt"));
         });
-        w.mnuSfcDayRepClick();
+        w.RunCommand("mnuSfcDayRep");
         QCOMPARE(transfer.seen(), QStringLiteral("TfrmZzAuto"));
         QCOMPARE(rec.last(), QStringLiteral("转帐成功！"));
         const qint64 pid = zt.scalar("select max(pid) from zz_pzmaster").toLongLong();
@@ -415,18 +415,18 @@ void TstPeriodEndForms::demoRoad()
             for (int i = 0; i < 3; ++i)
                 static_cast<TfrmEndAcc*>(dlg)->btnOk->click();
         });
-        w.N38Click();
+        w.RunCommand("N38");
         QCOMPARE(rec.texts().count(QStringLiteral("结帐成功")), 3);
         QVERIFY(IsPeriodEnded(zt, 3) && !IsPeriodEnded(zt, 4));
 
         rec.clear();
         ModalDriver unpost([](QWidget* dlg) { static_cast<TfrmPzReg*>(dlg)->btnOk->click(); });
-        w.N51Click();
+        w.RunCommand("N51");
         QCOMPARE(rec.texts(), QStringList{"本期已结账"});
 
         rec.clear();
         ModalDriver reopen([](QWidget* dlg) { static_cast<TfrmEndAcc*>(dlg)->btnOk->click(); });
-        w.N27Click();
+        w.RunCommand("N27");
         QCOMPARE(rec.texts(), (QStringList{"确认要对第 3 期进行反结帐吗？", "结帐成功"}));
         QVERIFY(!IsPeriodEnded(zt, 3) && IsPeriodEnded(zt, 2) && IsPeriodEnded(zt, 1));
     }
