@@ -24,8 +24,8 @@
 #include "ledger/shell/forms/ledgerwindows.h"
 #include "ledger/vouchers/forms/frmpz2.h"
 #include "tests/ledger/booksfixture.h"
+#include "tests/support/modaldriver.h"
 #include "tests/support/testsupport.h"
-#include "tests/sysadmin/modaldriver.h"
 
 // The book windows as a book-keeper meets them: the selection dialogs, the
 // ledgers' columns per style, the voucher behind a line, the balance report
@@ -385,7 +385,7 @@ void TstBooksForms::mainWindowCommands()
             s->cboMonth2->setCurrentIndex(2);
             s->btnOk->click();
         });
-        main.mnuBookTotalClick();
+        main.RunCommand("mnuBookTotal");
         QCOMPARE(driver.seen(), QString("TfrmBookSel"));
     }
     {
@@ -395,7 +395,7 @@ void TstBooksForms::mainWindowCommands()
             QCOMPARE(s->edtKm->text(), QString("[1122]应收账款")); // kept from the last use
             s->btnOk->click();
         });
-        main.mnuBookDetailClick();
+        main.RunCommand("mnuBookDetail");
     }
     {
         ModalDriver driver([](QWidget* d) {
@@ -403,7 +403,7 @@ void TstBooksForms::mainWindowCommands()
             s->cboMonth2->setCurrentIndex(2);
             s->btnOk->click();
         });
-        main.N44Click();
+        main.RunCommand("N44");
         QCOMPARE(driver.seen(), QString("TfrmKmyeRepSel"));
     }
     const QList<QWidget*> open = children();

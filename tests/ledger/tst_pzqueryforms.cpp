@@ -29,6 +29,8 @@
 #include "ledger/vouchers/forms/frmpzquerysel.h"
 #include "ledger/vouchers/forms/frmpzsum.h"
 #include "ledger/vouchers/forms/querywindows.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/modaldriver.h"
 #include "tests/support/testsupport.h"
 
 // The voucher list and the summary as a book-keeper meets them on the
@@ -52,48 +54,15 @@ private slots:
 namespace {
 using Messages::Kind;
 
-// Acts on the next modal window once it shows; rejects it afterwards if the action left it open.
-class OnNextModal : public QObject {
-public:
-    explicit OnNextModal(std::function<void(QWidget*)> act) : m_act(std::move(act))
+struct Demo : LedgerFixture {
+    explicit Demo(const QString& engine) : LedgerFixture(engine)
     {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || !w->isVisible())
-                return;
-            m_timer.stop();
-            seen = w->objectName();
-            QPointer<QWidget> guard(w);
-            m_act(w);
-            if (guard && guard->isVisible())
-                if (auto* d = qobject_cast<QDialog*>(guard.data()))
-                    d->reject();
-        });
-        m_timer.start();
-    }
-    QString seen;
-
-private:
-    std::function<void(QWidget*)> m_act;
-    QTimer m_timer;
-};
-
-struct Demo {
-    explicit Demo(const QString& engine) : f(engine)
-    {
-        f.createSystemAndDemo();
-        dm.conZt = f.engine().open("kvtdemo");
-        dm.conSys = f.engine().open("kvtsys");
         year = dm.conZt.scalar("select max(xyear) from zz_pzmaster").toInt();
         dm.session = TestFixture::session({4, 2, 2}, year);
         dm.session.BusinessDate = QString("%1-03-25").arg(year);
         dm.session.OperatorName = QStringLiteral("李主管");
     }
-    ~Demo() { dm.conZt = Database(), dm.conSys = Database(); }
     int count(const QString& sql) { return dm.conZt.scalar(sql).toInt(); }
-    TestFixture f;
-    TdmMain dm;
     int year = 0;
 };
 
@@ -109,17 +78,17 @@ W* newest(TfrmMain& w)
 
 // Runs the command with the filter dialog answered by setUp and OK.
 template <class Sel>
-void runWithFilter(TfrmMain& w, void (TfrmMain::*command)(), const std::function<void(Sel&)>& setUp = {})
+void runWithFilter(TfrmMain& w, const char* command, const std::function<void(Sel&)>& setUp = {})
 {
-    OnNextModal ok([&](QWidget* dlg) {
+    ModalDriver ok([&](QWidget* dlg) {
         auto* sel = qobject_cast<Sel*>(dlg);
         QVERIFY(sel);
         if (setUp)
             setUp(*sel);
         sel->btnOk->click();
     });
-    (w.*command)();
-    QVERIFY(!ok.seen.isEmpty());
+    w.RunCommand(command);
+    QVERIFY(!ok.seen().isEmpty());
 }
 } // namespace
 
@@ -134,7 +103,7 @@ void TstPzQueryForms::reviewRoad()
     QVERIFY(march > 0);
 
     // "凭证审核" opens on the business month: March.
-    runWithFilter<TfrmPzQuerySel>(w, &TfrmMain::mnuPzCheckClick);
+    runWithFilter<TfrmPzQuerySel>(w, "mnuPzCheck");
     TfrmPzQuery* list = newest<TfrmPzQuery>(w);
     QVERIFY(list);
     QCOMPARE(list->windowTitle(), QStringLiteral("凭证列表"));
@@ -167,7 +136,7 @@ void TstPzQueryForms::reviewRoad()
     QCOMPARE(rec.last(), QStringLiteral("没有需要审核的凭证"));
 
     // "凭证" and a double click open the view window in review mode on the row's voucher.
-    OnNextModal view([&](QWidget* dlg) {
+    ModalDriver view([&](QWidget* dlg) {
         auto* pz2 = qobject_cast<TfrmPz2*>(dlg);
         QVERIFY(pz2);
         QCOMPARE(pz2->Mode, 1);
@@ -175,13 +144,13 @@ void TstPzQueryForms::reviewRoad()
         QVERIFY(pz2->btnUnCheck->isEnabled());
     });
     list->btnPz->trigger();
-    QCOMPARE(view.seen, QStringLiteral("TfrmPz2"));
+    QCOMPARE(view.seen(), QStringLiteral("TfrmPz2"));
 
     // Posting then takes every voucher of March.
     QCOMPARE(Posting::PostPeriod(d.dm.conZt, d.year, 3, "李主管"), march);
 
     // "凭证查询" starts from the kept dialog with its entries; posted vouchers stay reviewed on "批弃".
-    runWithFilter<TfrmPzQuerySel>(w, &TfrmMain::mnuPzQueryClick, [](TfrmPzQuerySel& sel) {
+    runWithFilter<TfrmPzQuerySel>(w, "mnuPzQuery", [](TfrmPzQuerySel& sel) {
         QCOMPARE(sel.cboMonth->currentText(), QStringLiteral("3"));
         sel.cboReg->setCurrentIndex(2);
     });
@@ -327,7 +296,7 @@ void TstPzQueryForms::summary()
     QCOMPARE(d.count("select count(*) from zz_pzmaster where xmonth=1 and regflag<>1"), 0);
 
     // January: its first-level rows are the posted month rows of those accounts, and they balance.
-    runWithFilter<TfrmPzSumSel>(w, &TfrmMain::mnuPjtypeClick, [&](TfrmPzSumSel& sel) {
+    runWithFilter<TfrmPzSumSel>(w, "mnuPjtype", [&](TfrmPzSumSel& sel) {
         sel.edtSDT->setDate(QDate(d.year, 1, 1));
         sel.edtEDT->setDate(QDate(d.year, 1, 31));
         sel.cboReg->setCurrentIndex(2);
@@ -352,7 +321,7 @@ void TstPzQueryForms::summary()
     QCOMPARE(sum->grid->footerText(2), sum->grid->footerText(3));
 
     // "查询" with a range of no vouchers: an empty sheet whose totals read 0.00.
-    OnNextModal again([&](QWidget* dlg) {
+    ModalDriver again([&](QWidget* dlg) {
         auto* sel = qobject_cast<TfrmPzSumSel*>(dlg);
         sel->edtSDT->setDate(QDate(d.year, 6, 1));
         sel->edtEDT->setDate(QDate(d.year, 6, 30));
