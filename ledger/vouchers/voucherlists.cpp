@@ -76,11 +76,3 @@ std::optional<LineCurrency> ReadLineCurrency(Database& zt, const QString& bbcode
         return std::nullopt;
     return LineCurrency{q.str("bbname"), q.d("hl"), q.str("zsfs")};
 }
-
-std::optional<QPair<QString, QString>> PeriodDates(Database& zt, int period)
-{
-    Query q = zt.exec(QStringLiteral("select sdt,edt from zz_kjq where kjq=?"), {period});
-    if (!q.next())
-        return std::nullopt;
-    return qMakePair(q.str(0), q.str(1));
-}

@@ -43,6 +43,3 @@ struct LineCurrency {
     QString zsfs;
 };
 std::optional<LineCurrency> ReadLineCurrency(Database& zt, const QString& bbcode);
-
-// The first and last day of an accounting period as stored (zz_kjq); none when it is not there.
-std::optional<QPair<QString, QString>> PeriodDates(Database& zt, int period);

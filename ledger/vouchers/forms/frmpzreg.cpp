@@ -17,7 +17,7 @@
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "ledger/shell/dmmain.h"
-#include "ledger/vouchers/voucherlists.h"
+#include "ledger/vouchers/voucherquery.h"
 
 namespace {
 QLineEdit* infoEdit(QWidget* parent, const char* name)
@@ -30,12 +30,6 @@ QLineEdit* infoEdit(QWidget* parent, const char* name)
     p.setColor(QPalette::Base, p.color(QPalette::ToolTipBase));
     e->setPalette(p);
     return e;
-}
-
-QString isoDate(const QString& stored)
-{
-    const QDate d = QDate::fromString(stored.left(10), Qt::ISODate);
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : stored;
 }
 } // namespace
 
@@ -106,9 +100,9 @@ int TfrmPzReg::period() const { return cboKjq->currentIndex() + 1; }
 
 void TfrmPzReg::cboKjqChange()
 {
-    const std::optional<QPair<QString, QString>> dates = PeriodDates(m_dm.conZt, period());
-    edtDt->setText(dates ? isoDate(dates->first) : QString());
-    edtDt2->setText(dates ? isoDate(dates->second) : QString());
+    const QPair<QDate, QDate> dates = PeriodDates(m_dm.conZt, period());
+    edtDt->setText(dates.first.toString(QStringLiteral("yyyy-MM-dd")));
+    edtDt2->setText(dates.second.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 void TfrmPzReg::btnOkClick()
