@@ -24,6 +24,7 @@
 #include "ledger/shell/forms/ledgerwindows.h"
 #include "ledger/vouchers/forms/frmpz2.h"
 #include "tests/ledger/booksfixture.h"
+#include "tests/support/ledgerfixture.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/testsupport.h"
 
@@ -52,17 +53,11 @@ private slots:
 
 namespace {
 
-struct Env {
-    explicit Env(const QString& engine) : f(engine)
+struct Env : LedgerFixture {
+    explicit Env(const QString& engine) : LedgerFixture(engine, LedgerFixture::Empty, {4, 2})
     {
-        dm.conSys = f.createSystem();
-        dm.conZt = f.createAccountSet();
-        dm.session = TestFixture::session({4, 2}, 2026, 1);
         BooksFixture::build(dm.conZt);
     }
-    ~Env() { dm.conZt = Database(), dm.conSys = Database(); }
-    TestFixture f;
-    TdmMain dm;
 };
 
 void press(QWidget* w, Qt::Key key)

@@ -18,6 +18,7 @@
 #include "ledger/vouchers/forms/pzlines.h"
 #include "ledger/vouchers/voucher.h"
 #include "tests/ledger/vouchertestdata.h"
+#include "tests/support/ledgerfixture.h"
 #include "tests/support/testsupport.h"
 
 // A database that goes away while windows are open: every command shows the
@@ -44,19 +45,15 @@ private:
 
 namespace {
 
-struct Env {
-    explicit Env(const QString& engine) : f(engine)
+struct Env : LedgerFixture {
+    explicit Env(const QString& engine) : LedgerFixture(engine, LedgerFixture::Empty)
     {
-        dm.conSys = f.createSystem();
-        dm.conZt = f.createAccountSet();
         VoucherTestData::seed(dm.conZt);
-        dm.session = TestFixture::session();
         dm.session.BusinessDate = QStringLiteral("2026-03-20");
         dm.conZt.exec("insert into zz_kmtype(tpcode,tpname) values('1','资产'),('5','损益'),('6','收入')");
         first = SaveVoucher(dm.conZt, nullptr, dm.session, VoucherTestData::draft(3), {2026, 12, 31}).pid;
         SaveVoucher(dm.conZt, nullptr, dm.session, VoucherTestData::draft(3), {2026, 12, 31});
     }
-    ~Env() { dm.conZt = Database(), dm.conSys = Database(); }
     void cut()
     {
         f.cutConnection(dm.conZt);
@@ -67,8 +64,6 @@ struct Env {
         TestFixture::restoreConnection(dm.conZt);
         TestFixture::restoreConnection(dm.conSys);
     }
-    TestFixture f;
-    TdmMain dm;
     qint64 first = 0;
 };
 

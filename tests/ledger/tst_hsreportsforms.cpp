@@ -21,8 +21,9 @@
 #include "ledger/shell/forms/frmmain.h"
 #include "ledger/shell/forms/ledgerwindows.h"
 #include "tests/ledger/booksfixture.h"
+#include "tests/support/ledgerfixture.h"
 #include "tests/support/testsupport.h"
-#include "tests/sysadmin/modaldriver.h"
+#include "tests/support/modaldriver.h"
 
 // The item detail, item summary and aging windows as a book-keeper meets
 // them: their filter dialogs and checks, and the main window's commands over
@@ -43,18 +44,12 @@ private slots:
 
 namespace {
 
-struct Env {
-    explicit Env(const QString& engine) : f(engine)
+struct Env : LedgerFixture {
+    explicit Env(const QString& engine) : LedgerFixture(engine, LedgerFixture::Empty, {4, 2})
     {
-        dm.conSys = f.createSystem();
-        dm.conZt = f.createAccountSet();
-        dm.session = TestFixture::session({4, 2}, 2026, 1);
         BooksFixture::build(dm.conZt);
         dm.conZt.exec("insert into zz_hstype(tpcode,tpname) values('04','部门')");
     }
-    ~Env() { dm.conZt = Database(), dm.conSys = Database(); }
-    TestFixture f;
-    TdmMain dm;
 };
 
 std::optional<QPair<QString, QString>> firstCustomer(const QString& type, QWidget*)
@@ -184,7 +179,7 @@ void TstHsReportsForms::mainWindowCommands()
             s->cboMonth2->setCurrentIndex(2);
             s->btnOk->click();
         });
-        main.mnuHsDetailClick();
+        main.RunCommand("mnuHsDetail");
         QCOMPARE(driver.seen(), QString("TfrmHsDetailSel"));
     }
     {
@@ -195,7 +190,7 @@ void TstHsReportsForms::mainWindowCommands()
             s->cboMonth2->setCurrentIndex(2);
             s->btnOk->click();
         });
-        main.mnuXsDjClick();
+        main.RunCommand("mnuXsDj");
         QCOMPARE(driver.seen(), QString("TfrmHsTotalSel"));
     }
     {
@@ -205,7 +200,7 @@ void TstHsReportsForms::mainWindowCommands()
             s->edtDt->setDate(QDate(2026, 3, 31));
             s->btnOk->click();
         });
-        main.N3Click();
+        main.RunCommand("N3");
         QCOMPARE(driver.seen(), QString("TfrmZlRepSel"));
     }
     QList<QWidget*> open;

@@ -21,6 +21,7 @@
 #include "ledger/vouchers/review.h"
 #include <QDateEdit>
 #include <QLabel>
+#include "tests/support/ledgerfixture.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/testsupport.h"
 
@@ -43,13 +44,9 @@ private slots:
 namespace {
 using Messages::Kind;
 
-struct Env {
-    explicit Env(const QString& engine)
-        : f(engine)
+struct Env : LedgerFixture {
+    explicit Env(const QString& engine) : LedgerFixture(engine, LedgerFixture::Empty)
     {
-        dm.conSys = f.createSystem();
-        dm.conZt = f.createAccountSet();
-        dm.session = TestFixture::session({4, 2, 2}, 2026, 1);
         dm.session.OperatorName = QStringLiteral("张会计");
         dm.session.BusinessDate = QStringLiteral("2026-03-31");
         Database& db = dm.conZt;
@@ -59,7 +56,6 @@ struct Env {
                 "(2026,3,'560201',300,0)");
         WriteParam(db, 0, "1");
     }
-    ~Env() { dm.conZt = Database(), dm.conSys = Database(); }
     QStringList log() const
     {
         QStringList texts;
@@ -76,9 +72,6 @@ struct Env {
                 "(1,1,'结转损益','5001*','J','5001*','D','0'),(1,2,'','3103','D','5001','D','0'),"
                 "(1,3,'','5602*','D','5602*','J','0'),(1,4,'','3103','J','5602','J','0')");
     }
-
-    TestFixture f;
-    TdmMain dm;
 };
 
 QStringList column(VGrid* grid, int c)

@@ -8,7 +8,7 @@
 struct LedgerFixture {
     enum Set { Demo, Empty, Nothing };
 
-    explicit LedgerFixture(const QString& engine, Set set = Demo) : f(engine)
+    explicit LedgerFixture(const QString& engine, Set set = Demo, const QList<int>& levels = {4, 2, 2}) : f(engine)
     {
         if (set == Demo) {
             f.createSystemAndDemo();
@@ -19,7 +19,7 @@ struct LedgerFixture {
         } else if (set == Empty) {
             dm.conSys = f.createSystem();
             dm.conZt = f.createAccountSet();
-            dm.session = TestFixture::session({4, 2, 2}, 2026, 1);
+            dm.session = TestFixture::session(levels, 2026, 1);
         }
     }
     // The connections close before the fixture drops the databases.

@@ -18,7 +18,7 @@
 #include "sysadmin/forms/frmmain.h"
 #include "sysadmin/forms/frmrestore.h"
 #include "tests/sysadmin/adminfixture.h"
-#include "tests/sysadmin/modaldriver.h"
+#include "tests/support/modaldriver.h"
 
 // The backup, restore, initialisation and carry-forward windows driven as an
 // administrator would, on the embedded engine (the cores run on every engine

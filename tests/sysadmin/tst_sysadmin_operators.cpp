@@ -18,7 +18,7 @@
 #include "sysadmin/operators.h"
 #include "sysadmin/permissions.h"
 #include "tests/sysadmin/adminfixture.h"
-#include "tests/sysadmin/modaldriver.h"
+#include "tests/support/modaldriver.h"
 
 using namespace SysAdmin;
 

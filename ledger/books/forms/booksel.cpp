@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/widgets/dialogrow.h"
 #include "common/routines.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
@@ -33,23 +34,6 @@ QLineEdit* accountEdit(QWidget* parent, const char* name)
     e->setObjectName(QLatin1String(name));
     e->setMinimumWidth(260);
     return e;
-}
-
-// "确定" and "取消" at the foot, kept to the right; Esc cancels.
-QHBoxLayout* okCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel)
-{
-    ok = new QPushButton(QStringLiteral("确定"), dialog);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    ok->setAutoDefault(false);
-    cancel = new QPushButton(QStringLiteral("取消"), dialog);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    cancel->setAutoDefault(false);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return row;
 }
 
 QHBoxLayout* monthRange(QWidget* parent, QComboBox* from, QComboBox* to)
@@ -115,7 +99,7 @@ TfrmBookSel::TfrmBookSel(Database zt, const SessionContext& session, QWidget* pa
     form->addWidget(chkReg, 3, 1);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(form);
-    lay->addLayout(okCancelRow(this, btnOk, btnCancel));
+    lay->addLayout(OkCancelRow(this, btnOk, btnCancel));
     tabOrder({cboMonth, cboMonth2, edtKm, cboZb, chkReg, btnOk, btnCancel});
 
     EnterAsTab(this);
@@ -185,7 +169,7 @@ TfrmKmyeRepSel::TfrmKmyeRepSel(Database zt, const SessionContext& session, QWidg
     form->addLayout(checks, 2, 1, 1, 3);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(form);
-    lay->addLayout(okCancelRow(this, btnOk, btnCancel));
+    lay->addLayout(OkCancelRow(this, btnOk, btnCancel));
     tabOrder({cboMonth, cboMonth2, edtKm, edtKm2, chkDetail, chkHs, btnOk, btnCancel});
 
     EnterAsTab(this);

@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "common/widgets/dialogrow.h"
 #include "common/routines.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
@@ -147,7 +148,7 @@ TfrmHsDetailSel::TfrmHsDetailSel(Database zt, const SessionContext& session, QWi
     form->addWidget(chkReg, 4, 1);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(form);
-    lay->addLayout(okCancelRow(this, btnOk, btnCancel));
+    lay->addLayout(OkCancelRow(this, btnOk, btnCancel));
     tabOrder({cboMonth, cboMonth2, edtKm, cboTp, edtHsxm, chkReg, btnOk, btnCancel});
 
     EnterAsTab(this);
@@ -209,7 +210,7 @@ TfrmHsTotalSel::TfrmHsTotalSel(Database zt, const SessionContext& session, QWidg
     form->addWidget(chkKm, 5, 0, 1, 2);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(form);
-    lay->addLayout(okCancelRow(this, btnOk, btnCancel));
+    lay->addLayout(OkCancelRow(this, btnOk, btnCancel));
     tabOrder({cboMonth, cboMonth2, edtKm, chkReg, list, chkKm, btnOk, btnCancel});
 
     EnterAsTab(this);
@@ -303,7 +304,7 @@ TfrmZlRepSel::TfrmZlRepSel(Database zt, const SessionContext& session, QWidget* 
     form->addWidget(chkReg, 6, 1);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(form);
-    lay->addLayout(okCancelRow(this, btnOk, btnCancel));
+    lay->addLayout(OkCancelRow(this, btnOk, btnCancel));
     tabOrder({edtDt, edtKm, cboTp, edtHsxm, edtSeg, cboUnit, edtCount, lstSeg, chkReg, btnOk, btnCancel});
 
     EnterAsTab(this);

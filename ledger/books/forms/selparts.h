@@ -17,8 +17,6 @@ namespace SelParts {
 // "1".."12".
 QComboBox* periodList(QWidget* parent, const char* name);
 QLineEdit* accountEdit(QWidget* parent, const char* name);
-// "确定" and "取消" at the foot, kept to the right; Esc cancels.
-QHBoxLayout* okCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel);
 // The two period lists side by side with "至" between them.
 QHBoxLayout* monthRange(QWidget* parent, QComboBox* from, QComboBox* to);
 void tabOrder(const QList<QWidget*>& widgets);

@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "common/widgets/dialogrow.h"
+
 TfrmMonthSel::TfrmMonthSel(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmMonthSel"));
@@ -26,18 +28,10 @@ TfrmMonthSel::TfrmMonthSel(QWidget* parent) : QDialog(parent)
     }
     rgItems->button(0)->setChecked(true);
 
-    btnOk = new QPushButton(QStringLiteral("确定"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    DialogRow row;
+    row.enter = DialogRow::Enter::Accepts;
+    QHBoxLayout* buttons = OkCancelRow(this, btnOk, btnCancel, row);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(rg);
     layout->addLayout(buttons);

@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "common/widgets/dialogrow.h"
 #include "common/errors.h"
 #include "common/routines.h"
 #include "common/widgets/guarded.h"
@@ -33,17 +34,7 @@ TfrmEndAcc::TfrmEndAcc(TdmMain& dm, QWidget* parent)
     m_rows = new InfoColumnsModel(4, {0, 1, 2}, this);
     grid->setModel(m_rows);
     grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
-    btnOk = new QPushButton(QStringLiteral("结帐"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setAutoDefault(false);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout* buttons = OkCancelRow(this, btnOk, btnCancel, {QStringLiteral("结帐")});
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(Label1);
     lay->addWidget(grid, 1);
@@ -51,7 +42,6 @@ TfrmEndAcc::TfrmEndAcc(TdmMain& dm, QWidget* parent)
     resize(420, 400);
 
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnOkClick(); }));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmEndAcc::showEvent(QShowEvent* e)

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/widgets/dialogrow.h"
+
 TfrmInputDt::TfrmInputDt(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
@@ -19,16 +21,9 @@ TfrmInputDt::TfrmInputDt(QWidget* parent)
     edtDt->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edtDt->setCalendarPopup(true);
     edtDt->installEventFilter(this);
-    btnOk = new QPushButton(QStringLiteral("确定"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    DialogRow row;
+    row.enter = DialogRow::Enter::Accepts;
+    QHBoxLayout* buttons = OkCancelRow(this, btnOk, btnCancel, row);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(Label1);
     lay->addWidget(edtDt);
@@ -38,7 +33,6 @@ TfrmInputDt::TfrmInputDt(QWidget* parent)
     setMinimumWidth(240);
 
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool TfrmInputDt::eventFilter(QObject* watched, QEvent* e)

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "common/widgets/dialogrow.h"
 #include "common/config.h"
 #include "common/routines.h"
 #include "common/widgets/guarded.h"
@@ -90,20 +90,6 @@ void addRow(QGridLayout* g, int row, const QString& label, QWidget* first, QWidg
     g->addWidget(second, row, 3);
 }
 
-// "确定" and "取消"; neither is a default button, so Enter moves between the fields.
-QDialogButtonBox* okCancel(QDialog* dlg, QPushButton*& ok, QPushButton*& cancel)
-{
-    auto* box = new QDialogButtonBox(dlg);
-    ok = box->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    cancel = box->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    ok->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
-    return box;
-}
-
 // The numbers are refused here, with the fields as typed, rather than by the list.
 bool numbersAccepted(QDialog* dlg, QLineEdit* from, QLineEdit* to)
 {
@@ -163,7 +149,7 @@ TfrmPzQuerySel::TfrmPzQuerySel(TdmMain& dm, QWidget* parent) : QDialog(parent), 
     addRow(fields, row++, QStringLiteral("审核人"), cboPsnCheck);
     addRow(fields, row++, QStringLiteral("过账人"), cboPsnReg);
     fields->addWidget(chkDetail, row, 1, 1, 3);
-    lay->addWidget(okCancel(this, btnOk, btnCancel));
+    lay->addLayout(OkCancelRow(this, btnOk, btnCancel));
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnOkClick(); }));
     connect(chkDetail, &QCheckBox::clicked, this, Guard::Slot(this, [this] { chkDetailClick(); }));
     EnterAsTab(this);
@@ -239,7 +225,7 @@ TfrmPzSumSel::TfrmPzSumSel(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm
     addRow(fields, 1, QStringLiteral("凭证字"), cboPztp);
     addRow(fields, 2, QStringLiteral("凭证号"), edtPzno, edtPzno2);
     addRow(fields, 3, QStringLiteral("凭证范围"), cboReg);
-    lay->addWidget(okCancel(this, btnOk, btnCancel));
+    lay->addLayout(OkCancelRow(this, btnOk, btnCancel));
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnOkClick(); }));
     EnterAsTab(this);
     setFixedWidth(380);
