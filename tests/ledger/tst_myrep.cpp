@@ -27,7 +27,7 @@
 #include "ledger/customreports/forms/sheetdialogs.h"
 #include "ledger/customreports/forms/sheetmodel.h"
 #include "tests/support/testsupport.h"
-#include "tests/sysadmin/modaldriver.h"
+#include "tests/support/modaldriver.h"
 
 using namespace Reports;
 
