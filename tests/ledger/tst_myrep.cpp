@@ -46,6 +46,7 @@ private slots:
     void sheetPageAndOptionDialogs();
     void previewSavesPdf();
     void insertAndDeleteCells();
+    void findAndReplace();
     void narrowNumbers_data();
     void narrowNumbers();
 };
@@ -632,6 +633,53 @@ void TstMyRep::insertAndDeleteCells()
     QCOMPARE(text(2, 3), QStringLiteral("C2"));
     child<QAction>(&w, "mnuEditUndo")->trigger();
     QCOMPARE(text(3, 2), QStringLiteral("B2"));
+}
+
+// Find moves from cell to cell and wraps round; replace changes every match as one step.
+void TstMyRep::findAndReplace()
+{
+    Env env;
+    Messages::Recorder rec;
+    TfrmMyRep w(env.dm);
+    Sheet& s = w.workbook().currentSheet();
+    s.at(1, 1) = Cell{Cell::Text, QStringLiteral("现金")};
+    s.at(2, 3) = Cell{Cell::Text, QStringLiteral("?jqm(\"1001\")+jqm(\"1001\")")};
+    s.at(4, 2) = Cell{Cell::Text, QStringLiteral("jqm")};
+    w.ShowSheet(0);
+    w.ff->setCurrentIndex(w.ff->model()->index(0, 0));
+
+    QStringList visited;
+    ModalDriver find([&](QWidget* d) {
+        auto* f = qobject_cast<TfrmSheetFind*>(d);
+        QVERIFY(f && !f->btnReplaceAll->isVisibleTo(f));
+        f->edtFind->setText(QStringLiteral("JQM"));
+        for (int i = 0; i < 3; ++i) {
+            f->btnNext->click();
+            visited << CellName(w.ff->currentIndex().row() + 1, w.ff->currentIndex().column() + 1);
+        }
+        f->chkWhole->setChecked(true);
+        f->btnNext->click();
+        visited << CellName(w.ff->currentIndex().row() + 1, w.ff->currentIndex().column() + 1);
+        f->edtFind->setText(QStringLiteral("1002"));
+        f->btnNext->click();
+        f->btnClose->click();
+    });
+    child<QAction>(&w, "mnuEditFind")->trigger();
+    QCOMPARE(visited, (QStringList{"C2", "B4", "C2", "B4"}));
+    QCOMPARE(rec.last(), QStringLiteral("找不到“1002”"));
+
+    ModalDriver replace([&](QWidget* d) {
+        auto* f = static_cast<TfrmSheetFind*>(d);
+        f->edtFind->setText(QStringLiteral("1001"));
+        f->edtReplace->setText(QStringLiteral("1002"));
+        f->btnReplaceAll->click();
+        f->btnClose->click();
+    });
+    child<QAction>(&w, "mnuEditReplace")->trigger();
+    QCOMPARE(rec.last(), QStringLiteral("已替换1个单元格"));
+    QCOMPARE(w.workbook().currentSheet().cell(2, 3).text, QStringLiteral("?jqm(\"1002\")+jqm(\"1002\")"));
+    child<QAction>(&w, "mnuEditUndo")->trigger();
+    QCOMPARE(w.workbook().currentSheet().cell(2, 3).text, QStringLiteral("?jqm(\"1001\")+jqm(\"1001\")"));
 }
 
 void TstMyRep::narrowNumbers_data()

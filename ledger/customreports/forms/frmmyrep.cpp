@@ -212,28 +212,8 @@ void TfrmMyRep::buildMenus()
     act(mnuEdit, mnuEditDel, "mnuEditDel", QStringLiteral("删除(&D)"), [this] { mnuEditDelClick(); });
     act(mnuEdit, mnuEditDelSheet, "mnuEditDelSheet", QStringLiteral("删除工作表(&L)"), [this] { mnuEditDelSheetClick(); });
     mnuEdit->addSeparator();
-    act(mnuEdit, mnuEditFind, "mnuEditFind", QStringLiteral("查找(&F)"), [this] {
-        const QString what = QInputDialog::getText(this, QStringLiteral("查找"), QStringLiteral("查找内容"));
-        const QList<CellPos> found = m_wb.find(m_wb.current, what);
-        const QModelIndex cur = ff->currentIndex();
-        for (const CellPos& p : found)
-            if (p.row - 1 > cur.row() || (p.row - 1 == cur.row() && p.col - 1 > cur.column()) || p == found.last()) {
-                ff->setCurrentIndex(m_model->index(p.row - 1, p.col - 1));
-                return;
-            }
-    });
-    act(mnuEdit, mnuEditReplace, "mnuEditReplace", QStringLiteral("替换(&E)"), [this] {
-        const QString what = QInputDialog::getText(this, QStringLiteral("替换"), QStringLiteral("查找内容"));
-        if (what.isEmpty())
-            return;
-        bool ok = false;
-        const QString with = QInputDialog::getText(this, QStringLiteral("替换"), QStringLiteral("替换为"), QLineEdit::Normal, QString(), &ok);
-        if (!ok)
-            return;
-        beforeChange();
-        if (m_wb.replace(m_wb.current, what, with))
-            changed();
-    });
+    act(mnuEdit, mnuEditFind, "mnuEditFind", QStringLiteral("查找(&F)"), [this] { findOrReplace(false); });
+    act(mnuEdit, mnuEditReplace, "mnuEditReplace", QStringLiteral("替换(&E)"), [this] { findOrReplace(true); });
     act(mnuEdit, mnuEditLocate, "mnuEditLocate", QStringLiteral("定位(&G)"), [this] {
         int r = 0, c = 0;
         if (ParseCellName(QInputDialog::getText(this, QStringLiteral("定位"), QStringLiteral("引用位置")), r, c))
@@ -719,6 +699,36 @@ void TfrmMyRep::mnuEditDelClick()
     else
         s.deleteRows(r.top, r.bottom - r.top + 1);
     changed();
+}
+
+void TfrmMyRep::findOrReplace(bool replacing)
+{
+    TfrmSheetFind dlg(replacing, this);
+    dlg.findNext = [this](const QString& what, const FindOptions& options) {
+        const QList<CellPos> found = m_wb.find(m_wb.current, what, options);
+        if (found.isEmpty())
+            return false;
+        // The next one after the current cell, row by row; after the last, the first again.
+        const QModelIndex cur = ff->currentIndex();
+        const CellPos here{cur.isValid() ? cur.row() + 1 : 0, cur.isValid() ? cur.column() + 1 : 0};
+        CellPos next = found.first();
+        for (const CellPos& p : found)
+            if (here < p) {
+                next = p;
+                break;
+            }
+        select({next.row, next.col, next.row, next.col});
+        return true;
+    };
+    dlg.replaceAll = [this](const QString& what, const QString& with, const FindOptions& options) {
+        if (m_wb.find(m_wb.current, what, options).isEmpty())
+            return 0;
+        beforeChange();
+        const int n = m_wb.replace(m_wb.current, what, with, options);
+        changed();
+        return n;
+    };
+    dlg.exec();
 }
 
 void TfrmMyRep::shiftCells(bool inserting)

@@ -109,6 +109,7 @@ private:
     void copySelection(bool cut);
     void paste();
     void shiftCells(bool inserting); // the insert-cells and delete-cells dialogs
+    void findOrReplace(bool replacing);
     void preparePrinter(QPrinter* printer);
     void select(const Reports::CellRange& range);
 

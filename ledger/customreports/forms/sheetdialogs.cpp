@@ -261,6 +261,62 @@ TfrmShiftCells::Shift TfrmShiftCells::Choice() const
     return rbSideways->isChecked() ? Sideways : rbRows->isChecked() ? WholeRows : rbCols->isChecked() ? WholeCols : UpDown;
 }
 
+// ---------------------------------------------------------------- 查找 / 替换
+
+TfrmSheetFind::TfrmSheetFind(bool replacing, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmSheetFind"));
+    setWindowTitle(replacing ? QStringLiteral("替换") : QStringLiteral("查找"));
+    setMinimumWidth(360);
+    edtFind = named(new QLineEdit(this), "edtFind");
+    edtReplace = named(new QLineEdit(this), "edtReplace");
+    chkCase = named(new QCheckBox(QStringLiteral("区分大小写"), this), "chkCase");
+    chkWhole = named(new QCheckBox(QStringLiteral("单元格匹配"), this), "chkWhole");
+    btnNext = named(new QPushButton(QStringLiteral("查找下一个"), this), "btnNext");
+    btnNext->setDefault(true);
+    btnReplaceAll = named(new QPushButton(QStringLiteral("全部替换"), this), "btnReplaceAll");
+    btnClose = named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("查找内容"), edtFind);
+    if (replacing)
+        form->addRow(QStringLiteral("替换为"), edtReplace);
+    else
+        edtReplace->hide();
+    form->addRow(QString(), chkCase);
+    form->addRow(QString(), chkWhole);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    if (replacing)
+        buttons->addWidget(btnReplaceAll);
+    else
+        btnReplaceAll->hide();
+    buttons->addWidget(btnNext);
+    buttons->addWidget(btnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnNext, &QPushButton::clicked, this, Guard::Slot(this, [this] {
+                if (!edtFind->text().isEmpty() && findNext && !findNext(edtFind->text(), options()))
+                    Messages::Info(this, QStringLiteral("找不到“%1”").arg(edtFind->text()));
+            }));
+    connect(btnReplaceAll, &QPushButton::clicked, this, Guard::Slot(this, [this] {
+                if (edtFind->text().isEmpty() || !replaceAll)
+                    return;
+                const int n = replaceAll(edtFind->text(), edtReplace->text(), options());
+                Messages::Info(this, n ? QStringLiteral("已替换%1个单元格").arg(n) : QStringLiteral("找不到“%1”").arg(edtFind->text()));
+            }));
+}
+
+FindOptions TfrmSheetFind::options() const
+{
+    FindOptions o;
+    o.matchCase = chkCase->isChecked();
+    o.wholeCell = chkWhole->isChecked();
+    return o;
+}
+
 // ---------------------------------------------------------------- 选项
 
 TfrmRepOptions::TfrmRepOptions(QWidget* parent) : QDialog(parent)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <functional>
 
 #include "ledger/customreports/workbook.h"
 
@@ -94,6 +95,28 @@ public:
     QRadioButton* rbRows;
     QRadioButton* rbCols;
     QPushButton *btnOk, *btnCancel;
+};
+
+// "查找" and "替换": the window does the finding; the dialog stays open for the next one.
+class TfrmSheetFind : public QDialog {
+    Q_OBJECT
+public:
+    TfrmSheetFind(bool replacing, QWidget* parent = nullptr);
+    // Moves to the next cell that matches; false when none does.
+    std::function<bool(const QString& what, const Reports::FindOptions& options)> findNext;
+    // Replaces in every cell that matches; the count of cells changed.
+    std::function<int(const QString& what, const QString& with, const Reports::FindOptions& options)> replaceAll;
+
+    QLineEdit* edtFind;
+    QLineEdit* edtReplace; // replacing only
+    QCheckBox* chkCase;
+    QCheckBox* chkWhole;
+    QPushButton* btnNext;
+    QPushButton* btnReplaceAll; // replacing only
+    QPushButton* btnClose;
+
+private:
+    Reports::FindOptions options() const;
 };
 
 // Parses "A1:H40" (or one cell, "$" allowed) into a range; false when it is none.
