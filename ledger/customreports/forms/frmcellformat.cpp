@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
 #include "ledger/customreports/forms/sheetdialogs.h"
 
@@ -243,17 +244,10 @@ TfrmCellFormat::TfrmCellFormat(const Workbook& wb, const Sheet& sheet, const Cel
     pages->addTab(fillPage(), QStringLiteral("填充"));
     pages->addTab(protectPage(), QStringLiteral("保护"));
 
-    btnOk = new QPushButton(QStringLiteral("确定"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    DialogRow row;
+    row.enter = DialogRow::Enter::Accepts;
+    QHBoxLayout* buttons = OkCancelRow(this, btnOk, btnCancel, row);
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, [this] { accept(); }));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages);
     layout->addLayout(buttons);

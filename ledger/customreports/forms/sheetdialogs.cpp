@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 
@@ -22,21 +23,14 @@ using namespace Reports;
 
 namespace {
 
-// 确定 and 取消 on the right under the dialog's fields.
+// 确定 and 取消; Enter accepts, as in the other small setting dialogs.
 QHBoxLayout* okCancel(QDialog* dlg, QPushButton*& ok, QPushButton*& cancel)
 {
-    ok = new QPushButton(QStringLiteral("确定"), dlg);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    ok->setDefault(true);
-    cancel = new QPushButton(QStringLiteral("取消"), dlg);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
+    DialogRow row;
+    row.enter = DialogRow::Enter::Accepts;
+    QHBoxLayout* layout = OkCancelRow(dlg, ok, cancel, row);
     QObject::connect(ok, &QPushButton::clicked, dlg, Guard::Slot(dlg, [dlg] { dlg->accept(); }));
-    QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return row;
+    return layout;
 }
 
 template <class T>
