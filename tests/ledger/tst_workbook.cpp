@@ -477,7 +477,10 @@ void TstWorkbook::libreOfficeOpensOurFile()
     WriteWorkbook(wb, dir.filePath("r.xlsx"));
     QProcess p;
     p.setWorkingDirectory(dir.path());
-    p.start(soffice, {"--headless", "-env:UserInstallation=file://" + dir.filePath("profile"), "--convert-to", "csv",
+    p.start(soffice, {"--headless", "-env:UserInstallation=file://" + dir.filePath("profile"), "--convert-to",
+                      // UTF-8 (76) whatever the machine's locale, or the Chinese texts come out as "?";
+                      // the values as stored, not as their number formats show them.
+                      "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false",
                       "--outdir", dir.path(), dir.filePath("r.xlsx")});
     QVERIFY(p.waitForFinished(120000));
     QFile csv(dir.filePath("r.csv"));
