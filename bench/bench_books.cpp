@@ -5,16 +5,25 @@
 // the busy leaf up to its first screen, each against the plain query over
 // the same rows, and the memory that detail ledger takes.
 //   VELMAR_BENCH_BOOK_LINES   lines to generate (default 1000000)
+//   VELMAR_BENCH_BOOK_KEEP    a folder: the generated set is kept (SQLite in
+//                             that folder, PostgreSQL as benchbooks_kvt901) and
+//                             later runs with as many lines reuse it, unposting
+//                             it before posting it again
+//   VELMAR_BENCH_BOOK_POSTING "0": a kept set already posted stays so and
+//                             posting is not timed
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTableView>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 #include "bench/benchtime.h"
 #include "bench/bulkinsert.h"
+#include "common/initializer.h"
 #include "common/posting.h"
 #include "common/widgets/vgrid.h"
 #include "ledger/books/books.h"
@@ -115,6 +124,60 @@ int generate(Database& db, int totalLines)
     return written;
 }
 
+// "load 1.23" (the one-minute load average): others share the machine.
+QString load()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("load ?");
+    return QStringLiteral("load ") + QString::fromLatin1(f.readAll()).section(' ', 0, 0);
+}
+
+// This process's processor time: steadier than the clock when others load
+// the machine (on PostgreSQL it leaves out the server's share).
+double cpuNow()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// best() that also gives the processor time of the fastest run.
+template <class F>
+double bestCpu(double& cpu, F&& f)
+{
+    double b = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        const double c = cpuNow();
+        t.start();
+        f();
+        if (seconds(t) < b) {
+            b = seconds(t);
+            cpu = cpuNow() - c;
+        }
+    }
+    return b;
+}
+
+// With VELMAR_BENCH_BOOK_KEEP: the engine the kept set lives on.
+std::unique_ptr<Engine> keptEngine(const QString& engine)
+{
+    const QString folder = qEnvironmentVariable("VELMAR_BENCH_BOOK_KEEP");
+    if (folder.isEmpty())
+        return nullptr;
+    ConnectionSettings s;
+    if (engine == QLatin1String("postgres")) {
+        s = ConnectionSettings::parse(qEnvironmentVariable("VELMAR_TEST_PG"));
+        s.prefix = QStringLiteral("benchbooks_");
+    } else {
+        s.kind = ConnectionSettings::Kind::Embedded;
+        s.folder = QDir(folder).absolutePath();
+        QDir().mkpath(s.folder);
+    }
+    return Engine::create(s);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -128,31 +191,69 @@ int main(int argc, char** argv)
     for (const QString& engine : TestEnv::engines()) {
         TestFixture f(engine);
         TdmMain dm;
-        dm.conZt = f.createAccountSet(QStringLiteral("kvt901"), Year);
+        const QString name = QStringLiteral("kvt901");
+        const std::unique_ptr<Engine> kept = keptEngine(engine);
+        // What generate() writes: whole vouchers, as many each month.
+        const int expectedLines = totalLines / LinesPerVoucher / 12 * 12 * LinesPerVoucher;
+        bool reused = false;
+        if (kept) {
+            if (kept->databaseExists(name)) {
+                Database old = kept->open(name);
+                // Generation is one transaction: a set with every line is whole.
+                reused = old.scalar(QStringLiteral("select count(*) from zz_pzdetail")).toLongLong() == expectedLines;
+                if (reused)
+                    dm.conZt = old;
+                else {
+                    old = Database();
+                    kept->dropDatabase(name);
+                }
+            }
+            if (!reused) {
+                kept->createDatabase(name);
+                dm.conZt = kept->open(name);
+                Transaction lay(dm.conZt);
+                Initializer::LayAccountSetTemplate(dm.conZt, Year);
+                lay.commit();
+            }
+        } else
+            dm.conZt = f.createAccountSet(name, Year);
         dm.session = TestFixture::session({4, 2, 2}, Year, 1);
         Database& db = dm.conZt;
         QElapsedTimer t;
         t.start();
-        const int lines = generate(db, totalLines);
-        std::printf("[%s] generated 1110 accounts (1000 leaves), 200 item combinations, %d lines in %.1f s\n",
-                    qPrintable(engine), lines, seconds(t));
+        if (reused)
+            std::printf("[%s] reusing the kept set of %d lines\n", qPrintable(engine), expectedLines);
+        else {
+            const int lines = generate(db, totalLines);
+            std::printf("[%s] generated 1110 accounts (1000 leaves), 200 item combinations, %d lines in %.1f s (%s)\n",
+                        qPrintable(engine), lines, seconds(t), qPrintable(load()));
+        }
         std::fflush(stdout);
 
         // Posting, month by month, against the plain aggregate of that month.
+        const bool timePosting = !reused || qEnvironmentVariable("VELMAR_BENCH_BOOK_POSTING") != QLatin1String("0")
+                                 || Posting::HasVouchersToPost(db, Year, 12);
+        if (reused && timePosting)
+            for (int month = 12; month >= 1; --month)
+                Posting::UnpostPeriod(db, Year, month);
         double worstPosting = 0;
-        for (int month = 1; month <= 12; ++month) {
-            const double aggregate = best([&] {
+        for (int month = 1; timePosting && month <= 12; ++month) {
+            double aggregateCpu = 0;
+            const double aggregate = bestCpu(aggregateCpu, [&] {
                 drain(db.exec(QStringLiteral("select kmcode,hscode,sum(jje),sum(dje),sum(sl) from zz_pzdetail d "
                                              "join zz_pzmaster m on m.pid=d.pid where m.xyear=? and m.xmonth=? "
                                              "group by kmcode,hscode"),
                               {Year, month}));
             });
+            const double postCpu0 = cpuNow();
             t.restart();
             Posting::PostPeriod(db, Year, month, QStringLiteral("过账人"));
-            const double post = seconds(t);
+            const double post = seconds(t), postCpu = cpuNow() - postCpu0;
             worstPosting = std::max(worstPosting, post / aggregate);
-            std::printf("[%s] posting month %2d: %.3f s, plain aggregate %.3f s, ratio %.2f\n", qPrintable(engine), month, post,
-                        aggregate, post / aggregate);
+            std::printf("[%s] posting month %2d: %.3f s, plain aggregate %.3f s, ratio %.2f; cpu %.3f/%.3f s, ratio %.2f (%s)\n",
+                        qPrintable(engine), month, post, aggregate, post / aggregate, postCpu, aggregateCpu, postCpu / aggregateCpu,
+                        qPrintable(load()));
+            std::fflush(stdout);
         }
 
         // The account balance report of the year, all levels, with items.
@@ -168,12 +269,13 @@ int main(int argc, char** argv)
 
         // The general ledger of a level-1 account.
         const Books::BookChoice year1{QStringLiteral("1001"), 1, 12, 0, false};
-        const double gl = best([&] { Books::GeneralLedger(db, dm.session, year1); });
+        double glCpu = 0, glPlainCpu = 0, dlCpu = 0, dlPlainCpu = 0;
+        const double gl = bestCpu(glCpu, [&] { Books::GeneralLedger(db, dm.session, year1); });
         const QStringList codes = Books::BookAccountCodes(db, dm.session.CodeLayout, QStringLiteral("1001"));
         QVariantList glParams{Year};
         for (const QString& c : codes)
             glParams << c;
-        const double glPlain = best([&] {
+        const double glPlain = bestCpu(glPlainCpu, [&] {
             drain(db.exec(QStringLiteral("select m.xmonth,count(*),sum(d.jje),sum(d.dje) from zz_pzdetail d "
                                          "cross join zz_pzmaster m where m.pid=d.pid and m.xyear=? and d.kmcode in (")
                               + QStringList(codes.size(), QStringLiteral("?")).join(',') + QStringLiteral(") group by m.xmonth"),
@@ -182,7 +284,7 @@ int main(int argc, char** argv)
 
         // The detail ledger of the busy leaf: built, then shown to its first screen.
         const Books::BookChoice busy{Busy, 1, 12, 0, false};
-        const double dlPlain = best([&] {
+        const double dlPlain = bestCpu(dlPlainCpu, [&] {
             drain(db.exec(QStringLiteral("select m.pid,d.xh,m.xmonth,m.djdate,m.pztp,m.pzno,d.brief,d.jstp,d.jje,d.dje,d.sl,"
                                          "d.price,d.wje,d.hl from zz_pzdetail d cross join zz_pzmaster m "
                                          "where m.pid=d.pid and m.xyear=? and d.kmcode=?"),
@@ -210,20 +312,22 @@ int main(int argc, char** argv)
             rss = memoryMiB("VmHWM:") - before;
         }
         int dlRows = 0;
-        const double dl = best([&] { dlRows = int(Books::DetailLedger(db, dm.session, busy).rows.size()); });
+        const double dl = bestCpu(dlCpu, [&] { dlRows = int(Books::DetailLedger(db, dm.session, busy).rows.size()); });
 
         const bool fast = report < 0.3 && gl < 0.3 && firstScreen < 1.0 && dl <= 2 * dlPlain && rss < 150;
         ok = ok && fast;
         std::printf("[%s] balance report, year, all levels with items: %.3f s (%d rows), plain sums %.3f s, ratio %.2f\n"
-                    "[%s] general ledger of 1001, year: %.3f s, plain grouped query %.3f s, ratio %.2f\n"
-                    "[%s] detail ledger of %s (%d rows): built %.3f s, plain select %.3f s, ratio %.2f; "
-                    "window to first screen %.3f s; memory %.0f MiB\n"
-                    "[%s] worst posting ratio %.2f; books %s\n",
+                    "[%s] general ledger of 1001, year: %.3f s, plain grouped query %.3f s, ratio %.2f; cpu %.3f/%.3f s\n"
+                    "[%s] detail ledger of %s (%d rows): built %.3f s, plain select %.3f s, ratio %.2f; cpu %.3f/%.3f s, "
+                    "ratio %.2f; window to first screen %.3f s; memory %.0f MiB\n"
+                    "[%s] worst posting ratio %.2f; books %s (%s)\n",
                     qPrintable(engine), report, reportRows, reportPlain, report / reportPlain, qPrintable(engine), gl,
-                    glPlain, gl / glPlain, qPrintable(engine), qPrintable(Busy), dlRows, dl, dlPlain, dl / dlPlain,
-                    firstScreen, rss, qPrintable(engine), worstPosting, fast ? "within limits" : "TOO SLOW");
+                    glPlain, gl / glPlain, glCpu, glPlainCpu, qPrintable(engine), qPrintable(Busy), dlRows, dl, dlPlain, dl / dlPlain,
+                    dlCpu, dlPlainCpu, dlCpu / dlPlainCpu, firstScreen, rss, qPrintable(engine), worstPosting, fast ? "within limits" : "TOO SLOW", qPrintable(load()));
         std::fflush(stdout);
         dm.conZt = Database();
+        if (kept)
+            std::printf("[%s] the set is kept for the next run\n", qPrintable(engine));
     }
     return ok ? 0 : 1;
 }

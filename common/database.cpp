@@ -190,8 +190,17 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params) const
 void Database::execScript(const QString& script) const
 {
     QString cleaned;
+    // "--@sqlite <statement>" is a statement for SQLite alone; any other line
+    // beginning "--" is a comment.
+    const QLatin1String sqliteOnly("--@sqlite ");
     for (const QString& line : script.split('\n')) {
-        if (line.trimmed().startsWith(QLatin1String("--")))
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(sqliteOnly)) {
+            if (!isPostgres())
+                cleaned += trimmed.mid(sqliteOnly.size()) + '\n';
+            continue;
+        }
+        if (trimmed.startsWith(QLatin1String("--")))
             continue;
         cleaned += line + '\n';
     }

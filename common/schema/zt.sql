@@ -97,6 +97,11 @@ create table zz_pzmaster (
 );
 create unique index zz_pzmaster_number on zz_pzmaster(xyear, xmonth, pztp, pzno);
 create index zz_pzmaster_period on zz_pzmaster(xmonth, regflag, checkflag);
+-- A line's voucher period and posted flag without reading the voucher row: the
+-- books join every line of an account to its voucher. SQLite only: PostgreSQL
+-- joins them by hashing, and there every index of the table takes a new entry
+-- for each voucher that posting flags.
+--@sqlite create index zz_pzmaster_lines on zz_pzmaster(pid, xyear, xmonth, regflag);
 create table zz_pzdetail (
   pid bigint not null,
   xh integer not null,
@@ -113,7 +118,8 @@ create table zz_pzdetail (
   hl double precision not null default 0,
   primary key (pid, xh)
 );
-create index zz_pzdetail_kmcode on zz_pzdetail(kmcode, pid);
+-- The amounts ride along so that an account's lines are summed from the index alone.
+create index zz_pzdetail_kmcode on zz_pzdetail(kmcode, pid, jje, dje);
 create table zz_kmye (
   xyear integer not null,
   xmonth integer not null,

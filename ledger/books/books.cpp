@@ -235,16 +235,16 @@ namespace {
 struct LineRecord {
     qint64 pid;
     int xh;
-    QString kmcode;
     int xmonth;
     int xday;
-    QString pztpCode;
-    QString pztp;
-    QString pzno;
+    int typeRank; // the voucher type's place in code order
     qint64 pznoNumber;
+    QString pzno;
+    QString pztp; // the type's code until the names are looked up
+    QString kmcode;
     QString brief;
     QString jstp;
-    double jje, dje, sl, price, wje, hl;
+    double jje, dje, qty, price;
 };
 
 bool lineBefore(const LineRecord& a, const LineRecord& b)
@@ -253,8 +253,8 @@ bool lineBefore(const LineRecord& a, const LineRecord& b)
         return a.xmonth < b.xmonth;
     if (a.xday != b.xday)
         return a.xday < b.xday;
-    if (a.pztpCode != b.pztpCode)
-        return a.pztpCode < b.pztpCode;
+    if (a.typeRank != b.typeRank)
+        return a.typeRank < b.typeRank;
     // The voucher number as a number: 2 before 10.
     if (a.pznoNumber != b.pznoNumber)
         return a.pznoNumber < b.pznoNumber;
@@ -263,6 +263,16 @@ bool lineBefore(const LineRecord& a, const LineRecord& b)
     if (a.pid != b.pid)
         return a.pid < b.pid;
     return a.xh < b.xh;
+}
+
+// A small code table (voucher types, settlement methods) as code -> name.
+QHash<QString, QString> codeNames(Database& db, const QString& table)
+{
+    QHash<QString, QString> names;
+    Query q = db.exec(QStringLiteral("select tpcode,tpname from ") + table);
+    while (q.next())
+        names.insert(q.str(0), q.str(1));
+    return names;
 }
 
 } // namespace
@@ -335,28 +345,58 @@ Book DetailLedger(Database& db, const SessionContext& session, const BookChoice&
     bf.f = yearAcc.sub;
     book.rows << bf;
 
-    // The lines, in one statement (driven from the account index as above);
-    // their order is set here rather than by the engine, so that a voucher
-    // number is compared as a number on both.
+    // The lines, in one statement (driven from the account index as above).
+    // Type and settlement names come from their small tables read once, not
+    // from a join per line; the order is set here rather than by the engine,
+    // so that a voucher number is compared as a number on both.
     QVariantList params{year, choice.FromPeriod, choice.ToPeriod};
     const QString codes = inList(BookAccountCodes(db, layout, choice.AccountCode), params);
-    Query q = db.exec(
-        QStringLiteral("select m.pid,d.xh,d.kmcode,m.xmonth,m.djdate,m.pztp,p.tpname,m.pzno,d.brief,j.tpname,"
-                       "d.jje,d.dje,d.sl,d.price,d.wje,d.hl "
-                       "from zz_pzdetail d cross join zz_pzmaster m "
-                       "left join zz_pztype p on m.pztp=p.tpcode left join zz_jstype j on d.jstp=j.tpcode "
-                       "where m.pid=d.pid and m.xyear=? and m.xmonth>=? and m.xmonth<=? and d.kmcode in ")
-            + codes + (choice.IncludeUnposted ? QString() : QStringLiteral(" and m.regflag=1")),
-        params);
+    const QString extra = quantities ? QStringLiteral("d.sl,d.price") : foreign ? QStringLiteral("d.wje,d.hl") : QStringLiteral("0,0");
+    Query q = db.exec(QStringLiteral("select m.pid,d.xh,d.kmcode,m.xmonth,m.djdate,m.pztp,m.pzno,d.brief,d.jstp,d.jje,d.dje,")
+                          + extra
+                          + QStringLiteral(" from zz_pzdetail d cross join zz_pzmaster m "
+                                           "where m.pid=d.pid and m.xyear=? and m.xmonth>=? and m.xmonth<=? and d.kmcode in ")
+                          + codes + (choice.IncludeUnposted ? QString() : QStringLiteral(" and m.regflag=1")),
+                      params);
     std::vector<LineRecord> lines;
+    QHash<QString, int> typeRanks;
     while (q.next()) {
-        const QString pzno = q.str(7);
+        LineRecord l;
+        l.pid = q.i(0);
+        l.xh = int(q.i(1));
+        l.kmcode = q.str(2);
+        l.xmonth = int(q.i(3));
+        l.xday = QStringView(q.str(4)).mid(8, 2).toInt();
+        l.pztp = q.str(5);
+        l.typeRank = 0;
+        l.pzno = q.str(6);
         bool numeric = false;
-        const qint64 number = pzno.trimmed().toLongLong(&numeric);
-        lines.push_back({q.i(0), int(q.i(1)), q.str(2), int(q.i(3)), q.str(4).mid(8, 2).toInt(), q.str(5), q.str(6), pzno,
-                         numeric ? number : 0, q.str(8), q.str(9), q.d(10), q.d(11), q.d(12), q.d(13), q.d(14), q.d(15)});
+        const qint64 number = QStringView(l.pzno).trimmed().toLongLong(&numeric);
+        l.pznoNumber = numeric ? number : 0;
+        l.brief = q.str(7);
+        l.jstp = q.str(8);
+        l.jje = q.d(9);
+        l.dje = q.d(10);
+        l.qty = q.d(11);
+        l.price = q.d(12);
+        typeRanks.insert(l.pztp, 0);
+        lines.push_back(std::move(l));
     }
-    std::stable_sort(lines.begin(), lines.end(), lineBefore);
+    {
+        QStringList typeCodes = typeRanks.keys();
+        std::sort(typeCodes.begin(), typeCodes.end());
+        for (int i = 0; i < typeCodes.size(); ++i)
+            typeRanks[typeCodes[i]] = i;
+        const QHash<QString, QString> typeNames = codeNames(db, QStringLiteral("zz_pztype"));
+        const QHash<QString, QString> methodNames = codeNames(db, QStringLiteral("zz_jstype"));
+        for (LineRecord& l : lines) {
+            l.typeRank = typeRanks.value(l.pztp);
+            l.pztp = typeNames.value(l.pztp);
+            l.jstp = methodNames.value(l.jstp);
+        }
+    }
+    // Every key ends in the unique (pid, xh): the order is total, no stable sort needed.
+    std::sort(lines.begin(), lines.end(), lineBefore);
 
     book.rows.reserve(book.rows.size() + qsizetype(lines.size()) + 2 * 12);
     auto closePeriod = [&] {
@@ -383,10 +423,8 @@ Book DetailLedger(Database& db, const SessionContext& session, const BookChoice&
         r.fx = IsZeroAmount(l.jje) && IsZeroAmount(l.dje) ? QString() : ownDirection(fx);
         const bool debitLine = !IsZeroAmount(l.jje);
         if (quantities || foreign) {
-            const double qty = quantities ? l.sl : l.wje;
-            const double price = quantities ? l.price : l.hl;
-            (debitLine ? r.jsl : r.dsl) = qty;
-            (debitLine ? r.jprice : r.dprice) = price;
+            (debitLine ? r.jsl : r.dsl) = l.qty;
+            (debitLine ? r.jprice : r.dprice) = l.price;
         }
         int column = -1;
         double subValue = 0;
@@ -410,7 +448,7 @@ Book DetailLedger(Database& db, const SessionContext& session, const BookChoice&
             if (column >= 0)
                 a->sub[column] += subValue;
         }
-        book.rows << r;
+        book.rows.append(std::move(r));
     }
     if (month != -1)
         closePeriod();

@@ -30,6 +30,8 @@ private slots:
     void lookupsWhileReadingRows();
     void dropRemovesDatabase_data() { TestEnv::addEngineRows(); }
     void dropRemovesDatabase();
+    void scriptLinesForSqliteAlone_data() { TestEnv::addEngineRows(); }
+    void scriptLinesForSqliteAlone();
 };
 
 void TstDatabase::hostileValuesAreData_data()
@@ -268,6 +270,24 @@ void TstDatabase::dropRemovesDatabase()
     QVERIFY(f.engine().databaseExists(QStringLiteral("kvt002")));
     f.engine().dropDatabase(QStringLiteral("kvt002"));
     QVERIFY(!f.engine().databaseExists(QStringLiteral("kvt002")));
+}
+
+void TstDatabase::scriptLinesForSqliteAlone()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    db.execScript(QStringLiteral("create table t_script (a integer, b integer);\n"
+                                 "-- insert into t_script(a,b) values(9,9);\n"
+                                 "  --@sqlite insert into t_script(a,b) values(1,1);\n"
+                                 "insert into t_script(a,b) values(2,2);"));
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from t_script")).toInt(), db.isPostgres() ? 1 : 2);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from t_script where a=9")).toInt(), 0);
+    // A new account set has the index that SQLite alone is given.
+    const QString indexes = db.isPostgres() ? QStringLiteral("select count(*) from pg_indexes where indexname=?")
+                                            : QStringLiteral("select count(*) from sqlite_master where type='index' and name=?");
+    QCOMPARE(db.scalar(indexes, {QStringLiteral("zz_pzmaster_lines")}).toInt(), db.isPostgres() ? 0 : 1);
+    QCOMPARE(db.scalar(indexes, {QStringLiteral("zz_pzdetail_kmcode")}).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstDatabase)
