@@ -680,6 +680,20 @@ void TstMyRep::findAndReplace()
     QCOMPARE(w.workbook().currentSheet().cell(2, 3).text, QStringLiteral("?jqm(\"1002\")+jqm(\"1002\")"));
     child<QAction>(&w, "mnuEditUndo")->trigger();
     QCOMPARE(w.workbook().currentSheet().cell(2, 3).text, QStringLiteral("?jqm(\"1001\")+jqm(\"1001\")"));
+
+    // 定位: a cell or a range; anything else is refused.
+    auto goTo = [&](const QString& where) {
+        ModalDriver d([&](QWidget* dlg) {
+            dlg->findChild<QLineEdit*>()->setText(where);
+            static_cast<QDialog*>(dlg)->accept();
+        });
+        child<QAction>(&w, "mnuEditLocate")->trigger();
+    };
+    goTo(QStringLiteral("$d$3:b7"));
+    QCOMPARE(w.Selection(), (CellRange{3, 2, 7, 4}));
+    goTo(QStringLiteral("第三行"));
+    QCOMPARE(rec.last(), QStringLiteral("引用位置输入错误"));
+    QCOMPARE(w.Selection(), (CellRange{3, 2, 7, 4}));
 }
 
 void TstMyRep::narrowNumbers_data()

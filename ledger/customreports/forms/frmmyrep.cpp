@@ -215,9 +215,18 @@ void TfrmMyRep::buildMenus()
     act(mnuEdit, mnuEditFind, "mnuEditFind", QStringLiteral("查找(&F)"), [this] { findOrReplace(false); });
     act(mnuEdit, mnuEditReplace, "mnuEditReplace", QStringLiteral("替换(&E)"), [this] { findOrReplace(true); });
     act(mnuEdit, mnuEditLocate, "mnuEditLocate", QStringLiteral("定位(&G)"), [this] {
-        int r = 0, c = 0;
-        if (ParseCellName(QInputDialog::getText(this, QStringLiteral("定位"), QStringLiteral("引用位置")), r, c))
-            ff->setCurrentIndex(m_model->index(r - 1, c - 1));
+        bool ok = false;
+        const QString where = QInputDialog::getText(this, QStringLiteral("定位"), QStringLiteral("引用位置（如 B7 或 A1:H40）"),
+                                                    QLineEdit::Normal, QString(), &ok);
+        if (!ok || where.trimmed().isEmpty())
+            return;
+        CellRange r;
+        if (!ParseRange(where, r)) {
+            Messages::Refuse(this, QStringLiteral("引用位置输入错误"));
+            return;
+        }
+        select(r);
+        ff->scrollTo(m_model->index(r.top - 1, r.left - 1));
     });
 
     QMenu* view = MainMenu1->addMenu(QStringLiteral("视图(&V)"));
