@@ -314,16 +314,16 @@ int main(int argc, char** argv)
         int dlRows = 0;
         const double dl = bestCpu(dlCpu, [&] { dlRows = int(Books::DetailLedger(db, dm.session, busy).rows.size()); });
 
-        const bool fast = report < 0.3 && gl < 0.3 && firstScreen < 1.0 && dl <= 2 * dlPlain && rss < 150;
+        const bool fast = report < 0.3 && gl < 0.3 && firstScreen < 1.0 && dl <= 2 * dlPlain && rss < 150 && worstPosting <= 2.5;
         ok = ok && fast;
         std::printf("[%s] balance report, year, all levels with items: %.3f s (%d rows), plain sums %.3f s, ratio %.2f\n"
                     "[%s] general ledger of 1001, year: %.3f s, plain grouped query %.3f s, ratio %.2f; cpu %.3f/%.3f s\n"
                     "[%s] detail ledger of %s (%d rows): built %.3f s, plain select %.3f s, ratio %.2f; cpu %.3f/%.3f s, "
                     "ratio %.2f; window to first screen %.3f s; memory %.0f MiB\n"
-                    "[%s] worst posting ratio %.2f; books %s (%s)\n",
+                    "[%s] worst posting ratio %.2f; %s (%s)\n",
                     qPrintable(engine), report, reportRows, reportPlain, report / reportPlain, qPrintable(engine), gl,
                     glPlain, gl / glPlain, glCpu, glPlainCpu, qPrintable(engine), qPrintable(Busy), dlRows, dl, dlPlain, dl / dlPlain,
-                    dlCpu, dlPlainCpu, dlCpu / dlPlainCpu, firstScreen, rss, qPrintable(engine), worstPosting, fast ? "within limits" : "TOO SLOW", qPrintable(load()));
+                    dlCpu, dlPlainCpu, dlCpu / dlPlainCpu, firstScreen, rss, qPrintable(engine), worstPosting, fast ? "within limits" : "some TOO SLOW", qPrintable(load()));
         std::fflush(stdout);
         dm.conZt = Database();
         if (kept)

@@ -69,6 +69,9 @@ public:
         Database d(db, Dialect::Sqlite, name);
         d.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         d.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // SQLite's default page cache of 2 MiB is read again from the file for
+        // every book over a busy account; up to 32 MiB keeps a year's working set.
+        d.exec(QStringLiteral("PRAGMA cache_size=-32768"));
         return d;
     }
 
