@@ -222,9 +222,10 @@ void RestoreFromFolder(Engine& engine, Database& sys, bool system, const QString
         items << c;
     }
     const QString work = RestoreWorkFolder();
+    // A look at every copy before anything is built; each load checks its copy whole.
     QMap<QString, BakInfo> infos;
     for (const QString& item : items)
-        infos.insert(item, CheckBak(QDir(work).filePath(BakFileName(item)), item == SystemCode ? "sys" : "zt"));
+        infos.insert(item, CheckBak(QDir(work).filePath(BakFileName(item)), item == SystemCode ? "sys" : "zt", false));
     const QStringList unlisted = UnlistedCodes(sys, codes, system);
     if (!unlisted.isEmpty() && !listUnlisted)
         throw VelmarError(QStringLiteral("帐套[") + unlisted.join(QStringLiteral("]、[")) + QStringLiteral("]不在帐套列表中"));

@@ -276,7 +276,7 @@ void WriteBak(Engine& engine, const QString& dbName, const QString& file, const 
 namespace {
 
 // The check of a copy lying at file, its messages naming it by name.
-BakInfo checkBak(const QString& file, const QString& name, const QString& expectedKind)
+BakInfo checkBak(const QString& file, const QString& name, const QString& expectedKind, bool wholeFile = true)
 {
     auto refuse = [&](const QString& why) { return VelmarError(name + QStringLiteral("不是有效的帐套备份(") + why + ')'); };
     if (!QFile::exists(file))
@@ -286,7 +286,9 @@ BakInfo checkBak(const QString& file, const QString& name, const QString& expect
         BakConnection bak(file, true);
         QSqlDatabase db = bak.db();
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("pragma quick_check")) || !q.next() || q.value(0).toString() != QLatin1String("ok"))
+        if (wholeFile
+            && (!q.exec(QStringLiteral("pragma quick_check")) || !q.next()
+                || q.value(0).toString() != QLatin1String("ok")))
             throw refuse(QStringLiteral("文件已损坏"));
         if (!q.exec(QStringLiteral("select item,value from %1").arg(ManifestTable)))
             throw refuse(QStringLiteral("缺少清单"));
@@ -324,9 +326,9 @@ BakInfo checkBak(const QString& file, const QString& name, const QString& expect
 
 } // namespace
 
-BakInfo CheckBak(const QString& file, const QString& expectedKind)
+BakInfo CheckBak(const QString& file, const QString& expectedKind, bool wholeFile)
 {
-    return checkBak(file, QFileInfo(file).fileName(), expectedKind);
+    return checkBak(file, QFileInfo(file).fileName(), expectedKind, wholeFile);
 }
 
 // ---- load ------------------------------------------------------------------------

@@ -44,7 +44,9 @@ void WriteBak(Engine& engine, const QString& dbName, const QString& file,
 // Reads and checks a copy: an SQLite file that passes its own check, carries
 // the manifest of a known format and kind, and holds every table of that kind
 // with the row counts the manifest gives. Throws VelmarError naming what is wrong.
-BakInfo CheckBak(const QString& file, const QString& expectedKind);
+// Without wholeFile the page-by-page check of the file is left out: a quick
+// look before LoadBak, which always makes it.
+BakInfo CheckBak(const QString& file, const QString& expectedKind, bool wholeFile = true);
 
 // Creates dbName (which must not exist) from a checked copy, in one
 // transaction; on any failure the new database is dropped again. On SQLite a
