@@ -1,4 +1,5 @@
 #include "common/database.h"
+#include "common/schemascript.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -187,7 +188,7 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params) const
     return q.value(0);
 }
 
-void Database::execScript(const QString& script) const
+QStringList ScriptStatements(const QString& script, Dialect dialect)
 {
     QString cleaned;
     // "--@sqlite <statement>" is a statement for SQLite alone; any other line
@@ -196,7 +197,7 @@ void Database::execScript(const QString& script) const
     for (const QString& line : script.split('\n')) {
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith(sqliteOnly)) {
-            if (!isPostgres())
+            if (dialect == Dialect::Sqlite)
                 cleaned += trimmed.mid(sqliteOnly.size()) + '\n';
             continue;
         }
@@ -204,10 +205,18 @@ void Database::execScript(const QString& script) const
             continue;
         cleaned += line + '\n';
     }
+    QStringList statements;
     for (const QString& stmt : cleaned.split(';')) {
         if (!stmt.trimmed().isEmpty())
-            exec(stmt.trimmed());
+            statements << stmt.trimmed();
     }
+    return statements;
+}
+
+void Database::execScript(const QString& script) const
+{
+    for (const QString& stmt : ScriptStatements(script, dialect()))
+        exec(stmt);
 }
 
 void Database::begin()

@@ -14,6 +14,7 @@
 #include "common/engine.h"
 #include "common/errors.h"
 #include "common/initializer.h"
+#include "common/schemascript.h"
 #include "sysadmin/bulkcopy.h"
 
 namespace SysAdmin {
@@ -88,34 +89,27 @@ QStringList columnsOf(const QSqlRecord& record)
     return cols;
 }
 
-// A schema script's statements, comment lines dropped: the tables first, then
-// the indexes (with their names), which are built once the rows are in -
-// faster than kept up row by row.
+// A schema script's statements for one engine: the tables first, then the
+// indexes (with their names), which are built once the rows are in - faster
+// than kept up row by row.
 struct SchemaStatements {
     QStringList tables;
     QStringList indexes;
     QStringList indexNames;
 };
 
-SchemaStatements schemaStatements(const QString& kind)
+SchemaStatements schemaStatements(const QString& kind, Dialect dialect)
 {
-    QString cleaned;
-    for (const QString& line : Initializer::SchemaScript(kind).split('\n'))
-        if (!line.trimmed().startsWith(QLatin1String("--")))
-            cleaned += line + '\n';
     static const QRegularExpression index(QStringLiteral("^create\\s+(?:unique\\s+)?index\\s+([a-z_0-9]+)"),
                                           QRegularExpression::CaseInsensitiveOption);
     SchemaStatements s;
-    for (const QString& stmt : cleaned.split(';')) {
-        const QString t = stmt.trimmed();
-        if (t.isEmpty())
-            continue;
-        const QRegularExpressionMatch m = index.match(t);
+    for (const QString& stmt : ScriptStatements(Initializer::SchemaScript(kind), dialect)) {
+        const QRegularExpressionMatch m = index.match(stmt);
         if (m.hasMatch()) {
-            s.indexes << t;
+            s.indexes << stmt;
             s.indexNames << m.captured(1).toLower();
         } else {
-            s.tables << t;
+            s.tables << stmt;
         }
     }
     return s;
@@ -127,7 +121,7 @@ SchemaStatements schemaStatements(const QString& kind)
 // trigger, a view, an index of its own), and it is not.
 bool fitsSchema(const QStringList& copy, const QString& kind, QStringList& statements)
 {
-    const SchemaStatements schema = schemaStatements(kind);
+    const SchemaStatements schema = schemaStatements(kind, Dialect::Sqlite);
     Bulk::SqliteFile mem(QStringLiteral(":memory:"), Bulk::SqliteFile::Mode::Create);
     for (const QString& stmt : schema.tables + schema.indexes)
         mem.exec(stmt);
@@ -197,7 +191,7 @@ void copyPostgres(Database& source, const QString& dbName, const QString& kind, 
         run(s, QStringLiteral("set local extra_float_digits to 3"));
         Bulk::SqliteFile out(file, Bulk::SqliteFile::Mode::Create);
         out.exec(QStringLiteral("pragma journal_mode=off; pragma synchronous=off; begin"));
-        const SchemaStatements schema = schemaStatements(kind);
+        const SchemaStatements schema = schemaStatements(kind, Dialect::Sqlite);
         for (const QString& stmt : schema.tables)
             out.exec(stmt);
         for (int t = 0; t < tables.size(); ++t) {
@@ -439,7 +433,7 @@ void LoadBak(Engine& engine, const QString& file, const QString& dbName, const P
             // waiting for each flush to disk buys nothing.
             if (postgres)
                 target.exec(QStringLiteral("set local synchronous_commit to off"));
-            const SchemaStatements schema = schemaStatements(kind);
+            const SchemaStatements schema = schemaStatements(kind, target.dialect());
             for (const QString& stmt : schema.tables)
                 target.exec(stmt);
             loadRows(target, file, tables, info, progress);
