@@ -7,6 +7,7 @@
 #include "cli/cli.h"
 #include "cli/output.h"
 #include "common/config.h"
+#include "common/translations.h"
 
 namespace Cli {
 void RegisterReportCommands();
@@ -190,6 +191,7 @@ int main(int argc, char** argv)
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     app->setApplicationName(QStringLiteral("velmar"));
+    InstallChineseQtTexts(*app);
     RegisterReportCommands();
     RegisterPeriodCommands();
     RegisterJournalCommands();

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "common/errors.h"
+#include "common/translations.h"
 #include "common/widgets/messages.h"
 
 namespace Guard {
@@ -33,6 +34,11 @@ bool Run(QWidget* parent, const std::function<void()>& command)
 }
 
 } // namespace Guard
+
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    InstallChineseQtTexts(*this);
+}
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {

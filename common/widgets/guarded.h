@@ -89,6 +89,6 @@ QString TextOf(std::exception_ptr e);
 // reported and the program goes on. Both programs use this application class.
 class GuardedApplication : public QApplication {
 public:
-    using QApplication::QApplication;
+    GuardedApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };

@@ -20,7 +20,7 @@ public:
             return true;
         case Kind::Question:
             return QMessageBox::question(parent, r.caption, r.text, QMessageBox::Yes | QMessageBox::No,
-                                         QMessageBox::No)
+                                         r.defaultYes ? QMessageBox::Yes : QMessageBox::No)
                 == QMessageBox::Yes;
         }
         return false;
@@ -36,7 +36,11 @@ void SetSink(Sink* s) { g_sink = s; }
 void Info(QWidget* p, const QString& t, const QString& c) { sink().show(p, {Kind::Information, c, t}); }
 void Refuse(QWidget* p, const QString& t, const QString& c) { sink().show(p, {Kind::Refusal, c, t}); }
 void Error(QWidget* p, const QString& t, const QString& c) { sink().show(p, {Kind::Error, c, t}); }
-bool Ask(QWidget* p, const QString& t, const QString& c) { return sink().show(p, {Kind::Question, c, t}); }
+bool Ask(QWidget* p, const QString& t, const QString& c) { return sink().show(p, {Kind::Question, c, t, true}); }
+bool AskBeforeLoss(QWidget* p, const QString& t, const QString& c)
+{
+    return sink().show(p, {Kind::Question, c, t, false});
+}
 
 Recorder::Recorder() { SetSink(this); }
 Recorder::~Recorder()

@@ -14,6 +14,8 @@ struct Record {
     Kind kind;
     QString caption;
     QString text;
+    // For a question: what Enter answers.
+    bool defaultYes = true;
 };
 
 // Caption "提示", information icon.
@@ -22,8 +24,12 @@ void Info(QWidget* parent, const QString& text, const QString& caption = QString
 void Refuse(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("提示"));
 // Caption "错误", error icon: something failed.
 void Error(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("错误"));
-// Caption "询问"; true for Yes.
+// Caption "询问"; true for Yes. Confirms the command the user just gave, so
+// Enter answers "是".
 bool Ask(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("询问"));
+// The same question before a step that cannot be taken back (删除, 清空,
+// 恢复, 结转): Enter answers "否", so a hurried key press loses nothing.
+bool AskBeforeLoss(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("询问"));
 
 // The sink that shows the boxes; replaced by tests.
 class Sink {

@@ -13,13 +13,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/widgets/fitcolumn.h"
 #include "common/errors.h"
 #include "common/routines.h"
 #include "common/widgets/dialogrow.h"
@@ -187,9 +187,10 @@ AccountSetForm::AccountSetForm(TdmMain& dm, bool creating, QWidget* parent) : QD
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     edtCode = new QLineEdit(TabSheet1);
     edtCode->setObjectName(QStringLiteral("edtCode"));
-    // Digits only, typed or pasted: the code names the set's database.
-    edtCode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtCode));
-    edtName = new QLineEdit(TabSheet1);
+    // Anything may be typed: a code that is not all digits is refused on saving
+    // with the reason, rather than losing characters silently while typing.
+    FitToColumn(edtCode, "ztparam", "ztcode");
+    edtName = FitToColumn(new QLineEdit(TabSheet1), "ztparam", "ztname");
     edtName->setObjectName(QStringLiteral("edtName"));
     cboMaster = new QComboBox(TabSheet1);
     cboMaster->setObjectName(QStringLiteral("cboMaster"));
@@ -217,7 +218,7 @@ AccountSetForm::AccountSetForm(TdmMain& dm, bool creating, QWidget* parent) : QD
         levels->addWidget(edtLevel[k]);
     }
     levels->addStretch();
-    edtDw = new QLineEdit(TabSheet1);
+    edtDw = FitToColumn(new QLineEdit(TabSheet1), "params", "pvalue");
     edtDw->setObjectName(QStringLiteral("edtDw"));
     chkSame = new QCheckBox(QStringLiteral("是否允许本人审核凭证"), TabSheet1);
     chkSame->setObjectName(QStringLiteral("chkSame"));

@@ -140,7 +140,7 @@ void TfrmInit::btnOkClick()
         }
     }
     // The emptied tables cannot be brought back but from a backup.
-    if (!Messages::Ask(this, QStringLiteral("确认要清空所选数据吗？")))
+    if (!Messages::AskBeforeLoss(this, QStringLiteral("确认要清空所选数据吗？")))
         return;
     SysAdmin::InitialiseData(m_dm, code, groups);
     Messages::Info(this, QStringLiteral("帐套初始化成功"));

@@ -11,6 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "common/widgets/fitcolumn.h"
 #include "common/errors.h"
 #include "common/routines.h"
 #include "common/widgets/guarded.h"
@@ -36,9 +37,11 @@ TfrmJz::TfrmJz(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
         return e;
     };
     edtCode = edit("edtCode");
-    // A code names a database: digits only, as for any new set.
-    edtCode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtCode));
     edtName = edit("edtName");
+    // A code names a database: one that is not all digits is refused on saving,
+    // with the reason, rather than losing characters silently while typing.
+    FitToColumn(edtCode, "ztparam", "ztcode");
+    FitToColumn(edtName, "ztparam", "ztname");
     edtY = edit("edtY");
     edtY->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), edtY));
 

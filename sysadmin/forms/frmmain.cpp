@@ -329,7 +329,7 @@ void TfrmMain::N3Click()
         return;
     }
     const QString code = SelectedCode();
-    if (!Messages::Ask(this, QStringLiteral("删除帐套[") + code + QStringLiteral("]将同时删除其全部数据，确认吗？")))
+    if (!Messages::AskBeforeLoss(this, QStringLiteral("删除帐套[") + code + QStringLiteral("]将同时删除其全部数据，确认吗？")))
         return;
     try {
         SysAdmin::DeleteAccountSet(m_dm, code);

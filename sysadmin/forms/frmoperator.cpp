@@ -91,7 +91,7 @@ void TfrmOperator::btnDelClick()
         Messages::Info(this, refusal);
         return;
     }
-    if (!Messages::Ask(this, QStringLiteral("确认要删除该操作员吗？")))
+    if (!Messages::AskBeforeLoss(this, QStringLiteral("确认要删除该操作员吗？")))
         return;
     SysAdmin::DeleteOperator(m_dm, SelectedNo());
     ReloadOperators();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/widgets/fitcolumn.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "sysadmin/dmmain.h"
@@ -25,11 +26,11 @@ TfrmOperatorAdd::TfrmOperatorAdd(TdmMain& dm, QWidget* parent) : QDialog(parent)
         e->setMinimumWidth(180);
         return e;
     };
-    edtNo = edit("edtNo");
-    edtName = edit("edtName");
+    edtNo = FitToColumn(edit("edtNo"), "operator", "operno");
+    edtName = FitToColumn(edit("edtName"), "operator", "opername");
     edtPwd = PasswordEdit(this, QStringLiteral("edtPwd"));
     edtPwd1 = PasswordEdit(this, QStringLiteral("edtPwd1"));
-    edtBm = edit("edtBm");
+    edtBm = FitToColumn(edit("edtBm"), "operator", "dept");
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("操作员编码："), edtNo);

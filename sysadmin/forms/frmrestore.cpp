@@ -84,7 +84,7 @@ void TfrmRestore::btnOkClick()
     }
     const QStringList unlisted = SysAdmin::UnlistedCodes(m_dm.conSys, codes, system);
     if (!unlisted.isEmpty()
-        && !Messages::Ask(this, QStringLiteral("帐套[") + unlisted.join(QStringLiteral("]、["))
+        && !Messages::AskBeforeLoss(this, QStringLiteral("帐套[") + unlisted.join(QStringLiteral("]、["))
                                     + QStringLiteral("]不在帐套列表中，恢复后加入帐套列表吗？")))
         return;
     try {

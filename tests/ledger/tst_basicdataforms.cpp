@@ -348,6 +348,7 @@ void TstBasicDataForms::kmzdDelete()
     QVERIFY(AccountExists(d.dm.conZt, "560107"));
     w.btnDelClick();
     QCOMPARE(rec.texts(), (QStringList{"确认要删除科目：560107-其他吗？", "确认要删除科目：560107-其他吗？"}));
+    QVERIFY(!rec.records[0].defaultYes); // Enter does not delete
     QCOMPARE(rec.records.last().caption, QStringLiteral("询问"));
     QVERIFY(!AccountExists(d.dm.conZt, "560107"));
     QVERIFY(!nodeByKey(w.tv, "560107"));

@@ -5,11 +5,18 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextBrowser>
 #include <QToolBar>
 
+#include "common/columnwidths.h"
 #include "common/config.h"
+#include "common/translations.h"
 #include "common/widgets/messages.h"
 #include "ledger/shell/dmmain.h"
+#include "ledger/basicdata/forms/frmkmye.h"
+#include "ledger/shell/forms/frmhelp.h"
 #include "ledger/shell/forms/frmlogin.h"
 #include "ledger/shell/forms/frmmain.h"
 #include "ledger/shell/forms/ledgercommands.h"
@@ -18,6 +25,7 @@
 #include "ledger/shell/login.h"
 #include "ledger/shell/permissions.h"
 #include "tests/support/ledgerfixture.h"
+#include "tests/support/modaldriver.h"
 #include "tests/support/testsupport.h"
 
 // Stands in for a window of a later subsystem.
@@ -85,6 +93,13 @@ private slots:
     void exitAsks();
     void backgroundPicture_data() { TestEnv::addEngineRows(); }
     void backgroundPicture();
+    void setAboutAndHelp_data() { TestEnv::addEngineRows(); }
+    void setAboutAndHelp();
+    void closeButtonClosesMdiWindow_data() { TestEnv::addEngineRows(); }
+    void closeButtonClosesMdiWindow();
+    void chineseStandardButtons();
+    void columnWidths_data();
+    void columnWidths();
 };
 
 namespace {
@@ -547,6 +562,7 @@ void TstLedgerMain::exitAsks()
     QCOMPARE(rec.records[0].kind, Messages::Kind::Question);
     QCOMPARE(rec.records[0].caption, QStringLiteral("询问"));
     QCOMPARE(rec.records[0].text, QStringLiteral("确认要退出吗？"));
+    QVERIFY(rec.records[0].defaultYes);
     QCOMPARE(l.logCount("退出财务系统"), 0);
 
     rec.answer(true);
@@ -587,6 +603,99 @@ void TstLedgerMain::backgroundPicture()
     WriteIniString("System", "Picture", file);
     w.FormResize();
     QCOMPARE(w.bkImage.toImage().pixelColor(10, 10), builtIn);
+}
+
+void TstLedgerMain::setAboutAndHelp()
+{
+    QFETCH(QString, engine);
+    Logged l(engine);
+    Messages::Recorder rec;
+    TfrmMain w(l.dm);
+    w.show();
+    // The open set stands beside the operator and the date.
+    QCOMPARE(w.StatusPanels[3]->text(), QStringLiteral("帐套：[000]演示帐套"));
+    w.Action("N10")->trigger();
+    QCOMPARE(rec.records.size(), 1);
+    QCOMPARE(rec.records[0].caption, QStringLiteral("关于"));
+    const QString about = rec.records[0].text;
+    QVERIFY2(about.contains(QStringLiteral("Velmar财务")), qPrintable(about));
+    QVERIFY2(about.contains(VelmarHome::path()), qPrintable(about));
+    QVERIFY2(about.contains(engine == "postgres" ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite")), qPrintable(about));
+    w.Action("N8")->trigger();
+    auto* help = w.findChild<TfrmHelp*>();
+    QVERIFY(help && help->isVisible());
+    QVERIFY(help->Browser->toPlainText().contains(QStringLiteral("填制凭证")));
+    w.Action("N8")->trigger();
+    QCOMPARE(w.findChildren<TfrmHelp*>().size(), 1);
+}
+
+void TstLedgerMain::closeButtonClosesMdiWindow()
+{
+    QFETCH(QString, engine);
+    Logged l(engine);
+    Messages::Recorder rec;
+    RegisterLedgerWindows();
+    TfrmMain w(l.dm);
+    w.show();
+    w.RunCommand("N33");
+    auto* kmye = w.findChild<TfrmKmye*>();
+    QVERIFY(kmye);
+    QCOMPARE(w.MDIClient->subWindowList().size(), 1);
+    kmye->btnClose->trigger();
+    // No empty frame titled 期初余额 is left behind.
+    QTRY_COMPARE(w.MDIClient->subWindowList().size(), 0);
+    LedgerWindows::Clear();
+}
+
+void TstLedgerMain::chineseStandardButtons()
+{
+    InstallChineseQtTexts(*qApp);
+    const QString yes = QCoreApplication::translate("QPlatformTheme", "&Yes");
+    if (yes == QLatin1String("&Yes"))
+        QSKIP("Qt's Chinese translations are not installed");
+    QVERIFY2(yes.contains(QStringLiteral("是")), qPrintable(yes));
+    QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel").contains(QStringLiteral("取消")));
+    // The real box: Chinese buttons, Enter on "是" when confirming a command,
+    // on "否" before a step that cannot be taken back.
+    auto defaultButtonOf = [](const std::function<bool()>& ask) {
+        QString text;
+        ModalDriver driver([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY(box);
+            QVERIFY(box->button(QMessageBox::No)->text().contains(QStringLiteral("否")));
+            text = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        const bool answer = ask();
+        return qMakePair(text, answer);
+    };
+    const auto confirm = defaultButtonOf([] { return Messages::Ask(nullptr, QStringLiteral("开始过账吗？")); });
+    QVERIFY2(confirm.first.contains(QStringLiteral("是")), qPrintable(confirm.first));
+    QVERIFY(confirm.second);
+    const auto loss = defaultButtonOf([] { return Messages::AskBeforeLoss(nullptr, QStringLiteral("确定要删除吗？")); });
+    QVERIFY2(loss.first.contains(QStringLiteral("否")), qPrintable(loss.first));
+    QVERIFY(!loss.second);
+}
+
+void TstLedgerMain::columnWidths_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("width");
+    QTest::newRow("account name") << "zz_kmzd" << "kmname" << 100;
+    QTest::newRow("abstract") << "zz_brief" << "brief" << 200;
+    QTest::newRow("set code") << "ztparam" << "ztcode" << 20;
+    QTest::newRow("case folded") << "ZZ_KMZD" << "KMCODE" << 40;
+    QTest::newRow("not a varchar") << "zz_kmye" << "jje" << 0;
+    QTest::newRow("no such column") << "zz_kmzd" << "nothing" << 0;
+}
+
+void TstLedgerMain::columnWidths()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(int, width);
+    QCOMPARE(ColumnWidth(table, column), width);
 }
 
 QTEST_MAIN(TstLedgerMain)

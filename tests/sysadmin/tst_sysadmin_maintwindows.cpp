@@ -146,9 +146,13 @@ void TstMaintWindows::carryForwardWindow()
         QVERIFY(d);
         QCOMPARE(d->cboZt->currentText(), QStringLiteral("[000]明远商贸演示帐套"));
         QCOMPARE(d->edtY->text(), QString::number(QDate::currentDate().year()));
+        // What was typed stays, and is refused with the reason.
         QTest::keyClicks(d->edtCode, "0x07");
-        QCOMPARE(d->edtCode->text(), QStringLiteral("007"));
+        QCOMPARE(d->edtCode->text(), QStringLiteral("0x07"));
         d->edtName->insert("明远商贸" + next);
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("帐套编号只能是数字"));
+        d->edtCode->setText(QStringLiteral("007"));
         QTest::mouseClick(d->btnOk, Qt::LeftButton);
         QCOMPARE(rec.records.last().caption, QStringLiteral("错误"));
         QCOMPARE(rec.last(), QStringLiteral("年份必须是四位数字，且大于转出帐套的年份"));

@@ -215,12 +215,13 @@ void TstMainWindow::createFromTheMenu()
         QCOMPARE(d->PzTypeIndex(), 1);
         QVERIFY(!d->rgPz->isVisibleTo(d));
         QVERIFY(!d->chkSame->isChecked());
-        // Digits only, typed or pasted.
-        QTest::keyClicks(d->edtCode, "0a0'1");
-        QCOMPARE(d->edtCode->text(), QStringLiteral("001"));
+        // A code that is not all digits stays as typed and is refused, not quietly cut to "1".
+        QTest::keyClicks(d->edtCode, "A1'%");
+        QCOMPARE(d->edtCode->text(), QStringLiteral("A1'%"));
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("帐套编号只能是数字"));
+        QVERIFY(d->isVisible());
         d->edtCode->clear();
-        d->edtCode->insert("9x9");
-        QCOMPARE(d->edtCode->text(), QString());
         QTest::keyClicks(d->edtCode, "001");
         d->edtName->insert("新公司'帐套");
         d->cboMaster->setCurrentText("李主管");

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -112,16 +113,23 @@ namespace {
 // Typing into a cell starts editing its row, as the buttons must follow at once.
 class RowEditDelegate : public QStyledItemDelegate {
 public:
-    RowEditDelegate(RowEditModel* model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) {}
+    RowEditDelegate(RowEditModel* model, QList<int> maxLengths, QObject* parent)
+        : QStyledItemDelegate(parent), m_model(model), m_maxLengths(std::move(maxLengths))
+    {
+    }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if (!m_model->beginEdit(index.row()))
             return nullptr;
-        return QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && m_maxLengths.value(index.column()) > 0)
+            line->setMaxLength(m_maxLengths.value(index.column()));
+        return editor;
     }
 
 private:
     RowEditModel* m_model;
+    QList<int> m_maxLengths;
 };
 } // namespace
 
@@ -189,11 +197,14 @@ CodeListEditForm::CodeListEditForm(TdmMain& dm, const QString& formClass, const 
     connect(btnCancel, &QPushButton::clicked, this, Guard::Slot(this, &CodeListEditForm::btnCancelClick));
 }
 
-void CodeListEditForm::setColumns(const QList<QPair<QString, int>>& columns)
+void CodeListEditForm::setColumns(const QList<EditColumn>& columns)
 {
     QList<GridColumn> cols;
-    for (const auto& c : columns)
-        cols << GridColumn::Text(c.first, c.second);
+    QList<int> maxLengths;
+    for (const auto& c : columns) {
+        cols << GridColumn::Text(c.title, c.width);
+        maxLengths << c.maxLength;
+    }
     DBGridEh1->setColumns(cols);
     m_model = new RowEditModel(int(columns.size()), this);
     DBGridEh1->setModel(m_model);
@@ -201,7 +212,7 @@ void CodeListEditForm::setColumns(const QList<QPair<QString, int>>& columns)
     v->setSelectionBehavior(QAbstractItemView::SelectItems);
     v->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                        | QAbstractItemView::AnyKeyPressed);
-    v->setItemDelegate(new RowEditDelegate(m_model, v));
+    v->setItemDelegate(new RowEditDelegate(m_model, maxLengths, v));
     connect(m_model, &RowEditModel::stateChanged, this, Guard::Slot(this, &CodeListEditForm::DataSource1StateChange));
     connect(v->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             Guard::Slot(this, [this](const QModelIndex& cur, const QModelIndex& prev) {
@@ -330,7 +341,7 @@ void CodeListEditForm::btnDelClick()
     const QModelIndex cur = v->currentIndex();
     if (m_model->rowCount() == 0 || !cur.isValid())
         return;
-    if (!Messages::Ask(this, QStringLiteral("确定要删除吗？")))
+    if (!Messages::AskBeforeLoss(this, QStringLiteral("确定要删除吗？")))
         return;
     // A row not yet written only needs to be dropped.
     if (m_model->state() != RowEditModel::State::Browse) {

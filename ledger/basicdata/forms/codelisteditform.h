@@ -119,7 +119,12 @@ protected:
     virtual void DeleteRow(const RowEditModel::Row& row) = 0;
 
     void closeEvent(QCloseEvent* e) override;
-    void setColumns(const QList<QPair<QString, int>>& columns);
+    struct EditColumn {
+        QString title;
+        int width;
+        int maxLength = 0; // the stored column's width; 0 for no limit
+    };
+    void setColumns(const QList<EditColumn>& columns);
 
 private:
     void PostPendingEdit();

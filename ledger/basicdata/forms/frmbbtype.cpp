@@ -89,7 +89,7 @@ void TfrmBbType::btnDelClick()
     const QString code = CurrentCode();
     if (code.isEmpty())
         return;
-    if (!Messages::Ask(this, QStringLiteral("确定要删除吗？")))
+    if (!Messages::AskBeforeLoss(this, QStringLiteral("确定要删除吗？")))
         return;
     const int r = DBGridEh1->view()->currentIndex().row();
     try {

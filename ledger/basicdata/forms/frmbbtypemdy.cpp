@@ -8,6 +8,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "common/widgets/fitcolumn.h"
 #include "common/errors.h"
 #include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
@@ -37,6 +38,8 @@ TfrmBbTypeMdy::TfrmBbTypeMdy(TdmMain& dm, QWidget* parent) : QDialog(parent), m_
     field(1, lblName, "lblName", QStringLiteral("名称"), edtName, "edtName");
     field(2, lblHl, "lblHl", QStringLiteral("汇率"), edtHl, "edtHl");
     edtCode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtCode));
+    FitToColumn(edtCode, "zz_bb", "bbcode");
+    FitToColumn(edtName, "zz_bb", "bbname");
 
     rgHlfs = new TRadioGroup(QStringLiteral("汇率方式"), {QStringLiteral("固定汇率"), QStringLiteral("浮动汇率")}, this);
     rgHlfs->setObjectName(QStringLiteral("rgHlfs"));

@@ -215,7 +215,7 @@ void TfrmHsxm::mnuDel2Click()
             Messages::Refuse(this, refusal);
             return;
         }
-        if (!Messages::Ask(this, QStringLiteral("确认要删除类别：%1吗？").arg(n->text(0))))
+        if (!Messages::AskBeforeLoss(this, QStringLiteral("确认要删除类别：%1吗？").arg(n->text(0))))
             return;
         DeleteHsType(m_dm.conZt, type);
     } catch (const DbError&) {
@@ -295,7 +295,7 @@ void TfrmHsxm::mnuDelClick()
             Messages::Refuse(this, refusal);
             return;
         }
-        if (!Messages::Ask(this, QStringLiteral("确认要删除项目：%1吗？").arg(it.hsname)))
+        if (!Messages::AskBeforeLoss(this, QStringLiteral("确认要删除项目：%1吗？").arg(it.hsname)))
             return;
         DeleteHsItem(m_dm.conZt, m_listType, it.hscode);
     } catch (const DbError&) {

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "common/widgets/fitcolumn.h"
 #include "common/errors.h"
 #include "common/routines.h"
 #include "common/widgets/dialogrow.h"
@@ -31,6 +32,8 @@ public:
         e->setFrame(false);
         if (index.row() == 0)
             e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+        // Code, name, then the type's own fields and the note, all of one width.
+        FitToColumn(e, "zz_hsxm", index.row() == 0 ? "hscode" : index.row() == 1 ? "hsname" : "mm");
         e->installEventFilter(m_form);
         return e;
     }

@@ -10,6 +10,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "common/widgets/fitcolumn.h"
 #include "common/errors.h"
 #include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
@@ -38,6 +39,9 @@ TfrmHsxmMdy2::TfrmHsxmMdy2(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm
     field(1, lblName, "lblName", QStringLiteral("类别名称"), edtName, "edtName");
     field(2, lblMm, "lblMm", QStringLiteral("备    注"), edtMm, "edtMm");
     edtCode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtCode));
+    FitToColumn(edtCode, "zz_hstype", "tpcode");
+    FitToColumn(edtName, "zz_hstype", "tpname");
+    FitToColumn(edtMm, "zz_hstype", "mm");
 
     grpFields = new QGroupBox(QStringLiteral("自定义数据项（每个数据项占一行）"), this);
     grpFields->setObjectName(QStringLiteral("grpFields"));

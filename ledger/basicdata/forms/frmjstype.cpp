@@ -1,3 +1,4 @@
+#include "common/columnwidths.h"
 #include "ledger/basicdata/forms/frmjstype.h"
 
 #include "ledger/basicdata/codelists.h"
@@ -7,7 +8,8 @@ TfrmJsType::TfrmJsType(TdmMain& dm, QWidget* parent)
     : CodeListEditForm(dm, QStringLiteral("TfrmJsType"), QStringLiteral("结算方式设置"), QStringLiteral("结算方式列表"),
                        parent)
 {
-    setColumns({{QStringLiteral("代码"), 98}, {QStringLiteral("结算方式"), 188}});
+    setColumns({{QStringLiteral("代码"), 98, ColumnWidth(QStringLiteral("zz_jstype"), QStringLiteral("tpcode"))},
+                {QStringLiteral("结算方式"), 188, ColumnWidth(QStringLiteral("zz_jstype"), QStringLiteral("tpname"))}});
     resize(430, 360);
     Reload();
 }

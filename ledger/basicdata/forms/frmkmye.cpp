@@ -117,7 +117,7 @@ TfrmKmye::TfrmKmye(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(dm
     connect(btnCheck, &QAction::triggered, this, Guard::Slot(this, [this] { btnCheckClick(); }));
     connect(btnOk, &QAction::triggered, this, Guard::Slot(this, [this] { btnOkClick(); }));
     connect(btnPrint, &QAction::triggered, this, Guard::Slot(this, [this] { btnPrintClick(); }));
-    connect(btnClose, &QAction::triggered, this, &QWidget::close);
+    connect(btnClose, &QAction::triggered, this, [this] { CloseMdiChild(this); });
 
     auto* header = new QFrame(this);
     pnlHeader = header;

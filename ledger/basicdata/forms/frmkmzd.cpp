@@ -319,7 +319,7 @@ bool TfrmKmzd::DeleteWithQuestion(const QString& code)
             Messages::Refuse(this, refusal);
             return false;
         }
-        if (!Messages::Ask(this, QStringLiteral("确认要删除科目：%1-%2吗？").arg(code, AccountName(m_dm.conZt, code))))
+        if (!Messages::AskBeforeLoss(this, QStringLiteral("确认要删除科目：%1-%2吗？").arg(code, AccountName(m_dm.conZt, code))))
             return false;
         DeleteAccount(m_dm.conZt, code);
         return true;

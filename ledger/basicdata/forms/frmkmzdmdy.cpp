@@ -12,6 +12,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "common/widgets/fitcolumn.h"
 #include "common/errors.h"
 #include "common/routines.h"
 #include "common/widgets/dialogrow.h"
@@ -42,8 +43,9 @@ TfrmKmzdMdy::TfrmKmzdMdy(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(d
     edtCode = named(new QLineEdit(this), "edtCode");
     // Only digits: codes are compared and incremented as numbers.
     edtCode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtCode));
-    edtName = named(new QLineEdit(this), "edtName");
-    edtHp = named(new QLineEdit(this), "edtHp");
+    FitToColumn(edtCode, "zz_kmzd", "kmcode");
+    edtName = FitToColumn(named(new QLineEdit(this), "edtName"), "zz_kmzd", "kmname");
+    edtHp = FitToColumn(named(new QLineEdit(this), "edtHp"), "zz_kmzd", "hlpcode");
     cboTp = named(new QComboBox(this), "cboTp");
     cboFx = named(new QComboBox(this), "cboFx");
     cboZb = named(new QComboBox(this), "cboZb");
@@ -68,7 +70,7 @@ TfrmKmzdMdy::TfrmKmzdMdy(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(d
     chkQty = named(new QCheckBox(QStringLiteral("  数量科目"), grpQty), "chkQty");
     auto* qrow = new QHBoxLayout;
     lblQty = named(new QLabel(QStringLiteral("数量单位"), grpQty), "lblQty");
-    edtQty = named(new QLineEdit(grpQty), "edtQty");
+    edtQty = FitToColumn(named(new QLineEdit(grpQty), "edtQty"), "zz_kmzd", "qtydw");
     qrow->addWidget(lblQty);
     qrow->addWidget(edtQty);
     ql->addWidget(chkQty);

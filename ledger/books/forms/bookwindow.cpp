@@ -66,7 +66,7 @@ void BookWindow::addStandardButtons(const std::function<void()>& query, const st
     if (afterPrint)
         afterPrint();
     btnExport = addButton("btnExport", QStringLiteral("导出"), QStyle::SP_DialogSaveButton, [this] { btnExportClick(); });
-    btnClose = addButton("btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton, [this] { close(); });
+    btnClose = addButton("btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton, [this] { CloseMdiChild(this); });
 }
 
 void BookWindow::btnPrintClick()

@@ -776,7 +776,7 @@ void TfrmMyRep::mnuEditDelSheetClick()
     }
     if (m_wb.NumSheets() == 1)
         return;
-    if (!Messages::Ask(this, QStringLiteral("确认要删除") + name + QStringLiteral("工作表吗？")))
+    if (!Messages::AskBeforeLoss(this, QStringLiteral("确认要删除") + name + QStringLiteral("工作表吗？")))
         return;
     beforeChange();
     m_wb.deleteSheet(m_wb.current);

@@ -151,7 +151,7 @@ void TfrmZzAuto::btnDelClick()
     const int pid = CurrentPid();
     if (pid == 0)
         return;
-    if (!Messages::Ask(this, QStringLiteral("确定要删除吗？")))
+    if (!Messages::AskBeforeLoss(this, QStringLiteral("确定要删除吗？")))
         return;
     try {
         DeleteTransferDefinition(m_dm.conZt, pid);

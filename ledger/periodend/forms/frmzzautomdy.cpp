@@ -320,7 +320,7 @@ bool TfrmZzAutoMdy::mayClose()
     if (tmp->EditRow >= 0 && !btnSaveClick())
         return false;
     if (tmp->rowCount() == 1)
-        return Messages::Ask(this, QStringLiteral("至少要有两笔分录，退出后分录将被删除，继续吗？"));
+        return Messages::AskBeforeLoss(this, QStringLiteral("至少要有两笔分录，退出后分录将被删除，继续吗？"));
     if (tmp->rowCount() > 1 && tmp->rows.first().brief.trimmed().isEmpty()) {
         Messages::Refuse(this, QStringLiteral("第一笔分录应有摘要"));
         return false;

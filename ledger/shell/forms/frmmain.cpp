@@ -1,3 +1,4 @@
+#include "ledger/shell/forms/frmhelp.h"
 #include "ledger/shell/forms/frmmain.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "common/about.h"
 #include "common/config.h"
 #include "common/errors.h"
 #include "common/routines.h"
@@ -99,14 +101,16 @@ TfrmMain::TfrmMain(TdmMain& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
 
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setSizeGripEnabled(false);
-    const int widths[3] = {200, 200, 50};
-    for (int i = 0; i < 3; ++i) {
+    const int widths[4] = {200, 200, 50, 240};
+    for (int i = 0; i < 4; ++i) {
         StatusPanels[i] = new QLabel(this);
         StatusPanels[i]->setObjectName(QStringLiteral("Panel%1").arg(i));
         StatusPanels[i]->setMinimumWidth(widths[i]);
         StatusPanels[i]->setFrameShape(QFrame::StyledPanel);
-        statusBar()->addWidget(StatusPanels[i], i == 2 ? 1 : 0);
     }
+    // The set stands beside the operator and the date, so nobody books into the wrong one.
+    for (int i : {0, 1, 3, 2})
+        statusBar()->addWidget(StatusPanels[i], i == 2 ? 1 : 0);
 
     resize(1024, 720);
     FormCreate();
@@ -180,6 +184,7 @@ void TfrmMain::FormCreate()
     const SessionContext& s = m_dm.session;
     StatusPanels[0]->setText(QStringLiteral("操作员：") + s.OperatorName);
     StatusPanels[1]->setText(QStringLiteral("业务日期：") + s.BusinessDate);
+    StatusPanels[3]->setText(QStringLiteral("帐套：[%1]%2").arg(s.AccountSetCode, s.AccountSetName));
     const QString unit = Guard::Value(this, QString(), [&] { return ReadParam(m_dm.conZt, Param::Company); });
     StatusPanels[2]->setText(QStringLiteral("使用单位：") + unit);
     // Whatever could not be read stays disabled.
@@ -472,6 +477,21 @@ void TfrmMain::btnLoginClick()
 }
 
 void TfrmMain::btnCloseClick() { close(); }
+
+void TfrmMain::N8Click()
+{
+    // One guide window for the run, brought forward when asked again.
+    if (!m_help)
+        m_help = new TfrmHelp(this);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
+}
+
+void TfrmMain::N10Click()
+{
+    Messages::Info(this, AboutLines(QStringLiteral("Velmar财务")).join(QLatin1Char('\n')), QStringLiteral("关于"));
+}
 
 void TfrmMain::closeEvent(QCloseEvent* e)
 {

@@ -70,12 +70,15 @@ public:
     QMenu *m1, *m2, *m3, *m4, *m5, *m6, *m7, *m8;
     QToolBar* ToolBar1;
     QMdiArea* MDIClient;
-    QLabel* StatusPanels[3];
+    // Operator, business date, company, and the open account set.
+    QLabel* StatusPanels[4];
     QPixmap bkImage;
 
 public slots:
     void btnLoginClick();
     void btnCloseClick();
+    void N8Click();  // 帮助主题
+    void N10Click(); // 关于...
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -99,6 +102,7 @@ private:
     QList<QAction*> m_commands;
     QHash<QString, QPointer<QDialog>> m_selection;
     QPointer<MdiChildForm> m_activeChild;
+    QPointer<QDialog> m_help;
     QList<QAction*> m_windowListItems;
     QPixmap m_bkSource;
     QString m_bkPath;

@@ -66,8 +66,8 @@ Commands::Table build()
         {"m7", "N48"},
         {"m7", "N33", "期初余额", 2309, Opens::MdiChild, "TfrmKmye", 2},
 
-        {"m8", "N8", "帮助主题"},
-        {"m8", "N10", "关于..."},
+        {"m8", "N8", "帮助主题", 0, Opens::Own},
+        {"m8", "N10", "关于...", 0, Opens::Own},
 
         // On the tool bar only; the main window's own slots btnLoginClick and btnCloseClick.
         {{}, "btnLogin", "重新登陆", 0, Opens::Own, {}, 0, "btnLogin", {}, QStyle::SP_BrowserReload},

@@ -422,7 +422,7 @@ void TfrmPz::btnDelClick()
         Messages::Error(this, refusal);
         return;
     }
-    if (!Messages::Ask(this, QStringLiteral("确认要删除吗？")))
+    if (!Messages::AskBeforeLoss(this, QStringLiteral("确认要删除吗？")))
         return;
     const DeleteOutcome out = DeleteVoucherChecked(m_zt, m_session, currentPid());
     if (out.deleted) {

@@ -224,7 +224,7 @@ TfrmPzQuery::TfrmPzQuery(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m
     connect(btnPrint, &QAction::triggered, this, Guard::Slot(this, [this] { btnPrintClick(); }));
     connect(btnSetup, &QAction::triggered, this, Guard::Slot(this, [this] { btnSetupClick(); }));
     connect(btnExport, &QAction::triggered, this, Guard::Slot(this, [this] { btnExportClick(); }));
-    connect(btnClose, &QAction::triggered, this, &QWidget::close);
+    connect(btnClose, &QAction::triggered, this, [this] { CloseMdiChild(this); });
 
     pnlTitle = new QLabel(QStringLiteral("凭证列表"), this);
     pnlTitle->setObjectName(QStringLiteral("pnlTitle"));

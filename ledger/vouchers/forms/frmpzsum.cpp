@@ -34,7 +34,7 @@ TfrmPzSum::TfrmPzSum(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(
     connect(btnQuery, &QAction::triggered, this, Guard::Slot(this, [this] { btnQueryClick(); }));
     connect(btnPrint, &QAction::triggered, this, Guard::Slot(this, [this] { btnPrintClick(); }));
     connect(btnExport, &QAction::triggered, this, Guard::Slot(this, [this] { btnExportClick(); }));
-    connect(btnClose, &QAction::triggered, this, &QWidget::close);
+    connect(btnClose, &QAction::triggered, this, [this] { CloseMdiChild(this); });
 
     pnlTitle = new QLabel(QStringLiteral("凭证汇总表"), this);
     pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
