@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "common/routines.h"
 #include "ledger/basicdata/openingbalances.h"
+#include "ledger/books/lineorder.h"
 
 namespace Books {
 
@@ -255,14 +256,7 @@ bool lineBefore(const LineRecord& a, const LineRecord& b)
         return a.xday < b.xday;
     if (a.typeRank != b.typeRank)
         return a.typeRank < b.typeRank;
-    // The voucher number as a number: 2 before 10.
-    if (a.pznoNumber != b.pznoNumber)
-        return a.pznoNumber < b.pznoNumber;
-    if (a.pzno != b.pzno)
-        return a.pzno < b.pzno;
-    if (a.pid != b.pid)
-        return a.pid < b.pid;
-    return a.xh < b.xh;
+    return VoucherNumberBefore(a, b);
 }
 
 // A small code table (voucher types, settlement methods) as code -> name.

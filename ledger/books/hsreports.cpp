@@ -8,6 +8,7 @@
 #include "common/errors.h"
 #include "common/routines.h"
 #include "ledger/books/books.h"
+#include "ledger/books/lineorder.h"
 
 namespace HsReports {
 
@@ -85,14 +86,7 @@ bool detailBefore(const DetailLine& a, const DetailLine& b)
         return a.djdate < b.djdate;
     if (a.pztpCode != b.pztpCode)
         return a.pztpCode < b.pztpCode;
-    // The voucher number as a number: 2 before 10.
-    if (a.pznoNumber != b.pznoNumber)
-        return a.pznoNumber < b.pznoNumber;
-    if (a.pzno != b.pzno)
-        return a.pzno < b.pzno;
-    if (a.pid != b.pid)
-        return a.pid < b.pid;
-    return a.xh < b.xh;
+    return VoucherNumberBefore(a, b);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "ledger/basicdata/accounts.h"
 #include "ledger/basicdata/codelists.h"
 #include "ledger/basicdata/forms/enterastab.h"
+#include "ledger/basicdata/forms/fieldrow.h"
 #include "ledger/basicdata/forms/radiogroup.h"
 #include "ledger/shell/dmmain.h"
 
@@ -25,18 +26,9 @@ TfrmBbTypeMdy::TfrmBbTypeMdy(TdmMain& dm, QWidget* parent) : QDialog(parent), m_
     setObjectName(QStringLiteral("TfrmBbTypeMdy"));
     setWindowTitle(QStringLiteral("币别"));
     auto* grid = new QGridLayout;
-    auto field = [&](int r, QLabel*& lbl, const char* lblName, const QString& text, QLineEdit*& edit, const char* name) {
-        lbl = new QLabel(text, this);
-        lbl->setObjectName(QLatin1String(lblName));
-        edit = new QLineEdit(this);
-        edit->setObjectName(QLatin1String(name));
-        lbl->setBuddy(edit);
-        grid->addWidget(lbl, r, 0);
-        grid->addWidget(edit, r, 1);
-    };
-    field(0, lblCode, "lblCode", QStringLiteral("代码"), edtCode, "edtCode");
-    field(1, lblName, "lblName", QStringLiteral("名称"), edtName, "edtName");
-    field(2, lblHl, "lblHl", QStringLiteral("汇率"), edtHl, "edtHl");
+    edtCode = AddEditRow(this, grid, 0, lblCode, "lblCode", QStringLiteral("代码"), "edtCode");
+    edtName = AddEditRow(this, grid, 1, lblName, "lblName", QStringLiteral("名称"), "edtName");
+    edtHl = AddEditRow(this, grid, 2, lblHl, "lblHl", QStringLiteral("汇率"), "edtHl");
     edtCode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtCode));
     FitToColumn(edtCode, "zz_bb", "bbcode");
     FitToColumn(edtName, "zz_bb", "bbname");

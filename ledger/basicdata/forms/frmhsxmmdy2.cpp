@@ -18,6 +18,7 @@
 #include "common/widgets/savepath.h"
 #include "ledger/basicdata/accounts.h"
 #include "ledger/basicdata/forms/enterastab.h"
+#include "ledger/basicdata/forms/fieldrow.h"
 #include "ledger/basicdata/hsitems.h"
 #include "ledger/shell/dmmain.h"
 
@@ -26,18 +27,9 @@ TfrmHsxmMdy2::TfrmHsxmMdy2(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm
     setObjectName(QStringLiteral("TfrmHsxmMdy2"));
     setWindowTitle(QStringLiteral("项目类别"));
     auto* grid = new QGridLayout;
-    auto field = [&](int r, QLabel*& lbl, const char* lblName, const QString& text, QLineEdit*& edit, const char* name) {
-        lbl = new QLabel(text, this);
-        lbl->setObjectName(QLatin1String(lblName));
-        edit = new QLineEdit(this);
-        edit->setObjectName(QLatin1String(name));
-        lbl->setBuddy(edit);
-        grid->addWidget(lbl, r, 0);
-        grid->addWidget(edit, r, 1);
-    };
-    field(0, lblCode, "lblCode", QStringLiteral("类别代码"), edtCode, "edtCode");
-    field(1, lblName, "lblName", QStringLiteral("类别名称"), edtName, "edtName");
-    field(2, lblMm, "lblMm", QStringLiteral("备    注"), edtMm, "edtMm");
+    edtCode = AddEditRow(this, grid, 0, lblCode, "lblCode", QStringLiteral("类别代码"), "edtCode");
+    edtName = AddEditRow(this, grid, 1, lblName, "lblName", QStringLiteral("类别名称"), "edtName");
+    edtMm = AddEditRow(this, grid, 2, lblMm, "lblMm", QStringLiteral("备    注"), "edtMm");
     edtCode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtCode));
     FitToColumn(edtCode, "zz_hstype", "tpcode");
     FitToColumn(edtName, "zz_hstype", "tpname");

@@ -105,15 +105,10 @@ TfrmKmye::TfrmKmye(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(dm
     setObjectName(QStringLiteral("TfrmKmye"));
     setWindowTitle(QStringLiteral("期初余额"));
 
-    auto action = [this](QAction*& a, const char* name, const QString& text, QStyle::StandardPixmap icon) {
-        a = new QAction(style()->standardIcon(icon), text, this);
-        a->setObjectName(QLatin1String(name));
-        toolBar()->addAction(a);
-    };
-    action(btnCheck, "btnCheck", QStringLiteral("平衡校验"), QStyle::SP_DialogHelpButton);
-    action(btnOk, "btnOk", QStringLiteral("确定"), QStyle::SP_DialogApplyButton);
-    action(btnPrint, "btnPrint", QStringLiteral("打印"), QStyle::SP_FileDialogDetailedView);
-    action(btnClose, "btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
+    btnCheck = addToolAction("btnCheck", QStringLiteral("平衡校验"), QStyle::SP_DialogHelpButton);
+    btnOk = addToolAction("btnOk", QStringLiteral("确定"), QStyle::SP_DialogApplyButton);
+    btnPrint = addToolAction("btnPrint", QStringLiteral("打印"), QStyle::SP_FileDialogDetailedView);
+    btnClose = addToolAction("btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
     connect(btnCheck, &QAction::triggered, this, Guard::Slot(this, [this] { btnCheckClick(); }));
     connect(btnOk, &QAction::triggered, this, Guard::Slot(this, [this] { btnOkClick(); }));
     connect(btnPrint, &QAction::triggered, this, Guard::Slot(this, [this] { btnPrintClick(); }));

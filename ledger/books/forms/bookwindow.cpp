@@ -24,14 +24,7 @@ BookWindow::BookWindow(TdmMain& dm, const char* formClass, const QString& captio
     setObjectName(QLatin1String(formClass));
     setWindowTitle(caption);
 
-    pnlTitle = new QLabel(caption, this);
-    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
-    QFont big = pnlTitle->font();
-    big.setBold(true);
-    big.setUnderline(true);
-    big.setPointSizeF(big.pointSizeF() * 1.6);
-    pnlTitle->setFont(big);
-    pnlTitle->setAlignment(Qt::AlignCenter);
+    pnlTitle = TitlePanel(caption, this);
     lblTitle = new QLabel(QStringLiteral("标题："), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     grid = new VGrid(this);
@@ -49,9 +42,7 @@ BookWindow::BookWindow(TdmMain& dm, const char* formClass, const QString& captio
 
 QAction* BookWindow::addButton(const char* name, const QString& text, int icon, std::function<void()> command)
 {
-    auto* a = new QAction(style()->standardIcon(QStyle::StandardPixmap(icon)), text, this);
-    a->setObjectName(QLatin1String(name));
-    toolBar()->addAction(a);
+    QAction* a = addToolAction(name, text, icon);
     connect(a, &QAction::triggered, this, Guard::Slot(this, std::move(command)));
     return a;
 }

@@ -1,7 +1,9 @@
 #include "ledger/shell/forms/mdichildform.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -34,6 +36,27 @@ void MdiChildForm::FormActivate()
 }
 
 void MdiChildForm::FormDeactivate() {}
+
+QAction* MdiChildForm::addToolAction(const char* name, const QString& text, int icon)
+{
+    auto* a = new QAction(style()->standardIcon(QStyle::StandardPixmap(icon)), text, this);
+    a->setObjectName(QLatin1String(name));
+    toolBar()->addAction(a);
+    return a;
+}
+
+QLabel* TitlePanel(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QStringLiteral("pnlTitle"));
+    QFont big = l->font();
+    big.setBold(true);
+    big.setUnderline(true);
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    l->setFont(big);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
 
 void CloseMdiChild(QWidget* window)
 {

@@ -26,9 +26,16 @@ public:
     virtual void FormActivate();
     virtual void FormDeactivate();
 
+protected:
+    // A button of the window's tool bar with a standard icon (a QStyle::StandardPixmap).
+    QAction* addToolAction(const char* name, const QString& text, int icon);
+
 private:
     QPointer<QToolBar> m_toolBar;
 };
+
+// The large underlined title over a list or book, "pnlTitle".
+QLabel* TitlePanel(const QString& text, QWidget* parent);
 
 // Closes an MDI window the way its frame's close button does (its sub-window
 // goes with it); a window shown on its own just closes.

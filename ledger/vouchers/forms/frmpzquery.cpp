@@ -204,19 +204,14 @@ TfrmPzQuery::TfrmPzQuery(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m
     setObjectName(QStringLiteral("TfrmPzQuery"));
     setWindowTitle(QStringLiteral("凭证列表"));
 
-    auto action = [this](QAction*& a, const char* name, const QString& text, QStyle::StandardPixmap icon) {
-        a = new QAction(style()->standardIcon(icon), text, this);
-        a->setObjectName(QLatin1String(name));
-        toolBar()->addAction(a);
-    };
-    action(btnQuery, "btnQuery", QStringLiteral("过滤"), QStyle::SP_FileDialogContentsView);
-    action(btnPz, "btnPz", QStringLiteral("凭证"), QStyle::SP_FileIcon);
-    action(btnCheckAll, "btnCheckAll", QStringLiteral("批审"), QStyle::SP_DialogApplyButton);
-    action(btnUnCheckAll, "btnUnCheckAll", QStringLiteral("批弃"), QStyle::SP_DialogResetButton);
-    action(btnPrint, "btnPrint", QStringLiteral("打印"), QStyle::SP_FileDialogDetailedView);
-    action(btnSetup, "btnSetup", QStringLiteral("设置"), QStyle::SP_FileDialogListView);
-    action(btnExport, "btnExport", QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
-    action(btnClose, "btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
+    btnQuery = addToolAction("btnQuery", QStringLiteral("过滤"), QStyle::SP_FileDialogContentsView);
+    btnPz = addToolAction("btnPz", QStringLiteral("凭证"), QStyle::SP_FileIcon);
+    btnCheckAll = addToolAction("btnCheckAll", QStringLiteral("批审"), QStyle::SP_DialogApplyButton);
+    btnUnCheckAll = addToolAction("btnUnCheckAll", QStringLiteral("批弃"), QStyle::SP_DialogResetButton);
+    btnPrint = addToolAction("btnPrint", QStringLiteral("打印"), QStyle::SP_FileDialogDetailedView);
+    btnSetup = addToolAction("btnSetup", QStringLiteral("设置"), QStyle::SP_FileDialogListView);
+    btnExport = addToolAction("btnExport", QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
+    btnClose = addToolAction("btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
     connect(btnQuery, &QAction::triggered, this, Guard::Slot(this, [this] { btnQueryClick(); }));
     connect(btnPz, &QAction::triggered, this, Guard::Slot(this, [this] { btnPzClick(); }));
     connect(btnCheckAll, &QAction::triggered, this, Guard::Slot(this, [this] { btnCheckAllClick(); }));

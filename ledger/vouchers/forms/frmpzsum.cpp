@@ -22,28 +22,16 @@ TfrmPzSum::TfrmPzSum(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(
     setObjectName(QStringLiteral("TfrmPzSum"));
     setWindowTitle(QStringLiteral("凭证汇总"));
 
-    auto action = [this](QAction*& a, const char* name, const QString& text, QStyle::StandardPixmap icon) {
-        a = new QAction(style()->standardIcon(icon), text, this);
-        a->setObjectName(QLatin1String(name));
-        toolBar()->addAction(a);
-    };
-    action(btnQuery, "btnQuery", QStringLiteral("查询"), QStyle::SP_FileDialogContentsView);
-    action(btnPrint, "btnPrint", QStringLiteral("打印"), QStyle::SP_FileDialogDetailedView);
-    action(btnExport, "btnExport", QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
-    action(btnClose, "btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
+    btnQuery = addToolAction("btnQuery", QStringLiteral("查询"), QStyle::SP_FileDialogContentsView);
+    btnPrint = addToolAction("btnPrint", QStringLiteral("打印"), QStyle::SP_FileDialogDetailedView);
+    btnExport = addToolAction("btnExport", QStringLiteral("导出"), QStyle::SP_DialogSaveButton);
+    btnClose = addToolAction("btnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
     connect(btnQuery, &QAction::triggered, this, Guard::Slot(this, [this] { btnQueryClick(); }));
     connect(btnPrint, &QAction::triggered, this, Guard::Slot(this, [this] { btnPrintClick(); }));
     connect(btnExport, &QAction::triggered, this, Guard::Slot(this, [this] { btnExportClick(); }));
     connect(btnClose, &QAction::triggered, this, [this] { CloseMdiChild(this); });
 
-    pnlTitle = new QLabel(QStringLiteral("凭证汇总表"), this);
-    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
-    QFont big = pnlTitle->font();
-    big.setBold(true);
-    big.setUnderline(true);
-    big.setPointSizeF(big.pointSizeF() * 1.6);
-    pnlTitle->setFont(big);
-    pnlTitle->setAlignment(Qt::AlignCenter);
+    pnlTitle = TitlePanel(QStringLiteral("凭证汇总表"), this);
     lblTitle = new QLabel(this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
 
