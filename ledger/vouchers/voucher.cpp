@@ -263,7 +263,7 @@ QString TakeVoucherNumber(Database& zt, const QString& type, int month, int year
 
 // ---- checking ----------------------------------------------------------------------------
 
-LineCheck CheckVoucherLine(Database& zt, const VoucherLine& line, const QList<VoucherItemRow>& items)
+LineCheck CheckLineAccount(Database& zt, const VoucherLine& line)
 {
     LineCheck c;
     if (line.km.isEmpty()) {
@@ -278,10 +278,16 @@ LineCheck CheckVoucherLine(Database& zt, const VoucherLine& line, const QList<Vo
         c.clearAccount = true;
         return c;
     }
-    if (HasSubAccounts(zt, line.kmcode)) {
+    if (HasSubAccounts(zt, line.kmcode))
         c.message = QStringLiteral("不是末级科目");
+    return c;
+}
+
+LineCheck CheckVoucherLine(Database& zt, const VoucherLine& line, const QList<VoucherItemRow>& items)
+{
+    LineCheck c = CheckLineAccount(zt, line);
+    if (!c.message.isEmpty())
         return c;
-    }
     if (line.brief.trimmed().isEmpty()) {
         c.message = QStringLiteral("请输入摘要");
         return c;

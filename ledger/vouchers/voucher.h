@@ -103,6 +103,9 @@ struct LineCheck {
     bool ok() const { return message.isEmpty() && !focusItems; }
 };
 LineCheck CheckVoucherLine(Database& zt, const VoucherLine& line, const QList<VoucherItemRow>& items);
+// The account part of the line check alone: what the line's account text and
+// code must be before anything else of the line counts.
+LineCheck CheckLineAccount(Database& zt, const VoucherLine& line);
 // The item row check: empty when the row may be kept.
 QString CheckItemRow(const VoucherItemRow& row);
 

@@ -36,6 +36,12 @@ private slots:
     void accountEntry();
     void lineCheckOnLeavingLine_data();
     void lineCheckOnLeavingLine();
+    void escapeKeepsTyping_data();
+    void escapeKeepsTyping();
+    void abstractFollows_data();
+    void abstractFollows();
+    void unknownAccountOnLeaving_data();
+    void unknownAccountOnLeaving();
     void balancingProposal_data();
     void balancingProposal();
     void lineRules();
@@ -187,6 +193,21 @@ void type(const QString& text)
     }
 }
 
+// Keys as a script: "<Enter>", "<Esc>", "<Tab>", "<Up>", "<Down>", "<Left>", "<Ins>"; anything else is typed.
+void play(const QString& script)
+{
+    static const QHash<QString, int> keys{{"<Enter>", Qt::Key_Return}, {"<Esc>", Qt::Key_Escape},
+                                          {"<Tab>", Qt::Key_Tab},      {"<Up>", Qt::Key_Up},
+                                          {"<Down>", Qt::Key_Down},    {"<Left>", Qt::Key_Left},
+                                          {"<Ins>", Qt::Key_Insert}};
+    for (const QString& step : script.split('|', Qt::SkipEmptyParts)) {
+        if (keys.contains(step))
+            key(keys[step]);
+        else
+            type(step);
+    }
+}
+
 int stored(Database& db, const QString& table)
 {
     return db.scalar("select count(*) from " + table).toInt();
@@ -333,11 +354,11 @@ void TstPz::accountEntry_data()
     QTest::newRow("code prefix matching one account") << "14050" << "" << "[140501]库存商品_电热水壶" << "" << 0;
     QTest::newRow("full code of a leaf") << "100201" << "" << "[100201]银行存款_工商银行" << "" << 0;
     QTest::newRow("prefix matching several") << "1002" << "" << "" << "不是末级科目" << 0;
-    QTest::newRow("code not in the chart stays typed") << "9999" << "" << "9999" << "" << 0;
+    QTest::newRow("code not in the chart: reported, stays typed") << "9999" << "" << "" << "会计科目输入错误" << 0;
     QTest::newRow("help code of one leaf") << "kcxj" << "" << "[1001]库存现金" << "" << 0;
     QTest::newRow("help code of one parent: emptied, no message") << "YHCK" << "" << "" << "" << 0;
     QTest::newRow("help code matching several: picker") << "ZY" << "6001" << "[6001]主营业务收入" << "" << 0;
-    QTest::newRow("help code matching nothing") << "QQQ" << "" << "" << "" << 0;
+    QTest::newRow("help code matching nothing: reported") << "QQQ" << "" << "" << "会计科目输入错误" << 0;
     QTest::newRow("empty: the account picker") << "" << "" << "[1001]库存现金" << "" << 0;
 }
 
@@ -360,8 +381,14 @@ void TstPz::accountEntry()
     key(Qt::Key_Return);
     QCOMPARE(w->tmp->line(0).km, km);
     QCOMPARE(rec.texts(), message.isEmpty() ? QStringList() : QStringList{message});
-    if (!message.isEmpty())
-        QCOMPARE(rec.records.first().caption, QString("提示"));
+    if (!message.isEmpty()) {
+        QCOMPARE(rec.records.first().caption, QString(message == "不是末级科目" ? "提示" : "错误"));
+        // Refused: the cell stays open with what was typed, to be corrected.
+        auto* editor = qobject_cast<QLineEdit*>(w->grid->openEditor());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), typed);
+        QCOMPARE(focused(), editor);
+    }
     const bool taken = km.startsWith('[');
     QCOMPARE(w->tmp->line(0).kmcode, taken ? CodeOfListItem(km) : QString());
     // A taken account moves on to the debit cell.
@@ -376,7 +403,6 @@ void TstPz::lineCheckOnLeavingLine_data()
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("message");
     QTest::newRow("no account") << "摘要" << "" << "5" << "请选择会计科目";
-    QTest::newRow("text not an account") << "摘要" << "[1001]库存" << "5" << "会计科目输入错误";
     QTest::newRow("no abstract") << "" << "1001" << "5" << "请输入摘要";
     QTest::newRow("no amount") << "摘要" << "1001" << "" << "借方和贷方金额不能同时为0";
     QTest::newRow("complete") << "摘要" << "1001" << "5" << "";
@@ -412,12 +438,221 @@ void TstPz::lineCheckOnLeavingLine()
         QCOMPARE(rec.records.first().caption, QString("错误"));
     QCOMPARE(w->grid->currentIndex().row(), message.isEmpty() ? 1 : 0);
     QCOMPARE(w->tmp->LineAccounts.value(0).isEmpty(), !message.isEmpty());
-    if (message == "会计科目输入错误")
-        QVERIFY(w->tmp->line(0).km.isEmpty());
     // Saving relies on the same check: nothing is stored.
     rec.clear();
     key(Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(stored(env.db, "zz_pzmaster"), 0);
+}
+
+void TstPz::escapeKeepsTyping_data()
+{
+    // Keys from the first line's abstract cell of a new voucher; the question
+    // Escape asked ("" none) and its answer; the line then.
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("brief");
+    QTest::addColumn<QString>("km");
+    QTest::addColumn<double>("amount"); // debit + credit
+    QTest::addColumn<bool>("editing");
+    const QString cash = "[1001]库存现金";
+    for (const QString& e : TestEnv::engines()) {
+        auto row = [&](const char* name) { return &QTest::newRow(qPrintable(QString("%1 [%2]").arg(name, e))); };
+        *row("amount being typed: only the cell") << e << "摘要|<Enter>|1001|<Enter>|300|<Esc>" << true << ""
+                                                 << 0 << "摘要" << cash << 0.0 << true;
+        *row("amount entered, Escape on the line, 否: kept")
+            << e << "摘要|<Enter>|1001|<Enter>|300|<Enter>|<Esc>" << false << "放弃本行分录吗？" << 0 << "摘要" << cash
+            << 300.0 << true;
+        *row("amount entered, Escape on the line, 是: dropped")
+            << e << "摘要|<Enter>|1001|<Enter>|300|<Enter>|<Esc>" << true << "放弃本行分录吗？" << 0 << "" << ""
+            << 0.0 << false;
+        *row("account but no amount: asked") << e << "摘要|<Enter>|1001|<Enter>|<Esc>" << false << "放弃本行分录吗？"
+                                              << 0 << "摘要" << cash << 0.0 << true;
+        *row("abstract being typed: only the cell") << e << "摘要|<Esc>" << true << "" << 0 << "" << "" << 0.0 << true;
+        *row("empty line: dropped without asking") << e << "摘要|<Esc>|<Esc>" << true << "" << 0 << "" << "" << 0.0
+                                                   << false;
+        *row("account being retyped: only the cell")
+            << e << "摘要|<Enter>|1001|<Enter>|<Left>|<Left>|1002|<Esc>" << true << "" << 0 << "摘要" << cash << 0.0
+            << true;
+        // The next line holds the abstract and the balancing proposal, nothing typed.
+        *row("next line with its proposal only: without asking")
+            << e << "摘要|<Enter>|1001|<Enter>|300|<Enter>|<Enter>|改|<Esc>|<Esc>" << true << "" << 1 << "摘要" << ""
+            << 0.0 << false;
+        *row("accepted line changed: asked, 是 restores it")
+            << e << "摘要|<Enter>|1001|<Enter>|300|<Enter>|<Enter>|<Up>|改|<Enter>|<Esc>" << true << "放弃本行的修改吗？"
+            << 0 << "摘要" << cash << 300.0 << false;
+        *row("accepted line changed: 否 keeps the change")
+            << e << "摘要|<Enter>|1001|<Enter>|300|<Enter>|<Enter>|<Up>|改|<Enter>|<Esc>" << false << "放弃本行的修改吗？"
+            << 0 << "改" << cash << 300.0 << true;
+    }
+}
+
+void TstPz::escapeKeepsTyping()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, keys);
+    QFETCH(bool, answer);
+    QFETCH(QString, question);
+    QFETCH(int, row);
+    QFETCH(QString, brief);
+    QFETCH(QString, km);
+    QFETCH(double, amount);
+    QFETCH(bool, editing);
+    Env env(engine);
+    TfrmPz* w = env.open();
+    w->grid->setFocus();
+    w->grid->setCurrentIndex(w->tmp->index(0, PzLineModel::ColBrief));
+    rec.setDefaultAnswer(answer);
+    play(keys);
+    QCOMPARE(rec.texts(), question.isEmpty() ? QStringList() : QStringList{question});
+    if (!question.isEmpty())
+        QCOMPARE(rec.records.first().caption, QString("询问"));
+    QCOMPARE(w->grid->openEditor(), nullptr);
+    const VoucherLine& l = w->tmp->line(row);
+    QCOMPARE(l.brief, brief);
+    QCOMPARE(l.km, km);
+    QCOMPARE(l.jje + l.dje, amount);
+    QCOMPARE(w->tmp->editingRow() == row, editing);
+    QCOMPARE(w->EntryMode, 1); // Escape never leaves or closes the voucher
+    QVERIFY(w->isVisible());
+}
+
+void TstPz::abstractFollows_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("route");
+    for (const QString& e : TestEnv::engines())
+        for (const char* r : {"Enter at the end of a line", "new-line key", "Down on the last line"})
+            QTest::newRow(qPrintable(QString("%1 [%2]").arg(r, e))) << e << QString(r);
+}
+
+void TstPz::abstractFollows()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, route);
+    Env env(engine);
+    TfrmPz* w = env.open();
+    w->grid->setFocus();
+    w->grid->setCurrentIndex(w->tmp->index(0, PzLineModel::ColBrief));
+    if (route.startsWith("Enter")) {
+        // Three lines of one abstract, typed once.
+        play("收回货款|<Enter>|1001|<Enter>|100|<Enter>|<Enter>");
+        QCOMPARE(w->grid->currentIndex(), w->tmp->index(1, PzLineModel::ColBrief));
+        QCOMPARE(w->tmp->line(1).brief, QString("收回货款"));
+        QCOMPARE(w->tmp->editingRow(), -1); // shown, not yet taken up: the line may be left as it is
+        play("<Enter>|6001|<Enter>|<Enter>");
+        QTest::keyClick(focused(), Qt::Key_Delete, Qt::ControlModifier);
+        play("60|<Enter>");
+        QCOMPARE(w->grid->currentIndex(), w->tmp->index(2, PzLineModel::ColBrief));
+        play("<Enter>|6001|<Enter>|<Enter>|<Enter>");
+        QVERIFY2(rec.records.isEmpty(), qPrintable(rec.texts().join(";")));
+        QCOMPARE(w->tmp->line(2).dje, 40.0);
+        // A line whose abstract is cleared is still refused.
+        QCOMPARE(w->tmp->line(3).brief, QString("收回货款"));
+        QTest::keyClick(w->grid, Qt::Key_F2);
+        QTest::keyClick(focused(), Qt::Key_Backspace);
+        play("<Enter>|1001|<Enter>|5|<Down>");
+        QCOMPARE(rec.texts(), QStringList{"请输入摘要"});
+        QCOMPARE(w->grid->currentIndex().row(), 3);
+        rec.clear();
+        w->grid->setFocus();
+        w->grid->setCurrentIndex(w->tmp->index(3, PzLineModel::ColBrief));
+        key(Qt::Key_Escape); // "放弃本行分录吗？" 是
+        key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(rec.texts(), QStringList{"放弃本行分录吗？"});
+        QCOMPARE(env.db.scalar("select count(*) from zz_pzdetail where brief='收回货款'").toInt(), 3);
+        return;
+    }
+    // A voucher of five lines, changed: the new line follows the last one.
+    VoucherDraft d = draft(3);
+    d.lines[3] = line(4, "结转", "1001", 10, 0);
+    d.lines[4] = line(5, "结转尾差", "1001", 0, 10);
+    QVERIFY(SaveVoucher(env.db, nullptr, env.session, d, kToday).saved);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(w->EntryMode, 2);
+    w->grid->setFocus();
+    w->grid->setCurrentIndex(w->tmp->index(4, PzLineModel::ColBrief));
+    key(route == "new-line key" ? Qt::Key_Insert : Qt::Key_Down);
+    QCOMPARE(w->tmp->rowCount(), 6);
+    QCOMPARE(w->grid->currentIndex(), w->tmp->index(5, PzLineModel::ColBrief));
+    QCOMPARE(w->tmp->line(5).brief, QString("结转尾差"));
+    // Selected: typing replaces it.
+    play("付运费|<Enter>");
+    QCOMPARE(w->tmp->line(5).brief, QString("付运费"));
+    QVERIFY2(rec.records.isEmpty(), qPrintable(rec.texts().join(";")));
+}
+
+void TstPz::unknownAccountOnLeaving_data()
+{
+    // Typed into the first line's account cell, left by the route; the message
+    // and whether the cell stays open with the text.
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("km");
+    for (const QString& e : TestEnv::engines()) {
+        auto row = [&](const char* name) { return &QTest::newRow(qPrintable(QString("%1 [%2]").arg(name, e))); };
+        for (const char* route : {"Enter", "Tab", "Down", "click elsewhere", "save"})
+            *row(qPrintable(QString("unknown code, %1").arg(route)))
+                << e << "9999" << QString(route) << "会计科目输入错误" << "";
+        *row("text that names no account, Tab") << e << "[1001]库存" << "Tab" << "会计科目输入错误" << "";
+        *row("parent code, Tab: the save's message") << e << "1002" << "Tab" << "不是末级科目" << "";
+        *row("leaf code, Tab: taken") << e << "100201" << "Tab" << "" << "[100201]银行存款_工商银行";
+        *row("help code, click elsewhere: taken") << e << "kcxj" << "click elsewhere" << "" << "[1001]库存现金";
+        *row("empty cell, Tab: no error") << e << "" << "Tab" << "" << "";
+    }
+}
+
+void TstPz::unknownAccountOnLeaving()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, typed);
+    QFETCH(QString, route);
+    QFETCH(QString, message);
+    QFETCH(QString, km);
+    Env env(engine);
+    TfrmPz* w = env.open();
+    w->grid->setFocus();
+    w->grid->setCurrentIndex(w->tmp->index(0, PzLineModel::ColBrief));
+    play("摘要|<Enter>");
+    QTest::keyClick(w->grid, Qt::Key_F2);
+    type(typed);
+    if (route == "Enter")
+        key(Qt::Key_Return);
+    else if (route == "Tab")
+        key(Qt::Key_Tab);
+    else if (route == "Down")
+        key(Qt::Key_Down);
+    else if (route == "save")
+        key(Qt::Key_S, Qt::ControlModifier);
+    else
+        w->edtFj->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    QCOMPARE(rec.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(w->tmp->line(0).km, km);
+    if (!message.isEmpty()) {
+        QCOMPARE(rec.records.first().caption, QString(message == "不是末级科目" ? "提示" : "错误"));
+        // The cell keeps the focus and what was typed.
+        auto* editor = qobject_cast<QLineEdit*>(w->grid->openEditor());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), typed);
+        QCOMPARE(focused(), editor);
+        QCOMPARE(w->grid->currentIndex(), w->tmp->index(0, PzLineModel::ColKm));
+        QCOMPARE(stored(env.db, "zz_pzmaster"), 0);
+        // Told once: clicking about does not repeat it; Escape gives the cell back.
+        w->grid->setCurrentIndex(w->tmp->index(0, PzLineModel::ColJje));
+        QCOMPARE(rec.records.size(), 1);
+        key(Qt::Key_Escape);
+        QCOMPARE(w->grid->openEditor(), nullptr);
+        QCOMPARE(w->tmp->line(0).km, QString());
+        QCOMPARE(w->tmp->line(0).brief, QString("摘要"));
+    } else if (route == "Tab") {
+        QCOMPARE(w->grid->currentIndex(), w->tmp->index(0, PzLineModel::ColJje));
+    }
 }
 
 void TstPz::balancingProposal_data()

@@ -128,7 +128,20 @@ void TfrmPz::buildUi()
     PzHeader* header = SetUpLineGrid(grid, tmp);
     auto* sel = new PzSelectionModel(tmp, grid);
     sel->canLeaveRow = [this](int from, int to) { return Guard::Value(this, false, [&] { return canLeaveRow(from, to); }); };
+    sel->canLeaveAccountCell = [this] {
+        return m_moving || Guard::Value(this, false, [&] { return settleAccountCell(false) != AccountOutcome::Refused; });
+    };
     grid->setSelectionModel(sel);
+    grid->leaveAccountEditor = [this](int key) {
+        return Guard::Value(this, false, [&] {
+            const QModelIndex at = grid->currentIndex();
+            if (settleAccountCell(key != 0) == AccountOutcome::Refused)
+                return false;
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+                grid->setCurrentIndex(tmp->index(at.row(), at.column() + (key == Qt::Key_Tab ? 1 : -1)));
+            return true;
+        });
+    };
     grid->keyHook = [this](QKeyEvent* e) { return Guard::Value(this, true, [&] { return gridKeyDown(e); }); };
 
     lvx = AmountCells(this, grid, header);

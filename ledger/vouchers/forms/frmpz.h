@@ -140,7 +140,19 @@ private:
     bool gridKeyDown(QKeyEvent* e);
     void moveOnFromCell();
     void nextLine();
-    bool AccountEntry(int row, const QString& typed);
+    // What became of a typed account text: Taken (the line has the account),
+    // Emptied (the account cleared, nothing to report), Refused (reported),
+    // NotFound (no account answers to it), Kept (nothing to look up).
+    enum class AccountOutcome { Taken, Emptied, Refused, NotFound, Kept };
+    AccountOutcome AccountEntry(int row, const QString& typed);
+    // The account cell's open editor, when there is one.
+    QLineEdit* accountEditor() const;
+    // Settles the text of an open account cell as the cell is left: looked up,
+    // and refused (reported, the editor kept open with the text) when it names
+    // no account. always: report again a text reported before.
+    AccountOutcome settleAccountCell(bool always);
+    // Escape on a line: its edit is dropped, asked first when it holds input.
+    void escapeLine(int row);
     void takeAccount(int row, const QString& code);
     void AskQuantityOrCurrency(int row, int column);
     void lvxMoveOut(int key, Qt::KeyboardModifiers mods);
@@ -170,4 +182,6 @@ private:
     bool m_shown = false;
     bool m_itemDirty = false;
     bool m_moving = false;
+    bool m_settlingAccount = false;
+    QString m_refusedAccount; // the account text last reported; not reported twice on one leaving
 };

@@ -35,6 +35,8 @@ QString TfrmPz::currentAccount() const
 
 bool TfrmPz::CommitEditors()
 {
+    if (settleAccountCell(true) == AccountOutcome::Refused)
+        return false;
     grid->commitEditor();
     if (lvx->isVisible() && !lvx->updateRecord())
         return false;
@@ -101,6 +103,7 @@ void TfrmPz::lineScrolled(int row)
 {
     if (row < 0 || row >= tmp->rowCount())
         return;
+    tmp->proposeBrief(row);
     const VoucherLine& l = tmp->line(row);
     LoadingItems = true;
     try {
@@ -213,15 +216,18 @@ bool TfrmPz::gridKeyDown(QKeyEvent* e)
             moveOnFromCell();
             break;
         case PzLineModel::ColKm: {
-            QString typed;
-            const bool wasEditing = grid->openEditor() != nullptr;
+            const AccountOutcome settled = settleAccountCell(true);
+            if (settled == AccountOutcome::Taken)
+                moveOnFromCell();
+            if (settled != AccountOutcome::Kept)
+                break;
             grid->commitEditor();
-            typed = tmp->line(row).km;
-            if (!wasEditing && !typed.isEmpty() && tmp->line(row).hasAccount()) {
+            const VoucherLine& l = tmp->line(row);
+            if (!l.km.isEmpty() && l.hasAccount()) {
                 moveOnFromCell(); // the account stands; move on
                 break;
             }
-            if (AccountEntry(row, typed))
+            if (AccountEntry(row, l.km) == AccountOutcome::Taken)
                 moveOnFromCell();
             break;
         }
@@ -238,12 +244,10 @@ bool TfrmPz::gridKeyDown(QKeyEvent* e)
         return true;
     }
     if (e->key() == Qt::Key_Escape) {
+        // An open cell drops its own edit (its editor answers the key); the line stays.
         if (grid->openEditor())
             return false;
-        if (tmp->editingRow() >= 0) {
-            tmp->cancelEdit();
-            lineScrolled(row);
-        }
+        escapeLine(row);
         return true;
     }
     if (EntryMode == 3)
@@ -274,16 +278,16 @@ bool TfrmPz::gridKeyDown(QKeyEvent* e)
     return false;
 }
 
-bool TfrmPz::AccountEntry(int row, const QString& typed)
+TfrmPz::AccountOutcome TfrmPz::AccountEntry(int row, const QString& typed)
 {
     try {
         const QString text = typed.trimmed();
         QString code;
         if (text.isEmpty()) {
             if (!m_services.pickAccount || !m_services.pickAccount(this, code))
-                return false;
+                return AccountOutcome::Emptied;
             takeAccount(row, code);
-            return true;
+            return AccountOutcome::Taken;
         }
         const QChar first = text[0];
         if ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')) {
@@ -300,19 +304,21 @@ bool TfrmPz::AccountEntry(int row, const QString& typed)
             }
             if (take && !code.isEmpty()) {
                 takeAccount(row, code);
-                return true;
+                return AccountOutcome::Taken;
             }
+            if (codes.isEmpty())
+                return AccountOutcome::NotFound;
             tmp->updateLine(row, [](VoucherLine& l) {
                 l.km.clear();
                 l.kmcode.clear();
             });
-            return false;
+            return AccountOutcome::Emptied;
         }
         if (first.isDigit()) {
             const QStringList codes = AccountsByCodePrefix(m_zt, text, 2);
             if (codes.size() == 1) {
                 takeAccount(row, codes[0]);
-                return true;
+                return AccountOutcome::Taken;
             }
             if (codes.size() > 1) {
                 tmp->updateLine(row, [](VoucherLine& l) {
@@ -326,12 +332,91 @@ bool TfrmPz::AccountEntry(int row, const QString& typed)
                 LoadingItems = false;
                 UpdateLineControls();
                 Messages::Refuse(this, QStringLiteral("不是末级科目"));
+                return AccountOutcome::Refused;
             }
         }
     } catch (const VelmarError& e) {
         Messages::Error(this, e.message());
+        return AccountOutcome::Refused;
     }
-    return false;
+    return AccountOutcome::NotFound;
+}
+
+QLineEdit* TfrmPz::accountEditor() const
+{
+    auto* ed = qobject_cast<QLineEdit*>(grid->openEditor());
+    return ed && ed->objectName() == QLatin1String("edtKm") ? ed : nullptr;
+}
+
+TfrmPz::AccountOutcome TfrmPz::settleAccountCell(bool always)
+{
+    QLineEdit* ed = accountEditor();
+    if (!ed)
+        return AccountOutcome::Kept;
+    // A message or picker shown on the way takes the focus; the cell waits for it.
+    if (m_settlingAccount)
+        return AccountOutcome::Refused;
+    const int row = grid->indexAt(ed->geometry().center()).row();
+    const QString text = ed->text();
+    if (row < 0 || row >= tmp->rowCount() || text == tmp->line(row).km || text.trimmed().isEmpty()) {
+        m_refusedAccount.clear();
+        return AccountOutcome::Kept;
+    }
+    // Told once is enough while the same text waits in the cell.
+    if (!always && text == m_refusedAccount)
+        return AccountOutcome::Refused;
+    AccountOutcome out;
+    {
+        const QScopedValueRollback<bool> guard(m_settlingAccount, true);
+        out = AccountEntry(row, text);
+        if (out == AccountOutcome::NotFound) {
+            // The line's own check says what is wrong with the text.
+            VoucherLine probe = tmp->line(row);
+            probe.km = text;
+            LineCheck check;
+            try {
+                check = CheckLineAccount(m_zt, probe);
+            } catch (const VelmarError& e) {
+                check.message = e.message();
+            }
+            if (check.message.isEmpty()) {
+                out = AccountOutcome::Kept;
+            } else {
+                Messages::Error(this, check.message);
+                out = AccountOutcome::Refused;
+            }
+        }
+    }
+    if (out == AccountOutcome::Refused) {
+        m_refusedAccount = text;
+        if (ed == grid->openEditor()) {
+            // Clearing the line's account refreshed the editor too: the typed text comes back.
+            if (ed->text() != text)
+                ed->setText(text);
+            ed->setFocus();
+        }
+        return out;
+    }
+    m_refusedAccount.clear();
+    if (out == AccountOutcome::Kept)
+        grid->commitEditor();
+    else
+        grid->discardEditor(); // the line already holds the account, or nothing
+    return out;
+}
+
+void TfrmPz::escapeLine(int row)
+{
+    if (tmp->editingRow() < 0 || EntryMode == 3)
+        return;
+    if (tmp->editHoldsInput()) {
+        const QString question = tmp->editingAcceptedLine() ? QStringLiteral("放弃本行的修改吗？")
+                                                            : QStringLiteral("放弃本行分录吗？");
+        if (!Messages::Ask(this, question))
+            return;
+    }
+    tmp->cancelEdit();
+    lineScrolled(row);
 }
 
 void TfrmPz::takeAccount(int row, const QString& code)

@@ -69,7 +69,34 @@ bool PzLineModel::editRecord(int row)
     m_editingNew = false;
     m_backup = m_lines[row];
     proposeBalance(row);
+    m_started = m_lines[row];
     return true;
+}
+
+bool PzLineModel::editHoldsInput() const
+{
+    if (m_editing < 0)
+        return false;
+    const VoucherLine& l = m_lines[m_editing];
+    const bool amountTyped = (!IsZeroAmount(l.jje) || !IsZeroAmount(l.dje))
+                             && (!IsZeroAmount(l.jje - m_started.jje) || !IsZeroAmount(l.dje - m_started.dje));
+    if (!m_backup.hasAccount())
+        return l.hasAccount() || !l.km.isEmpty() || amountTyped;
+    return l.brief != m_started.brief || l.km != m_started.km || l.kmcode != m_started.kmcode
+           || !IsZeroAmount(l.jje - m_started.jje) || !IsZeroAmount(l.dje - m_started.dje)
+           || !IsZeroAmount(l.sl - m_started.sl) || !IsZeroAmount(l.price - m_started.price)
+           || !IsZeroAmount(l.wje - m_started.wje) || !IsZeroAmount(l.hl - m_started.hl);
+}
+
+void PzLineModel::proposeBrief(int row)
+{
+    if (EntryMode == 3 || row <= 0 || row >= m_lines.size() || row == m_editing || !recordEditable(row))
+        return;
+    VoucherLine& l = m_lines[row];
+    if (l.hasAccount() || !l.km.isEmpty() || l.brief == m_lines[row - 1].brief)
+        return;
+    l.brief = m_lines[row - 1].brief;
+    emit dataChanged(index(row, ColBrief), index(row, ColBrief));
 }
 
 void PzLineModel::proposeBalance(int row)
@@ -345,6 +372,9 @@ void PzItemModel::clearItem(int row)
 void PzSelectionModel::setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command)
 {
     const QModelIndex cur = currentIndex();
+    if (index.isValid() && cur.isValid() && index != cur && cur.column() == PzLineModel::ColKm && canLeaveAccountCell
+        && !canLeaveAccountCell())
+        return;
     if (index.isValid() && cur.isValid() && index.row() != cur.row() && canLeaveRow && !canLeaveRow(cur.row(), index.row()))
         return;
     QItemSelectionModel::setCurrentIndex(index, command);
@@ -432,6 +462,14 @@ bool PzGrid::commitEditor()
     return true;
 }
 
+void PzGrid::discardEditor()
+{
+    QWidget* e = m_editor;
+    m_editor = nullptr;
+    if (e)
+        closeEditor(e, QAbstractItemDelegate::NoHint);
+}
+
 bool PzGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
     // The amount cells have the money-cell editor laid over them instead.
@@ -512,6 +550,41 @@ void PzDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const 
         text = edit->text();
     if (text != index.data(Qt::EditRole).toString())
         model->setData(index, text);
+}
+
+bool PzDelegate::eventFilter(QObject* o, QEvent* e)
+{
+    // The account cell settles its text itself when it is left: a code is
+    // looked up (and an unknown one refused) before anything reaches the line.
+    auto* editor = qobject_cast<QLineEdit*>(o);
+    if (!editor || editor->objectName() != QLatin1String("edtKm") || !m_grid->leaveAccountEditor)
+        return QStyledItemDelegate::eventFilter(o, e);
+    if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        // Enter goes on to the grid, which takes the account up.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return false;
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            m_grid->leaveAccountEditor(key);
+            return true;
+        }
+    }
+    if (e->type() == QEvent::FocusOut) {
+        // Another window in front (a message, a picker) or a popup: the
+        // editor waits, as typed, until the focus comes back.
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
+        if (why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason)
+            return true;
+        if (!m_grid->leaveAccountEditor(0)) {
+            QPointer<QLineEdit> keep(editor);
+            QMetaObject::invokeMethod(m_grid, [keep] {
+                if (keep)
+                    keep->setFocus();
+            }, Qt::QueuedConnection);
+        }
+        return true;
+    }
+    return QStyledItemDelegate::eventFilter(o, e);
 }
 
 void PzDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const

@@ -46,6 +46,15 @@ public:
     void commitEdit(const QString& jstp, bool setJstp, const QString& jsno, bool setJsno, const QString& hscode);
     // Drops the edit: the line as it was.
     void cancelEdit();
+    // The line being edited holds what the user put in: an account (or text
+    // for one), an amount other than the proposal, or — on a line accepted
+    // before — any change. Dropping such an edit is asked first.
+    bool editHoldsInput() const;
+    // The line being edited had been accepted before: dropping the edit keeps it as it was.
+    bool editingAcceptedLine() const { return m_editing >= 0 && m_backup.hasAccount(); }
+    // A line not yet filled starts with the abstract of the line above; shown,
+    // not yet taken up, so leaving the line untouched leaves nothing to check.
+    void proposeBrief(int row);
 
     // A new line at the end; refused while the last line has no account. Returns its row or -1.
     int appendLine();
@@ -72,6 +81,7 @@ private:
     int m_editing = -1;
     bool m_editingNew = false;
     VoucherLine m_backup;
+    VoucherLine m_started; // as editing began, the proposal included
     bool m_inAmountChange = false;
 };
 
@@ -106,6 +116,8 @@ class PzSelectionModel : public QItemSelectionModel {
 public:
     using QItemSelectionModel::QItemSelectionModel;
     std::function<bool(int from, int to)> canLeaveRow;
+    // Asked first when the current cell is an account cell being left.
+    std::function<bool()> canLeaveAccountCell;
     void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override;
 };
 
@@ -130,6 +142,10 @@ public:
     explicit PzGrid(QWidget* parent = nullptr);
     // Hands the open text editor's value to the model and closes it; false when none was open.
     bool commitEditor();
+    // Closes the open text editor without handing its text to the model.
+    void discardEditor();
+    // The account cell's editor is being left (Tab, focus elsewhere): false keeps it open.
+    std::function<bool(int key)> leaveAccountEditor;
     QWidget* openEditor() const { return m_editor; }
     void setOpenEditor(QWidget* w) { m_editor = w; }
     std::function<bool(QKeyEvent*)> keyHook; // the form's key handling; true when it took the key
@@ -155,6 +171,9 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     PzGrid* m_grid;
