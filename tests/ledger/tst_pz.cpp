@@ -650,6 +650,12 @@ void TstPz::unknownAccountOnLeaving()
         QCOMPARE(w->grid->openEditor(), nullptr);
         QCOMPARE(w->tmp->line(0).km, QString());
         QCOMPARE(w->tmp->line(0).brief, QString("摘要"));
+        // Typed again into a new edit of the cell, it is reported again.
+        QTest::keyClick(w->grid, Qt::Key_F2);
+        type(typed);
+        key(Qt::Key_Down);
+        QCOMPARE(rec.texts(), QStringList({message, message}));
+        QCOMPARE(w->grid->currentIndex(), w->tmp->index(0, PzLineModel::ColKm));
     } else if (route == "Tab") {
         QCOMPARE(w->grid->currentIndex(), w->tmp->index(0, PzLineModel::ColJje));
     }

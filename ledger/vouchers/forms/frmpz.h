@@ -1,6 +1,7 @@
 #pragma once
 #include <QDate>
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <optional>
 
@@ -183,5 +184,7 @@ private:
     bool m_itemDirty = false;
     bool m_moving = false;
     bool m_settlingAccount = false;
-    QString m_refusedAccount; // the account text last reported; not reported twice on one leaving
+    // The account text last reported and its editor: not reported twice while it waits there.
+    QString m_refusedAccount;
+    QPointer<QLineEdit> m_refusedEditor;
 };

@@ -363,7 +363,7 @@ TfrmPz::AccountOutcome TfrmPz::settleAccountCell(bool always)
         return AccountOutcome::Kept;
     }
     // Told once is enough while the same text waits in the cell.
-    if (!always && text == m_refusedAccount)
+    if (!always && ed == m_refusedEditor && text == m_refusedAccount)
         return AccountOutcome::Refused;
     AccountOutcome out;
     {
@@ -389,6 +389,7 @@ TfrmPz::AccountOutcome TfrmPz::settleAccountCell(bool always)
     }
     if (out == AccountOutcome::Refused) {
         m_refusedAccount = text;
+        m_refusedEditor = ed;
         if (ed == grid->openEditor()) {
             // Clearing the line's account refreshed the editor too: the typed text comes back.
             if (ed->text() != text)
