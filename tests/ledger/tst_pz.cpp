@@ -507,8 +507,10 @@ void TstPz::escapeKeepsTyping()
     rec.setDefaultAnswer(answer);
     play(keys);
     QCOMPARE(rec.texts(), question.isEmpty() ? QStringList() : QStringList{question});
-    if (!question.isEmpty())
+    if (!question.isEmpty()) {
         QCOMPARE(rec.records.first().caption, QString("询问"));
+        QVERIFY(!rec.records.first().defaultYes); // Enter keeps the line
+    }
     QCOMPARE(w->grid->openEditor(), nullptr);
     const VoucherLine& l = w->tmp->line(row);
     QCOMPARE(l.brief, brief);

@@ -413,7 +413,8 @@ void TfrmPz::escapeLine(int row)
     if (tmp->editHoldsInput()) {
         const QString question = tmp->editingAcceptedLine() ? QStringLiteral("放弃本行的修改吗？")
                                                             : QStringLiteral("放弃本行分录吗？");
-        if (!Messages::Ask(this, question))
+        // What was typed cannot be had back: a hurried Enter keeps the line.
+        if (!Messages::AskBeforeLoss(this, question))
             return;
     }
     tmp->cancelEdit();
