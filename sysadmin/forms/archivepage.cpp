@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "sysadmin/forms/buttonrow.h"
+#include "common/widgets/dialogrow.h"
 
 ArchivePage BuildArchivePage(QDialog* d, QStyle::StandardPixmap icon, const QString& note, const QString& listTitle,
                              const QString& pathTitle, const QString& okText)
@@ -44,6 +44,6 @@ ArchivePage BuildArchivePage(QDialog* d, QStyle::StandardPixmap icon, const QStr
     lay->addWidget(p.lstZt, 1);
     lay->addWidget(new QLabel(pathTitle, d));
     lay->addLayout(pathRow);
-    lay->addLayout(OkCancelRow(d, p.btnOk, "btnOk", okText, p.btnCancel, "btnCancel", QStringLiteral("取消")));
+    lay->addLayout(OkCancelRow(d, p.btnOk, p.btnCancel, {okText}));
     return p;
 }

@@ -16,9 +16,3 @@ QBoxLayout* ButtonRow(QWidget* dialog, const QList<QPair<QPushButton**, QPair<co
     }
     return row;
 }
-
-QBoxLayout* OkCancelRow(QWidget* dialog, QPushButton*& ok, const char* okName, const QString& okText,
-                        QPushButton*& cancel, const char* cancelName, const QString& cancelText)
-{
-    return ButtonRow(dialog, {{&ok, {okName, okText}}, {&cancel, {cancelName, cancelText}}});
-}

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "common/widgets/dialogrow.h"
 #include "common/errors.h"
 #include "common/routines.h"
 #include "common/widgets/guarded.h"
@@ -35,7 +36,6 @@ TfrmBackup::TfrmBackup(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
 
     connect(btnDir, &QToolButton::clicked, this, Guard::Slot(this, [this] { edtDirButtonClick(); }));
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnOkClick(); }));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     Guard::Run(this, [this] { FormShow(); });
 }
 

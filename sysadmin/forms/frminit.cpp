@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/widgets/dialogrow.h"
 #include "common/errors.h"
 #include "common/routines.h"
 #include "common/widgets/guarded.h"
@@ -16,7 +17,6 @@
 #include "sysadmin/accountsets.h"
 #include "sysadmin/backup.h"
 #include "sysadmin/dmmain.h"
-#include "sysadmin/forms/buttonrow.h"
 #include "sysadmin/maintenance.h"
 
 namespace {
@@ -56,8 +56,7 @@ TfrmInit::TfrmInit(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     for (int i = 0; i < all.size(); ++i)
         grid->addWidget(all[i], i / 3, i % 3);
 
-    QBoxLayout* buttons = OkCancelRow(this, btnOk, "btnOk", QStringLiteral("清空"), btnCancel, "btnCancel",
-                                      QStringLiteral("取消"));
+    QBoxLayout* buttons = OkCancelRow(this, btnOk, btnCancel, {QStringLiteral("清空")});
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("请选择帐套："), this));
@@ -93,7 +92,6 @@ TfrmInit::TfrmInit(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     });
 
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnOkClick(); }));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     Guard::Run(this, [this] {
         cboZt->addItem(SysAdmin::SystemRestoreItem());
         for (const SysAdmin::AccountSetRecord& r : SysAdmin::AccountSets(m_dm.conSys))

@@ -11,6 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "common/widgets/dialogrow.h"
 #include "common/widgets/fitcolumn.h"
 #include "common/errors.h"
 #include "common/routines.h"
@@ -18,7 +19,6 @@
 #include "common/widgets/messages.h"
 #include "sysadmin/accountsets.h"
 #include "sysadmin/dmmain.h"
-#include "sysadmin/forms/buttonrow.h"
 #include "sysadmin/forms/entermoveson.h"
 #include "sysadmin/forms/workprogress.h"
 #include "sysadmin/maintenance.h"
@@ -70,8 +70,7 @@ TfrmJz::TfrmJz(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     for (int i = 0; i < all.size(); ++i)
         grid->addWidget(all[i], i / 3, i % 3);
 
-    QBoxLayout* buttons = OkCancelRow(this, btnOk, "btnOk", QStringLiteral("结转"), btnCancel, "btnCancel",
-                                      QStringLiteral("取消"));
+    QBoxLayout* buttons = OkCancelRow(this, btnOk, btnCancel, {QStringLiteral("结转")});
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(form);
     lay->addWidget(gb);
@@ -80,7 +79,6 @@ TfrmJz::TfrmJz(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
 
     new EnterMovesOn(this);
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnOkClick(); }));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     Guard::Run(this, [this] {
         for (const SysAdmin::AccountSetRecord& r : SysAdmin::AccountSets(m_dm.conSys))
             cboZt->addItem(ListItem(r.code, r.name));

@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/widgets/dialogrow.h"
 #include "common/widgets/fitcolumn.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "sysadmin/dmmain.h"
-#include "sysadmin/forms/buttonrow.h"
 #include "sysadmin/forms/entermoveson.h"
 #include "sysadmin/forms/passwordedit.h"
 #include "sysadmin/operators.h"
@@ -39,8 +39,7 @@ TfrmOperatorAdd::TfrmOperatorAdd(TdmMain& dm, QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("确认密码："), edtPwd1);
     form->addRow(QStringLiteral("所属部门："), edtBm);
 
-    QBoxLayout* buttons = OkCancelRow(this, btnYes, "btnYes", QStringLiteral("保存"), btnCancel, "btnCancel",
-                                      QStringLiteral("取消"));
+    QBoxLayout* buttons = OkCancelRow(this, btnYes, btnCancel, SaveRow());
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(form);
     lay->addLayout(buttons);
@@ -48,7 +47,6 @@ TfrmOperatorAdd::TfrmOperatorAdd(TdmMain& dm, QWidget* parent) : QDialog(parent)
 
     new EnterMovesOn(this);
     connect(btnYes, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnYesClick(); }));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     edtNo->setFocus();
 }
 

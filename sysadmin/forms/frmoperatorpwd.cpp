@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/widgets/dialogrow.h"
 #include "common/errors.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "sysadmin/dmmain.h"
-#include "sysadmin/forms/buttonrow.h"
 #include "sysadmin/forms/entermoveson.h"
 #include "sysadmin/forms/passwordedit.h"
 #include "sysadmin/operators.h"
@@ -34,8 +34,7 @@ TfrmOperatorPwd::TfrmOperatorPwd(TdmMain& dm, QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("新密码"), edtPwd);
     form->addRow(QStringLiteral("新密码确认"), edtPwd1);
 
-    QBoxLayout* buttons = OkCancelRow(this, btnYes, "btnYes", QStringLiteral("保存"), btnCancel, "btnCancel",
-                                      QStringLiteral("退出"));
+    QBoxLayout* buttons = OkCancelRow(this, btnYes, btnCancel, {QStringLiteral("保存"), QStringLiteral("btnYes"), QStringLiteral("退出")});
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(form);
     lay->addLayout(buttons);
@@ -43,7 +42,6 @@ TfrmOperatorPwd::TfrmOperatorPwd(TdmMain& dm, QWidget* parent) : QDialog(parent)
 
     new EnterMovesOn(this);
     connect(btnYes, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnYesClick(); }));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     edtOldPwd->setFocus();
 }
 

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "common/widgets/dialogrow.h"
 #include "common/errors.h"
 #include "common/routines.h"
 #include "common/widgets/guarded.h"
@@ -36,7 +37,6 @@ TfrmRestore::TfrmRestore(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(d
     };
     connect(btnDir, &QToolButton::clicked, this, Guard::Slot(this, [this] { edtDirButtonClick(); }));
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnOkClick(); }));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmRestore::edtDirButtonClick()
