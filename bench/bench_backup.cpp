@@ -2,6 +2,8 @@
 // engine's own tools: on SQLite the online backup of the sqlite3 shell plus a
 // zip of its file, and a plain file copy for the restore; on PostgreSQL
 // pg_dump -Fc and pg_restore. Each should take at most twice its reference.
+// The SQLite restore is also set against a copy that the sqlite3 shell then
+// checks (quick_check), the safe form of taking in a file from outside.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,7 +44,7 @@ void generate(Database& db)
 
 double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
 
-bool runTool(const QString& program, const QStringList& args)
+bool runTool(const QString& program, const QStringList& args, QByteArray* output = nullptr)
 {
     QProcess p;
     p.start(program, args);
@@ -50,6 +52,8 @@ bool runTool(const QString& program, const QStringList& args)
         std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
         return false;
     }
+    if (output)
+        *output = p.readAllStandardOutput().trimmed();
     return true;
 }
 
@@ -92,7 +96,7 @@ int main(int argc, char** argv)
         SysAdmin::LoadBak(f.engine(), bak, QStringLiteral("kvt902"));
         const double restore = seconds(t);
 
-        double refBackup = 0, refRestore = 0;
+        double refBackup = 0, refRestore = 0, refChecked = 0;
         if (engine == QLatin1String("postgres")) {
             const ConnectionSettings s = f.engine().settings();
             const QString dump = box.path() + QStringLiteral("/ref.dump");
@@ -120,12 +124,24 @@ int main(int argc, char** argv)
             t.restart();
             QFile::copy(copy, box.path() + QStringLiteral("/ref2.db"));
             refRestore = seconds(t);
+            t.restart();
+            QByteArray verdict;
+            ok = QFile::copy(copy, box.path() + QStringLiteral("/ref3.db"))
+                && runTool(QStringLiteral("sqlite3"), {box.path() + QStringLiteral("/ref3.db"), QStringLiteral("pragma quick_check")},
+                           &verdict)
+                && verdict == "ok" && ok;
+            refChecked = seconds(t);
         }
+        const QString checked = refChecked > 0 ? QStringLiteral("; file copy + sqlite3 quick_check %1 s, ratio %2")
+                                                     .arg(refChecked, 0, 'f', 2)
+                                                     .arg(restore / refChecked, 0, 'f', 2)
+                                               : QString();
         const bool fast = backup <= 2 * refBackup && restore <= 2 * refRestore;
-        std::printf("[%s] backup %.2f s (reference %.2f s, ratio %.2f); restore %.2f s (reference %.2f s, ratio %.2f); "
+        std::printf("[%s] backup %.2f s (reference %.2f s, ratio %.2f); restore %.2f s (reference %.2f s, ratio %.2f%s); "
                     "peak memory %ld MB after the backup, %ld MB at the end; %s\n",
                     qPrintable(engine), backup, refBackup, backup / refBackup, restore, refRestore,
-                    restore / qMax(refRestore, 1e-6), rssAfterBackup, maxRssMb(), fast ? "within limits" : "TOO SLOW");
+                    restore / qMax(refRestore, 1e-6), qPrintable(checked), rssAfterBackup, maxRssMb(),
+                    fast ? "within limits" : "TOO SLOW");
         std::fflush(stdout);
         f.engine().dropDatabase(QStringLiteral("kvt902"));
         f.engine().dropDatabase(QStringLiteral("kvt901"));

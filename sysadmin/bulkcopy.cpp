@@ -245,7 +245,9 @@ SqliteFile::SqliteFile(const QString& file, Mode mode)
     const int flags = mode == Mode::ReadOnly    ? SQLITE_OPEN_READONLY
                       : mode == Mode::ReadWrite ? SQLITE_OPEN_READWRITE
                                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+    // One thread at a time uses the file: the library's own locking of each
+    // call costs some 7% of a bulk copy.
+    if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const QString e = sqliteError(m_db);
         sqlite3_close(m_db);
         m_db = nullptr;

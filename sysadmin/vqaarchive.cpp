@@ -1,12 +1,21 @@
 #include "sysadmin/vqaarchive.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QThread>
+#include <QThreadPool>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <memory>
 #include <sys/stat.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include "common/errors.h"
 
@@ -28,6 +37,241 @@ VelmarError openError(const QString& path, int code)
     return VelmarError(text + QStringLiteral("：") + path);
 }
 
+// ---- parallel deflate -------------------------------------------------------------
+//
+// A large entry is deflated in blocks on every core, the way pigz does it: each
+// block is a raw deflate stream primed with the 32 KiB before it (so the ratio
+// is that of one stream) and ended on a byte boundary by a sync flush, the last
+// one finished; the blocks laid end to end are one valid deflate stream. libzip
+// is handed the result as an already deflated entry and only copies it.
+
+constexpr int Window = 32 * 1024;
+constexpr int Level = 6;
+
+struct Deflated {
+    QByteArray data;
+    uLong crc = 0;
+    qint64 size = 0;
+    int zlibError = Z_OK;
+};
+
+Deflated deflateBlock(const QByteArray& in, const QByteArray& dictionary, bool last)
+{
+    Deflated r;
+    r.size = in.size();
+    r.crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(in.constData()), uInt(in.size()));
+    z_stream s{};
+    r.zlibError = deflateInit2(&s, Level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY);
+    if (r.zlibError != Z_OK)
+        return r;
+    if (!dictionary.isEmpty())
+        deflateSetDictionary(&s, reinterpret_cast<const Bytef*>(dictionary.constData()), uInt(dictionary.size()));
+    r.data.resize(qsizetype(deflateBound(&s, uLong(in.size()))) + 64);
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+    s.avail_in = uInt(in.size());
+    for (;;) {
+        s.next_out = reinterpret_cast<Bytef*>(r.data.data()) + s.total_out;
+        s.avail_out = uInt(r.data.size() - qsizetype(s.total_out));
+        const int rc = deflate(&s, last ? Z_FINISH : Z_SYNC_FLUSH);
+        if (rc == Z_STREAM_ERROR) {
+            r.zlibError = rc;
+            break;
+        }
+        // A sync flush is complete once output room is left over.
+        if (last ? rc == Z_STREAM_END : s.avail_out != 0)
+            break;
+        r.data.resize(r.data.size() * 2);
+    }
+    r.data.resize(qsizetype(s.total_out));
+    deflateEnd(&s);
+    return r;
+}
+
+// A libzip source giving a file's content deflated: it reads the file in
+// blocks, keeps a bounded number of them deflating on the pool, and passes the
+// results on in order, so memory stays a few blocks whatever the file's size.
+class BlockDeflater {
+public:
+    BlockDeflater(const QString& path, QThreadPool& pool, QString& failed)
+        : m_in(path), m_pool(pool), m_failed(failed)
+    {
+        zip_error_init(&m_error);
+        const QFileInfo info(path);
+        m_size = info.size();
+        m_mtime = time_t(info.lastModified().toSecsSinceEpoch());
+        struct stat st {};
+        m_mode = ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : (S_IFREG | 0644);
+    }
+    ~BlockDeflater()
+    {
+        drain();
+        zip_error_fini(&m_error);
+    }
+
+    static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        auto* d = static_cast<BlockDeflater*>(self);
+        try {
+            return d->command(data, len, cmd);
+        } catch (...) {
+            return d->fail(ZIP_ER_MEMORY);
+        }
+    }
+
+private:
+    zip_int64_t command(void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        switch (cmd) {
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS,
+                                                  ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
+        case ZIP_SOURCE_OPEN:
+            drain();
+            m_in.close();
+            if (!m_in.open(QIODevice::ReadOnly))
+                return fail(ZIP_ER_OPEN);
+            m_read = 0;
+            m_tail.clear();
+            m_out.clear();
+            m_outPos = 0;
+            m_crc = 0;
+            m_compressed = 0;
+            m_complete = false;
+            return 0;
+        case ZIP_SOURCE_READ:
+            return read(static_cast<char*>(data), len);
+        case ZIP_SOURCE_CLOSE:
+            drain();
+            m_in.close();
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &m_error);
+            if (!st)
+                return -1;
+            zip_stat_init(st);
+            st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+            st->size = zip_uint64_t(m_size);
+            st->mtime = m_mtime;
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->encryption_method = ZIP_EM_NONE;
+            // What only the whole pass knows; libzip asks again after it.
+            if (m_complete) {
+                st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
+                st->crc = zip_uint32_t(m_crc);
+                st->comp_size = zip_uint64_t(m_compressed);
+            }
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+            auto* a = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, len, &m_error);
+            if (!a)
+                return -1;
+            a->valid |= ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
+            a->host_system = ZIP_OPSYS_UNIX;
+            a->external_file_attributes = zip_uint32_t(m_mode) << 16;
+            return 0;
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&m_error, data, len);
+        case ZIP_SOURCE_FREE:
+            delete this;
+            return 0;
+        default:
+            zip_error_set(&m_error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    zip_int64_t read(char* data, zip_uint64_t len)
+    {
+        zip_uint64_t given = 0;
+        while (given < len) {
+            if (m_outPos == m_out.size()) {
+                if (!next())
+                    return -1;
+                if (m_out.isEmpty())
+                    break; // all passed on
+            }
+            const zip_uint64_t n = qMin(len - given, zip_uint64_t(m_out.size() - m_outPos));
+            memcpy(data + given, m_out.constData() + m_outPos, n);
+            m_outPos += qsizetype(n);
+            given += n;
+        }
+        return zip_int64_t(given);
+    }
+
+    // The next deflated block into m_out (empty at the end); false on failure.
+    bool next()
+    {
+        m_out.clear();
+        m_outPos = 0;
+        const int inFlight = 2 * qMax(1, m_pool.maxThreadCount());
+        while (m_read < m_size && int(m_pending.size()) < inFlight) {
+            const qint64 n = qMin(qint64(DeflateBlock), m_size - m_read);
+            QByteArray block = m_in.read(n);
+            if (block.size() != n) {
+                fail(ZIP_ER_READ); // the file ended early: it changed under us
+                return false;
+            }
+            m_read += n;
+            const bool last = m_read == m_size;
+            auto task = std::make_shared<std::packaged_task<Deflated()>>(
+                [block, dictionary = m_tail, last] { return deflateBlock(block, dictionary, last); });
+            m_pending.push_back(task->get_future());
+            m_pool.start([task] { (*task)(); });
+            m_tail = block.right(Window);
+        }
+        if (m_pending.empty()) {
+            m_complete = true;
+            return true;
+        }
+        Deflated d = m_pending.front().get();
+        m_pending.pop_front();
+        if (d.zlibError != Z_OK) {
+            zip_error_set(&m_error, ZIP_ER_ZLIB, d.zlibError);
+            m_failed = m_in.fileName();
+            return false;
+        }
+        m_crc = crc32_combine(m_crc, d.crc, z_off_t(d.size));
+        m_compressed += d.data.size();
+        m_out = std::move(d.data);
+        return true;
+    }
+
+    zip_int64_t fail(int code)
+    {
+        const bool system = code == ZIP_ER_OPEN || code == ZIP_ER_READ;
+        zip_error_set(&m_error, code, system ? (errno ? errno : EIO) : 0);
+        m_failed = m_in.fileName();
+        return -1;
+    }
+
+    // Lets no block run on after the pass that wanted it.
+    void drain()
+    {
+        for (auto& f : m_pending)
+            f.wait();
+        m_pending.clear();
+    }
+
+    QFile m_in;
+    QThreadPool& m_pool;
+    QString& m_failed;
+    zip_error_t m_error;
+    qint64 m_size = 0;
+    time_t m_mtime = 0;
+    mode_t m_mode = 0;
+    qint64 m_read = 0;
+    QByteArray m_tail;
+    std::deque<std::future<Deflated>> m_pending;
+    QByteArray m_out;
+    qsizetype m_outPos = 0;
+    uLong m_crc = 0;
+    qint64 m_compressed = 0;
+    bool m_complete = false;
+};
+
 } // namespace
 
 bool IsBakEntryName(const QString& name)
@@ -44,33 +288,42 @@ int Write(const QString& archivePath, const QStringList& files)
     zip_t* z = zip_open(QFile::encodeName(part).constData(), ZIP_CREATE | ZIP_EXCL, &err);
     if (!z)
         throw openError(part, err);
+    QThreadPool pool;
+    pool.setMaxThreadCount(QThread::idealThreadCount());
+    QString failed; // the file a block source could not read or deflate
+    auto giveUp = [&](const QString& file) {
+        const QString e = zipError(z) + QStringLiteral("：") + (failed.isEmpty() ? file : failed);
+        zip_discard(z);
+        QFile::remove(part);
+        return VelmarError(e);
+    };
     int added = 0;
     for (const QString& f : files) {
-        zip_source_t* src = zip_source_file(z, QFile::encodeName(f).constData(), 0, -1);
-        if (!src) {
-            const QString e = zipError(z);
-            zip_discard(z);
-            QFile::remove(part);
-            throw VelmarError(e);
+        const QByteArray path = QFile::encodeName(f);
+        const bool blocks = QFileInfo(f).size() > DeflateBlock;
+        zip_source_t* src = nullptr;
+        if (blocks) {
+            auto* d = new BlockDeflater(f, pool, failed);
+            src = zip_source_function(z, &BlockDeflater::callback, d);
+            if (!src)
+                delete d;
+        } else {
+            src = zip_source_file(z, path.constData(), 0, -1);
         }
+        if (!src)
+            throw giveUp(f);
         const QByteArray name = QFileInfo(f).fileName().toUtf8();
         const zip_int64_t idx = zip_file_add(z, name.constData(), src, ZIP_FL_ENC_UTF_8);
-        if (idx < 0 || zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_DEFLATE, 6) < 0) {
-            const QString e = zipError(z);
+        // A block source comes deflated and must keep the default method, or libzip would deflate it again.
+        if (idx < 0 || (!blocks && zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_DEFLATE, Level) < 0)) {
             if (idx < 0)
                 zip_source_free(src);
-            zip_discard(z);
-            QFile::remove(part);
-            throw VelmarError(e);
+            throw giveUp(f);
         }
         ++added;
     }
-    if (zip_close(z) < 0) {
-        const QString e = zipError(z);
-        zip_discard(z);
-        QFile::remove(part);
-        throw VelmarError(e);
-    }
+    if (zip_close(z) < 0)
+        throw giveUp(archivePath);
     if (added == 0) {
         // libzip writes no file for an empty archive.
         QFile::remove(part);

@@ -13,6 +13,9 @@ bool IsBakEntryName(const QString& name);
 // The largest entry read back (16 GiB): far above any account set, far below a full disk.
 constexpr qint64 MaxEntrySize = qint64(16) << 30;
 
+// A file larger than this is deflated in blocks of this size on every core.
+constexpr qint64 DeflateBlock = qint64(1) << 20;
+
 // Writes the files into a new archive under their bare names; the archive
 // appears only when complete. Throws VelmarError. Returns the entries written.
 int Write(const QString& archivePath, const QStringList& files);

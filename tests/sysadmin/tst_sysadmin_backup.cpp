@@ -23,6 +23,8 @@ private slots:
     void missingFolderIsRefused();
     void hostileEntriesAreIgnored();
     void archiveWithoutBackups();
+    void largeEntriesRoundTrip_data();
+    void largeEntriesRoundTrip();
     void damagedCopyIsRefused_data();
     void damagedCopyIsRefused();
     void failureHalfWayKeepsOldDatabase_data() { TestEnv::addEngineRows(); }
@@ -233,6 +235,83 @@ void TstBackup::archiveWithoutBackups()
     notZip.write("plain text");
     notZip.close();
     QVERIFY_THROWS_EXCEPTION(VelmarError, UnpackArchive(notZip.fileName()));
+}
+
+void TstBackup::largeEntriesRoundTrip_data()
+{
+    QTest::addColumn<QList<qint64>>("sizes");
+    const qint64 block = Vqa::DeflateBlock;
+    QTest::newRow("empty and one block") << QList<qint64>{0, block};
+    QTest::newRow("a block and a byte") << QList<qint64>{block + 1};
+    QTest::newRow("several blocks, exact and not") << QList<qint64>{4 * block, 5 * block + 12345, 100};
+}
+
+// Content that compresses like a database file: runs of repeated rows that
+// reach back across block boundaries, with noise in between.
+static QByteArray sampleContent(qint64 size, quint32 seed)
+{
+    QByteArray out;
+    out.reserve(size);
+    quint32 x = seed;
+    while (out.size() < size) {
+        x = x * 1664525u + 1013904223u;
+        if (x % 3 == 0 && out.size() > 40000)
+            out.append(out.mid(out.size() - 40000 + qsizetype(x >> 20) % 30000, 2000 + (x >> 8) % 5000));
+        else
+            out.append(QStringLiteral("凭证%1|摘要%2|").arg(x % 100000).arg(x >> 16).toUtf8());
+    }
+    out.truncate(size);
+    return out;
+}
+
+// Large entries are deflated in blocks on several threads: every entry comes
+// back byte for byte, through this program and through other readers.
+void TstBackup::largeEntriesRoundTrip()
+{
+    QFETCH(QList<qint64>, sizes);
+    AdminFixture a("sqlite");
+    QTemporaryDir box;
+    QStringList files;
+    QList<QByteArray> contents;
+    for (int i = 0; i < sizes.size(); ++i) {
+        const QString file = box.path() + QStringLiteral("/zt%1.bak").arg(i + 1);
+        contents << sampleContent(sizes[i], quint32(i + 7));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(contents.last()), qint64(contents.last().size()));
+        f.close();
+        files << file;
+    }
+    const QString archive = box.path() + "/big.vqa";
+    QCOMPARE(Vqa::Write(archive, files), int(files.size()));
+    QVERIFY(!QFileInfo::exists(archive + ".part"));
+    QCOMPARE(entriesOf(archive).filter("not deflated"), QStringList());
+
+    const QString out = box.path() + "/out";
+    QVERIFY(QDir().mkpath(out));
+    try {
+        QCOMPARE(Vqa::ExtractBakEntries(archive, out).size(), files.size());
+    } catch (const VelmarError& e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    for (int i = 0; i < files.size(); ++i)
+        QVERIFY2(readFile(out + '/' + QFileInfo(files[i]).fileName()) == contents[i], qPrintable(files[i]));
+
+    // Readers of their own check every entry's CRC and sizes.
+    int readers = 0;
+    for (const QStringList& tool : {QStringList{"python3", "-m", "zipfile", "-t", archive},
+                                    QStringList{"unzip", "-tqq", archive}}) {
+        if (QStandardPaths::findExecutable(tool[0]).isEmpty())
+            continue;
+        QProcess p;
+        p.start(tool[0], tool.mid(1));
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+                 qPrintable(tool[0] + ": " + p.readAllStandardOutput() + p.readAllStandardError()));
+        ++readers;
+    }
+    if (readers == 0)
+        qWarning("neither python3 nor unzip found: the archive was read by this program only");
 }
 
 void TstBackup::damagedCopyIsRefused_data()
