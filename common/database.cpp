@@ -1,6 +1,9 @@
 #include "common/database.h"
 #include "common/schemascript.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
@@ -53,6 +56,16 @@ struct DatabaseState {
             t = e.text().trimmed();
         return t;
     }
+    // A statement failed. PostgreSQL aborts the whole transaction here and
+    // would answer its COMMIT with a silent rollback; the commit must say so
+    // on both engines.
+    [[noreturn]] void fail(const QSqlQuery& q)
+    {
+        suspect = true;
+        if (depth > 0)
+            failed = true;
+        throw DbError(errorTextOf(q.lastError()));
+    }
 
     ~DatabaseState()
     {
@@ -62,7 +75,11 @@ struct DatabaseState {
     }
 };
 
-static QString errorText(const QSqlError& e) { return DatabaseState::errorTextOf(e); }
+// A null QString is "no text", not SQL NULL: text columns hold ''.
+static QVariant bindable(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString && v.toString().isNull() ? QVariant(QString(QLatin1String(""))) : v;
+}
 
 // ---- Query ----------------------------------------------------------------
 
@@ -159,25 +176,65 @@ Query Database::exec(const QString& sql, const QVariantList& params) const
     } else {
         ok = q.m_q->prepare(sql);
         if (ok) {
-            for (const QVariant& v : params) {
-                // A null QString is "no text", not SQL NULL: text columns hold ''.
-                if (v.typeId() == QMetaType::QString && v.toString().isNull())
-                    q.m_q->addBindValue(QString(QLatin1String("")));
-                else
-                    q.m_q->addBindValue(v);
-            }
+            for (const QVariant& v : params)
+                q.m_q->addBindValue(bindable(v));
             ok = q.m_q->exec();
         }
     }
-    if (!ok) {
-        m_state->suspect = true;
-        // PostgreSQL aborts the whole transaction here and would answer its
-        // COMMIT with a silent rollback; the commit must say so on both engines.
-        if (m_state->depth > 0)
-            m_state->failed = true;
-        throw DbError(errorText(q.m_q->lastError()));
-    }
+    if (!ok)
+        m_state->fail(*q.m_q);
     return q;
+}
+
+void Database::insertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows) const
+{
+    if (rows.isEmpty())
+        return;
+    if (m_state)
+        m_state->reviveIfLost();
+    if (!m_state || !m_state->db.isOpen())
+        throw DbError(QStringLiteral("数据库未连接"));
+    // The statement outlives the transaction, so that a failed one is rolled
+    // back before the server is asked to free the statement.
+    QSqlQuery q(m_state->db);
+    Database self = *this;
+    Transaction all(self);
+    auto fail = [&] { m_state->fail(q); };
+    const QString list = columns.join(',');
+    if (m_state->dialect == Dialect::Postgres) {
+        // One statement, whatever the number of rows: they travel as one JSON
+        // value that the server unpacks into the table's own row type. Numbers
+        // are written in their shortest exact form, so every double arrives
+        // as the same double.
+        QJsonArray array;
+        for (const QVariantList& row : rows) {
+            QJsonObject object;
+            for (int c = 0; c < columns.size(); ++c) {
+                object.insert(columns[c], QJsonValue::fromVariant(bindable(row.at(c))));
+            }
+            array.append(object);
+        }
+        if (!q.prepare(QStringLiteral("insert into %1(%2) select %2 from json_populate_recordset(cast(null as %1), cast(? as json))")
+                           .arg(table, list)))
+            fail();
+        q.addBindValue(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+        if (!q.exec())
+            fail();
+        all.commit();
+        return;
+    }
+    // SQLite: one prepared statement run once per row costs less than
+    // preparing long multi-row statements.
+    if (!q.prepare(QStringLiteral("insert into %1(%2) values(%3)")
+                       .arg(table, list, QStringList(columns.size(), QStringLiteral("?")).join(','))))
+        fail();
+    for (const QVariantList& row : rows) {
+        for (int c = 0; c < columns.size(); ++c)
+            q.bindValue(c, bindable(row.at(c)));
+        if (!q.exec())
+            fail();
+    }
+    all.commit();
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params) const
@@ -191,14 +248,19 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params) const
 QStringList ScriptStatements(const QString& script, Dialect dialect)
 {
     QString cleaned;
-    // "--@sqlite <statement>" is a statement for SQLite alone; any other line
-    // beginning "--" is a comment.
-    const QLatin1String sqliteOnly("--@sqlite ");
+    // "--@sqlite <statement>" is a statement for SQLite alone, "--@postgres
+    // <statement>" one for PostgreSQL alone; any other line beginning "--" is a comment.
+    const QLatin1String sqliteOnly("--@sqlite "), postgresOnly("--@postgres ");
     for (const QString& line : script.split('\n')) {
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith(sqliteOnly)) {
             if (dialect == Dialect::Sqlite)
                 cleaned += trimmed.mid(sqliteOnly.size()) + '\n';
+            continue;
+        }
+        if (trimmed.startsWith(postgresOnly)) {
+            if (dialect == Dialect::Postgres)
+                cleaned += trimmed.mid(postgresOnly.size()) + '\n';
             continue;
         }
         if (trimmed.startsWith(QLatin1String("--")))

@@ -55,6 +55,9 @@ public:
     Query exec(const QString& sql, const QVariantList& params = {}) const;
     // First column of the first row; an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {}) const;
+    // Many rows into one table (its name and columns are the program's own),
+    // all or none. Values bind as in exec.
+    void insertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows) const;
     // Runs several statements separated by ";" (schema scripts; no values).
     void execScript(const QString& script) const;
 

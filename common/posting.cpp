@@ -77,32 +77,25 @@ void addToPeriodRows(Database& db, const QString& table, int year, int month, QH
                     + marks.join(QStringLiteral(" or ")) + ')',
                 params);
     }
-    const QString columns = items ? QStringLiteral("xyear,xmonth,kmcode,hscode,jje,dje,jsl,dsl,jwje,dwje")
-                                  : QStringLiteral("xyear,xmonth,kmcode,jje,dje,jsl,dsl,jwje,dwje");
-    const QString one = items ? QStringLiteral("(?,?,?,?,?,?,?,?,?,?)") : QStringLiteral("(?,?,?,?,?,?,?,?,?)");
-    QVariantList params;
-    QStringList rows;
-    auto flush = [&] {
-        if (rows.isEmpty())
-            return;
-        db.exec(QStringLiteral("insert into ") + table + '(' + columns + QStringLiteral(") values") + rows.join(','), params);
-        params.clear();
-        rows.clear();
-    };
+    QStringList columns{QStringLiteral("xyear"), QStringLiteral("xmonth"), QStringLiteral("kmcode")};
+    if (items)
+        columns << QStringLiteral("hscode");
+    columns << QStringLiteral("jje") << QStringLiteral("dje") << QStringLiteral("jsl") << QStringLiteral("dsl")
+            << QStringLiteral("jwje") << QStringLiteral("dwje");
+    QList<QVariantList> rows;
+    rows.reserve(sums.size());
     for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
-        params << year << month;
+        QVariantList row{year, month};
         if (items) {
             const int cut = int(it.key().indexOf('\n'));
-            params << it.key().left(cut) << it.key().mid(cut + 1);
+            row << it.key().left(cut) << it.key().mid(cut + 1);
         } else
-            params << it.key();
+            row << it.key();
         const Sums& v = it.value();
-        params << v.jje << v.dje << v.jsl << v.dsl << v.jwje << v.dwje;
-        rows << one;
-        if (rows.size() == chunk)
-            flush();
+        row << v.jje << v.dje << v.jsl << v.dsl << v.jwje << v.dwje;
+        rows << row;
     }
-    flush();
+    db.insertRows(table, columns, rows);
 }
 
 void updateInChunks(Database& db, const QString& head, const QVariantList& leading, const QList<qint64>& pids)
@@ -195,6 +188,11 @@ int PostPeriod(Database& db, int year, int month, const QString& operatorName)
     db.lockForWrite(QStringLiteral("posting"));
     if (IsPeriodEnded(db, month))
         throw VelmarError(QStringLiteral("本期已结账"));
+    // Each statement here runs for a fraction of a second: compiling it to
+    // machine code first, as PostgreSQL does for what it thinks costly, would
+    // take longer than it saves.
+    if (db.isPostgres())
+        db.exec(QStringLiteral("set local jit = off"));
 
     // The fixed set: the reviewed, unposted vouchers as they stand now, kept in
     // a table of this connection alone. Their rows are locked, so a voucher in
@@ -203,11 +201,20 @@ int PostPeriod(Database& db, int year, int month, const QString& operatorName)
     // to drop a table while any statement of the connection is still open.
     db.exec(QStringLiteral("create temporary table if not exists posting_set (pid bigint not null primary key)"));
     db.exec(QStringLiteral("delete from posting_set"));
-    const qint64 count = db.exec(QStringLiteral("insert into posting_set(pid) select pid from zz_pzmaster where xyear=? and xmonth=? "
-                                                "and coalesce(regflag,0)<>1 and coalesce(checkflag,0)=1")
-                                     + db.forUpdateClause(),
-                                 {year, month})
-                             .numRowsAffected();
+    const QString unposted = QStringLiteral("xyear=? and xmonth=? and coalesce(regflag,0)<>1 and coalesce(checkflag,0)=1");
+    // On PostgreSQL flagging the vouchers is what fixes the set: the update
+    // locks each row it flags and hands on exactly those, one pass over the
+    // vouchers instead of a locking read and a second write. SQLite's writer
+    // transaction holds the whole file, so there the set is read and the
+    // vouchers flagged at the end.
+    const qint64 count =
+        db.isPostgres()
+            ? db.exec(QStringLiteral("with flagged as (update zz_pzmaster set regflag=1,regpsn=? where ") + unposted
+                          + QStringLiteral(" returning pid) insert into posting_set(pid) select pid from flagged"),
+                      {operatorName, year, month})
+                  .numRowsAffected()
+            : db.exec(QStringLiteral("insert into posting_set(pid) select pid from zz_pzmaster where ") + unposted, {year, month})
+                  .numRowsAffected();
     if (count <= 0) {
         t.commit();
         return 0;
@@ -239,9 +246,20 @@ int PostPeriod(Database& db, int year, int month, const QString& operatorName)
         const QVariantList eps(4, MoneyEpsilon);
         Query q = db.exec(QStringLiteral(
                               "select d.kmcode, d.hscode, sum(d.jje), sum(d.dje), "
-                              "sum(case when abs(d.jje)>? then d.sl else 0 end), sum(case when abs(d.dje)>? then d.sl else 0 end), "
-                              "sum(case when abs(d.jje)>? then d.wje else 0 end), sum(case when abs(d.dje)>? then d.wje else 0 end) "
-                              "from zz_pzdetail d where d.pid in (select pid from posting_set) group by d.kmcode, d.hscode"),
+                              "sum(case when d.sl=0 then 0 when abs(d.jje)>? then d.sl else 0 end), "
+                              "sum(case when d.sl=0 then 0 when abs(d.dje)>? then d.sl else 0 end), "
+                              "sum(case when d.wje=0 then 0 when abs(d.jje)>? then d.wje else 0 end), "
+                              "sum(case when d.wje=0 then 0 when abs(d.dje)>? then d.wje else 0 end) "
+                              "from posting_set p cross join ")
+                              // Each voucher's lines through the line key, voucher by voucher:
+                              // the month's lines are a small part of the year's, and PostgreSQL,
+                              // with no figures for the set, would read every line of the year
+                              // to hash them ("offset 0" keeps it from folding the subquery
+                              // back into such a join).
+                              + (db.isPostgres() ? QStringLiteral("lateral (select kmcode,hscode,jje,dje,sl,wje from zz_pzdetail "
+                                                                  "where pid=p.pid offset 0) d ")
+                                                 : QStringLiteral("zz_pzdetail d where d.pid=p.pid "))
+                              + QStringLiteral("group by d.kmcode, d.hscode"),
                           eps);
         while (q.next()) {
             Sums v;
@@ -314,7 +332,9 @@ int PostPeriod(Database& db, int year, int month, const QString& operatorName)
     addToPeriodRows(db, QStringLiteral("zz_kmye"), year, month, accounts);
     addToPeriodRows(db, QStringLiteral("zz_hsye"), year, month, items);
 
-    db.exec(QStringLiteral("update zz_pzmaster set regflag=1,regpsn=? where pid in (select pid from posting_set)"), {operatorName});
+    if (!db.isPostgres())
+        db.exec(QStringLiteral("update zz_pzmaster set regflag=1,regpsn=? where pid in (select pid from posting_set)"),
+                {operatorName});
     db.exec(QStringLiteral("delete from posting_set"));
     t.commit();
     return int(count);

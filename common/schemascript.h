@@ -6,5 +6,5 @@
 
 // The statements of a schema script for one engine, as Database::execScript
 // runs them: split at ";", comment lines dropped, "--@sqlite" statements kept
-// for SQLite alone.
+// for SQLite alone and "--@postgres" ones for PostgreSQL alone.
 QStringList ScriptStatements(const QString& script, Dialect dialect);

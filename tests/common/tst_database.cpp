@@ -30,8 +30,10 @@ private slots:
     void lookupsWhileReadingRows();
     void dropRemovesDatabase_data() { TestEnv::addEngineRows(); }
     void dropRemovesDatabase();
-    void scriptLinesForSqliteAlone_data() { TestEnv::addEngineRows(); }
-    void scriptLinesForSqliteAlone();
+    void scriptLinesForOneEngine_data() { TestEnv::addEngineRows(); }
+    void scriptLinesForOneEngine();
+    void insertRowsKeepsEveryValue_data() { TestEnv::addEngineRows(); }
+    void insertRowsKeepsEveryValue();
 };
 
 void TstDatabase::hostileValuesAreData_data()
@@ -272,7 +274,7 @@ void TstDatabase::dropRemovesDatabase()
     QVERIFY(!f.engine().databaseExists(QStringLiteral("kvt002")));
 }
 
-void TstDatabase::scriptLinesForSqliteAlone()
+void TstDatabase::scriptLinesForOneEngine()
 {
     QFETCH(QString, engine);
     TestFixture f(engine);
@@ -280,14 +282,58 @@ void TstDatabase::scriptLinesForSqliteAlone()
     db.execScript(QStringLiteral("create table t_script (a integer, b integer);\n"
                                  "-- insert into t_script(a,b) values(9,9);\n"
                                  "  --@sqlite insert into t_script(a,b) values(1,1);\n"
+                                 "--@postgres insert into t_script(a,b) values(3,3);\n"
                                  "insert into t_script(a,b) values(2,2);"));
-    QCOMPARE(db.scalar(QStringLiteral("select count(*) from t_script")).toInt(), db.isPostgres() ? 1 : 2);
+    QCOMPARE(db.scalar(QStringLiteral("select sum(a) from t_script")).toInt(), db.isPostgres() ? 5 : 3);
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from t_script where a=9")).toInt(), 0);
     // A new account set has the index that SQLite alone is given.
     const QString indexes = db.isPostgres() ? QStringLiteral("select count(*) from pg_indexes where indexname=?")
                                             : QStringLiteral("select count(*) from sqlite_master where type='index' and name=?");
     QCOMPARE(db.scalar(indexes, {QStringLiteral("zz_pzmaster_lines")}).toInt(), db.isPostgres() ? 0 : 1);
     QCOMPARE(db.scalar(indexes, {QStringLiteral("zz_pzdetail_kmcode")}).toInt(), 1);
+}
+
+// Every value arrives as it was sent, however many rows: doubles to the last
+// bit, text with quotes, backslashes and line breaks, no text as '' and an
+// invalid value as NULL; a failing row leaves no row behind.
+void TstDatabase::insertRowsKeepsEveryValue()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    const QList<double> amounts{0.1 + 0.2, 123456789012.34, -987.65, 1e-9, 0.0, 1.0 / 3.0, 9007199254740993.0};
+    const QStringList codes{QStringLiteral("x'; drop table zz_kmye; --"), QStringLiteral("引号\"与\\反斜杠"),
+                            QStringLiteral("两\n行"), QStringLiteral("?"), QString()};
+    const QStringList columns{QStringLiteral("xyear"), QStringLiteral("xmonth"), QStringLiteral("kmcode"), QStringLiteral("hscode"),
+                              QStringLiteral("jje"), QStringLiteral("dje")};
+    QList<QVariantList> rows;
+    for (int i = 0; i < 1200; ++i)
+        rows << QVariantList{2026, 1 + i % 12, codes[i % codes.size()], QString::number(i), amounts[i % amounts.size()],
+                             i % 2 ? QVariant() : QVariant(-amounts[i % amounts.size()])};
+    db.insertRows(QStringLiteral("zz_hsye"), columns, rows);
+
+    Query q = db.exec(QStringLiteral("select xmonth,kmcode,hscode,jje,dje from zz_hsye order by cast(hscode as integer)"));
+    int n = 0;
+    while (q.next()) {
+        const QVariantList& row = rows[n++];
+        QCOMPARE(q.i(0), row[1].toLongLong());
+        QCOMPARE(q.str(1), row[2].toString());
+        QCOMPARE(q.str(2), row[3].toString());
+        // Exactly, not QCOMPARE's fuzzy equality.
+        QVERIFY2(q.d(3) == row[4].toDouble(), qPrintable(QString::number(q.d(3), 'g', 17)));
+        QCOMPARE(q.value(4).isNull(), !row[5].isValid());
+        QVERIFY2(q.d(4) == row[5].toDouble(), qPrintable(QString::number(q.d(4), 'g', 17)));
+    }
+    QCOMPARE(n, rows.size());
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from zz_hsye where kmcode=''")).toInt(), 240);
+
+    // The third row repeats the first one's key.
+    const QList<QVariantList> clash{{2027, 1, QStringLiteral("1001"), QStringLiteral("a"), 1.0, 0.0},
+                                    {2027, 1, QStringLiteral("1002"), QStringLiteral("a"), 1.0, 0.0},
+                                    {2027, 1, QStringLiteral("1001"), QStringLiteral("a"), 2.0, 0.0}};
+    QVERIFY_THROWS_EXCEPTION(DbError, db.insertRows(QStringLiteral("zz_hsye"), columns, clash));
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from zz_hsye where xyear=2027")).toInt(), 0);
+    QVERIFY(!db.inTransaction());
 }
 
 QTEST_GUILESS_MAIN(TstDatabase)
