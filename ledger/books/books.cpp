@@ -373,7 +373,8 @@ Book DetailLedger(Database& db, const SessionContext& session, const BookChoice&
         l.dje = q.d(10);
         l.qty = q.d(11);
         l.price = q.d(12);
-        typeRanks.insert(l.pztp, 0);
+        if (lines.empty() || l.pztp != lines.back().pztp)
+            typeRanks.insert(l.pztp, 0);
         lines.push_back(std::move(l));
     }
     {
@@ -383,10 +384,19 @@ Book DetailLedger(Database& db, const SessionContext& session, const BookChoice&
             typeRanks[typeCodes[i]] = i;
         const QHash<QString, QString> typeNames = codeNames(db, QStringLiteral("zz_pztype"));
         const QHash<QString, QString> methodNames = codeNames(db, QStringLiteral("zz_jstype"));
+        // Runs of lines share a type: it is looked up when it changes.
+        QString code, name;
+        int rank = 0;
         for (LineRecord& l : lines) {
-            l.typeRank = typeRanks.value(l.pztp);
-            l.pztp = typeNames.value(l.pztp);
-            l.jstp = methodNames.value(l.jstp);
+            if (l.pztp != code) {
+                code = l.pztp;
+                rank = typeRanks.value(code);
+                name = typeNames.value(code);
+            }
+            l.typeRank = rank;
+            l.pztp = name;
+            if (!l.jstp.isEmpty())
+                l.jstp = methodNames.value(l.jstp);
         }
     }
     // Every key ends in the unique (pid, xh): the order is total, no stable sort needed.
@@ -399,7 +409,8 @@ Book DetailLedger(Database& db, const SessionContext& session, const BookChoice&
         periodAcc.sub.fill(0, subCount);
     };
     int month = -1;
-    for (const LineRecord& l : lines) {
+    // The lines are not needed after this: their texts move into the rows.
+    for (LineRecord& l : lines) {
         if (month != -1 && l.xmonth != month)
             closePeriod();
         month = l.xmonth;
@@ -408,10 +419,10 @@ Book DetailLedger(Database& db, const SessionContext& session, const BookChoice&
         r.pid = l.pid;
         r.xmonth = l.xmonth;
         r.xday = l.xday;
-        r.pztp = l.pztp;
-        r.pzno = l.pzno;
-        r.brief = l.brief;
-        r.jstp = l.jstp;
+        r.pztp = std::move(l.pztp);
+        r.pzno = std::move(l.pzno);
+        r.brief = std::move(l.brief);
+        r.jstp = std::move(l.jstp);
         r.jje = l.jje;
         r.dje = l.dje;
         r.fx = IsZeroAmount(l.jje) && IsZeroAmount(l.dje) ? QString() : ownDirection(fx);
