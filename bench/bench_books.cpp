@@ -245,10 +245,18 @@ int main(int argc, char** argv)
                                              "group by kmcode,hscode"),
                               {Year, month}));
             });
-            const double postCpu0 = cpuNow();
-            t.restart();
-            Posting::PostPeriod(db, Year, month, QStringLiteral("过账人"));
-            const double post = seconds(t), postCpu = cpuNow() - postCpu0;
+            // Best of three postings, as the aggregate is best of three runs:
+            // the month is unposted again between them.
+            double post = 1e9, postCpu = 1e9;
+            for (int run = 0; run < 3; ++run) {
+                if (run > 0)
+                    Posting::UnpostPeriod(db, Year, month);
+                const double postCpu0 = cpuNow();
+                t.restart();
+                Posting::PostPeriod(db, Year, month, QStringLiteral("过账人"));
+                post = std::min(post, seconds(t));
+                postCpu = std::min(postCpu, cpuNow() - postCpu0);
+            }
             worstPosting = std::max(worstPosting, post / aggregate);
             std::printf("[%s] posting month %2d: %.3f s, plain aggregate %.3f s, ratio %.2f; cpu %.3f/%.3f s, ratio %.2f (%s)\n",
                         qPrintable(engine), month, post, aggregate, post / aggregate, postCpu, aggregateCpu, postCpu / aggregateCpu,

@@ -332,9 +332,10 @@ int PostPeriod(Database& db, int year, int month, const QString& operatorName)
     addToPeriodRows(db, QStringLiteral("zz_kmye"), year, month, accounts);
     addToPeriodRows(db, QStringLiteral("zz_hsye"), year, month, items);
 
+    // SQLite: the writer transaction taken before the set was read still
+    // holds the file, so the same condition still names exactly the set.
     if (!db.isPostgres())
-        db.exec(QStringLiteral("update zz_pzmaster set regflag=1,regpsn=? where pid in (select pid from posting_set)"),
-                {operatorName});
+        db.exec(QStringLiteral("update zz_pzmaster set regflag=1,regpsn=? where ") + unposted, {operatorName, year, month});
     db.exec(QStringLiteral("delete from posting_set"));
     t.commit();
     return int(count);
