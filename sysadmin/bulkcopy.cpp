@@ -349,15 +349,51 @@ qint64 PostgresToSqlite(const QSqlDatabase& pg, const QString& table, const QStr
         for (const QString& c : columns)
             kinds.push_back(affinityOf(declared.value(c)));
     }
-    Statement insert(out.handle(), QStringLiteral("insert into %1(%2) values(%3)")
-                                       .arg(table, copyColumns(columns),
-                                            QStringList(columns.size(), QStringLiteral("?")).join(',')));
+    // Rows go in several to a statement: what each execution costs besides
+    // its rows (opening the table, the statement's start and end) is paid once
+    // for all of them.
+    const int ncols = int(columns.size());
+    const int perStatement = qBound(1, sqlite3_limit(out.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1) / ncols, 32);
+    const QString row = '(' + QStringList(columns.size(), QStringLiteral("?")).join(',') + ')';
+    const QString insertSql = QStringLiteral("insert into %1(%2) values").arg(table, copyColumns(columns));
+    Statement one(out.handle(), insertSql + row);
+    Statement many(out.handle(), insertSql + QStringList(perStatement, row).join(','));
     startCopy(conn, QStringLiteral("copy (select %1 from %2) to stdout").arg(copyColumns(columns), table),
               PGRES_COPY_OUT);
     CopyGuard guard(conn, false);
-    const int ncols = int(columns.size());
-    std::vector<std::string> unescaped(ncols);
+
+    // The rows of the statement under way: their buffers (kept until it has
+    // run, as the values point into them) and their fields.
+    struct Held {
+        std::vector<char*> buffers;
+        ~Held() { release(); }
+        void release()
+        {
+            for (char* b : buffers)
+                PQfreemem(b);
+            buffers.clear();
+        }
+    } held;
+    struct Span {
+        const char* s;
+        const char* end; // nullptr: NULL
+    };
+    std::vector<Span> fields(size_t(perStatement) * ncols);
+    std::vector<std::string> unescaped(size_t(perStatement) * ncols);
+    auto bindRow = [&](Statement& st, int first, const Span* f) {
+        for (int c = 0; c < ncols; ++c) {
+            if (!f[c].end)
+                sqlite3_bind_null(st, first + c);
+            else
+                bindTyped(st, first + c, kinds[c], f[c].s, f[c].end);
+        }
+    };
+    auto run = [](Statement& st) {
+        st.step();
+        st.reset();
+    };
     qint64 rows = 0;
+    int pending = 0;
     for (;;) {
         char* buf = nullptr;
         const int len = PQgetCopyData(conn, &buf, 0);
@@ -365,34 +401,42 @@ qint64 PostgresToSqlite(const QSqlDatabase& pg, const QString& table, const QStr
             break;
         if (len < 0)
             throw DbError(pgError(conn));
-        struct Free {
-            char* p;
-            ~Free() { PQfreemem(p); }
-        } freeBuf{buf};
+        held.buffers.push_back(buf);
         const char* s = buf;
         const char* end = buf + len;
         if (end > s && end[-1] == '\n')
             --end;
+        Span* f = &fields[size_t(pending) * ncols];
         for (int c = 0; c < ncols; ++c) {
-            const char* f = s;
+            const char* from = s;
             while (s < end && *s != '\t')
                 ++s;
             if (c < ncols - 1 && s == end)
                 throw DbError(QStringLiteral("表%1的数据行不完整").arg(table));
             const char* fend = s;
             ++s; // past the tab
-            if (fend - f == 2 && f[0] == '\\' && f[1] == 'N') {
-                sqlite3_bind_null(insert, c + 1);
-            } else if (std::find(f, fend, '\\') == fend) {
-                bindTyped(insert, c + 1, kinds[c], f, fend);
+            if (fend - from == 2 && from[0] == '\\' && from[1] == 'N') {
+                f[c] = {nullptr, nullptr};
+            } else if (std::find(from, fend, '\\') == fend) {
+                f[c] = {from, fend};
             } else {
-                unescapeCopy(f, fend, unescaped[c]);
-                bindTyped(insert, c + 1, kinds[c], unescaped[c].data(), unescaped[c].data() + unescaped[c].size());
+                std::string& u = unescaped[size_t(pending) * ncols + c];
+                unescapeCopy(from, fend, u);
+                f[c] = {u.data(), u.data() + u.size()};
             }
         }
-        insert.step();
-        insert.reset();
         ++rows;
+        if (++pending == perStatement) {
+            for (int r = 0; r < perStatement; ++r)
+                bindRow(many, r * ncols + 1, &fields[size_t(r) * ncols]);
+            run(many);
+            held.release();
+            pending = 0;
+        }
+    }
+    for (int r = 0; r < pending; ++r) {
+        bindRow(one, 1, &fields[size_t(r) * ncols]);
+        run(one);
     }
     guard.done();
     finishCopy(conn);

@@ -450,6 +450,12 @@ void TstBackup::roundTripBetweenEngines()
         // bit, integers beyond a double's reach.
         one.exec("insert into zz_hsxm(tpcode,hscode,hsname,f1,f2,f3,f4,mm) values(?,?,?,?,?,?,?,?)",
                  {"01", "tab\there", "line\nbreak\r\nend", QVariant(), "", "\\N", "back\\slash\\t", "全角　空格"});
+        // Enough such rows that the server's copy takes them in several at a time, and some left over.
+        const QVariantList odd{"a\tb", QVariant(), "", "\\N", "x\\y\n", "全角"};
+        for (int i = 0; i < 75; ++i)
+            one.exec("insert into zz_hsxm(tpcode,hscode,hsname,f1,f2) values(?,?,?,?,?)",
+                     {"02", QString::number(i) + odd[i % 6].toString(), odd[(i + 2) % 6].toString() + "名", odd[i % 6],
+                      odd[(i + 1) % 6]});
         one.exec("insert into zz_pzdetail(pid,xh,brief,kmcode,jje,dje,sl,price) values(?,?,?,?,?,?,?,?)",
                  {qint64(9007199254740993LL), 1, "\\", "1001", 0.1 + 0.2, 1e-300, -123456789.125,
                   1.7976931348623157e308});
