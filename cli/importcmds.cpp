@@ -10,6 +10,7 @@
 #include "cli/cli.h"
 #include "cli/output.h"
 #include "common/database.h"
+#include "common/ledgerrights.h"
 #include "common/routines.h"
 #include "ledger/customreports/workbookfiles.h"
 #include "ledger/vouchers/voucher.h"
@@ -17,8 +18,6 @@
 namespace Cli {
 
 namespace {
-
-constexpr int EntryRight = 1001;
 
 // The sheet's columns, in order.
 enum Column { CDate, CType, CNumber, CBrief, CAccount, CDebit, CCredit, CItems, CQuantity, CForeign, CRate, CSettlement, ColumnCount };
@@ -287,7 +286,7 @@ int importVouchers(Context& ctx, QCommandLineParser& p)
         throw VelmarError(QStringLiteral("文件不存在：") + path);
     const bool dryRun = p.isSet(QStringLiteral("dry-run"));
     ctx.LoginAccountSet();
-    ctx.RequireLedgerRight(EntryRight);
+    ctx.RequireLedgerRight(LedgerRight::VoucherEntry);
 
     const QList<SheetRow> rows = suffix == QLatin1String("csv") ? readCsv(path) : readXlsx(path);
     Importer importer(ctx);

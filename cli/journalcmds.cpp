@@ -9,14 +9,13 @@
 #include "cli/cli.h"
 #include "cli/output.h"
 #include "common/database.h"
+#include "common/ledgerrights.h"
 #include "common/routines.h"
 #include "ledger/vouchers/voucherquery.h"
 
 namespace Cli {
 
 namespace {
-
-constexpr int VoucherQueryRight = 1007;
 
 // A name as the journal may hold it: ":" divides accounts, two spaces end the
 // name and ";" starts a comment.
@@ -76,7 +75,7 @@ int exportJournal(Context& ctx, QCommandLineParser& p)
         throw UsageError(QStringLiteral("--to 不能早于 --from"));
     const bool postedOnly = p.isSet(QStringLiteral("posted-only"));
     ctx.LoginAccountSet();
-    ctx.RequireLedgerRight(VoucherQueryRight);
+    ctx.RequireLedgerRight(LedgerRight::VoucherQuery);
     Database& zt = ctx.zt;
     const int year = ctx.session.AccountYear;
     const Chart chart(zt, ctx.session.CodeLayout);

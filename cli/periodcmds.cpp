@@ -7,6 +7,7 @@
 #include "cli/cli.h"
 #include "cli/output.h"
 #include "common/database.h"
+#include "common/ledgerrights.h"
 #include "common/posting.h"
 #include "common/routines.h"
 #include "ledger/periodend/closing.h"
@@ -17,15 +18,6 @@
 namespace Cli {
 
 namespace {
-
-namespace Right {
-constexpr int Review = 1003;
-constexpr int Post = 1005;
-constexpr int Transfer = 1703;
-constexpr int Close = 1705;
-constexpr int Reopen = 1707;
-constexpr int Unpost = 1709;
-} // namespace Right
 
 void addMonth(QCommandLineParser& p) { p.addOption({QStringLiteral("month"), QStringLiteral("会计期"), QStringLiteral("M")}); }
 
@@ -63,7 +55,7 @@ int review(Context& ctx, QCommandLineParser& p)
 {
     const int month = requiredMonth(p);
     const bool undo = p.isSet(QStringLiteral("undo"));
-    loginFor(ctx, Right::Review);
+    loginFor(ctx, LedgerRight::Review);
     // The voucher list of the month, as the reviewer's list shows it; the batch
     // passes over what the own-voucher rule or a posting forbids.
     VoucherFilter f;
@@ -86,7 +78,7 @@ int post(Context& ctx, QCommandLineParser& p)
 {
     const int month = requiredMonth(p);
     const bool renumber = p.isSet(QStringLiteral("renumber"));
-    loginFor(ctx, Right::Post);
+    loginFor(ctx, LedgerRight::Post);
     requireOpeningConfirmed(ctx);
     Database& zt = ctx.zt;
     const int year = ctx.session.AccountYear;
@@ -119,7 +111,7 @@ int post(Context& ctx, QCommandLineParser& p)
 int unpost(Context& ctx, QCommandLineParser& p)
 {
     const int month = requiredMonth(p);
-    loginFor(ctx, Right::Unpost);
+    loginFor(ctx, LedgerRight::Unpost);
     requireOpeningConfirmed(ctx);
     if (IsPeriodEnded(ctx.zt, month))
         throw VelmarError(QStringLiteral("本期已结账"));
@@ -136,7 +128,7 @@ int unpost(Context& ctx, QCommandLineParser& p)
 int closePeriod(Context& ctx, QCommandLineParser& p)
 {
     const int month = requiredMonth(p);
-    loginFor(ctx, Right::Close);
+    loginFor(ctx, LedgerRight::Close);
     requireOpeningConfirmed(ctx);
     const QString unposted = UnpostedVouchersRefusal(ctx.zt, ctx.session.AccountYear, month);
     if (!unposted.isEmpty())
@@ -157,7 +149,7 @@ int closePeriod(Context& ctx, QCommandLineParser& p)
 
 int reopen(Context& ctx, QCommandLineParser& p)
 {
-    loginFor(ctx, Right::Reopen);
+    loginFor(ctx, LedgerRight::Reopen);
     requireOpeningConfirmed(ctx);
     const int period = PeriodToReopen(ctx.zt, ctx.session);
     if (period == 0)
@@ -184,7 +176,7 @@ int transfer(Context& ctx, QCommandLineParser& p)
     QDate date = ctx.options().businessDate;
     if (p.isSet(QStringLiteral("date")))
         date = DateOption(p, QStringLiteral("date"));
-    loginFor(ctx, Right::Transfer);
+    loginFor(ctx, LedgerRight::Transfer);
     logDone(ctx, QStringLiteral("自动转帐"));
     requireOpeningConfirmed(ctx);
     bool known = false;

@@ -6,6 +6,7 @@
 #include "cli/cli.h"
 #include "cli/output.h"
 #include "common/database.h"
+#include "common/ledgerrights.h"
 #include "common/routines.h"
 #include "ledger/books/books.h"
 #include "ledger/books/hsreports.h"
@@ -13,17 +14,6 @@
 #include "ledger/vouchers/vouchersum.h"
 
 namespace Cli {
-
-namespace Right {
-constexpr int VoucherQuery = 1007;
-constexpr int VoucherSummary = 1009;
-constexpr int GeneralLedger = 1301;
-constexpr int DetailLedger = 1303;
-constexpr int Aging = 1305;
-constexpr int ItemDetail = 1501;
-constexpr int ItemSummary = 1503;
-constexpr int AccountBalance = 1505;
-} // namespace Right
 
 namespace {
 
@@ -129,7 +119,7 @@ int balance(Context& ctx, QCommandLineParser& p)
     f.ToCode = p.value(QStringLiteral("code-to"));
     f.WithSubAccounts = p.isSet(QStringLiteral("all-levels"));
     f.WithItems = p.isSet(QStringLiteral("items"));
-    loginFor(ctx, Right::AccountBalance, QStringLiteral("科目余额表"));
+    loginFor(ctx, LedgerRight::AccountBalance, QStringLiteral("科目余额表"));
     Report r;
     r.title = QStringLiteral("科目余额表");
     r.headLines << Books::BalanceTitleLine(ctx.zt, ctx.session, f);
@@ -203,7 +193,7 @@ Books::BookChoice bookChoice(Context& ctx, const QCommandLineParser& p)
 int general(Context& ctx, QCommandLineParser& p)
 {
     Books::BookChoice c = bookChoice(ctx, p);
-    loginFor(ctx, Right::GeneralLedger, QStringLiteral("总分类帐"));
+    loginFor(ctx, LedgerRight::GeneralLedger, QStringLiteral("总分类帐"));
     const Books::Book book = Books::GeneralLedger(ctx.zt, ctx.session, c);
     Report r = bookReport(book, Books::PlainStyle);
     r.title = Books::BookTitle(ctx.zt, book.kmcode, QStringLiteral("总分类账"));
@@ -222,7 +212,7 @@ int detail(Context& ctx, QCommandLineParser& p)
         if (!ok || style < 0 || style > 4)
             throw UsageError(QStringLiteral("--style 应为 0 到 4"));
     }
-    loginFor(ctx, Right::DetailLedger, QStringLiteral("明细帐"));
+    loginFor(ctx, LedgerRight::DetailLedger, QStringLiteral("明细帐"));
     // Without a style the account's own one, as the selection dialog proposes it.
     c.BookStyle = style >= 0 ? style : Books::AccountBookStyle(ctx.zt, c.AccountCode);
     const Books::Book book = Books::DetailLedger(ctx.zt, ctx.session, c);
@@ -245,26 +235,24 @@ int itemDetail(Context& ctx, QCommandLineParser& p)
     f.ItemCode = RequiredOption(p, QStringLiteral("item"));
     f.AccountCode = p.value(QStringLiteral("account"));
     f.IncludeUnposted = !p.isSet(QStringLiteral("posted-only"));
-    loginFor(ctx, Right::ItemDetail, QStringLiteral("核算项目明细表"));
+    loginFor(ctx, LedgerRight::ItemDetail, QStringLiteral("核算项目明细表"));
     const QString item = itemText(ctx, f.TypeCode, f.ItemCode);
     Report r;
     r.title = QStringLiteral("核算项目明细表");
     r.headLines << HsReports::DetailTitleLine(ctx.zt, ctx.session, f, item, accountText(ctx, f.AccountCode));
     r.fields = fields({"km", "kmcode", "djdate", "pztp", "qcjje", "qcdje", "jje", "dje", "qmjje", "qmdje"}, 4, 9);
     for (const HsReports::DetailRow& d : HsReports::ItemDetail(ctx.zt, ctx.session, f)) {
-        // Subtotals and the total carry no opening; the total no closing.
-        const bool line = d.kind == HsReports::DetailRow::Line;
-        const bool total = d.kind == HsReports::DetailRow::Total;
+        const bool opening = d.showsOpening(), closing = d.showsClosing();
         r.rows << QVariantList{d.km,
                                d.kmcode,
                                d.djdate,
                                d.pztp,
-                               line ? QVariant(d.qcjje) : QVariant(),
-                               line ? QVariant(d.qcdje) : QVariant(),
+                               opening ? QVariant(d.qcjje) : QVariant(),
+                               opening ? QVariant(d.qcdje) : QVariant(),
                                d.jje,
                                d.dje,
-                               total ? QVariant() : QVariant(d.qmjje),
-                               total ? QVariant() : QVariant(d.qmdje)};
+                               closing ? QVariant(d.qmjje) : QVariant(),
+                               closing ? QVariant(d.qmdje) : QVariant()};
     }
     WriteReport(r, p);
     return ExitOk;
@@ -280,7 +268,7 @@ int itemSummary(Context& ctx, QCommandLineParser& p)
     f.AccountCode = p.value(QStringLiteral("account"));
     f.IncludeUnposted = !p.isSet(QStringLiteral("posted-only"));
     f.ShowAccount = !p.isSet(QStringLiteral("no-account-column"));
-    loginFor(ctx, Right::ItemSummary, QStringLiteral("核算项目汇总表"));
+    loginFor(ctx, LedgerRight::ItemSummary, QStringLiteral("核算项目汇总表"));
     for (const QString& t : f.TypeCodes)
         f.TypeNames << itemTypeName(ctx, t);
     Report r;
@@ -332,7 +320,7 @@ int aging(Context& ctx, QCommandLineParser& p)
     else
         throw UsageError(QStringLiteral("--unit 应为 day 或 month"));
     f.IncludeUnposted = !p.isSet(QStringLiteral("posted-only"));
-    loginFor(ctx, Right::Aging, QStringLiteral("帐龄分析"));
+    loginFor(ctx, LedgerRight::Aging, QStringLiteral("帐龄分析"));
     const QString typeText = ListItem(f.TypeCode, itemTypeName(ctx, f.TypeCode));
     const QString item = f.ItemCode.isEmpty() ? QString() : itemText(ctx, f.TypeCode, f.ItemCode);
     const HsReports::AgingTable table = HsReports::Aging(ctx.zt, f);
@@ -366,11 +354,10 @@ void addVoucherSelection(QCommandLineParser& p)
     p.addOption({QStringLiteral("posted"), QStringLiteral("过账状态：yes、no、all"), QStringLiteral("yes|no|all")});
 }
 
-int vouchers(Context& ctx, QCommandLineParser& p)
+// What addVoucherSelection offers, into either voucher report's filter.
+template <class Filter>
+void readVoucherSelection(const QCommandLineParser& p, Filter& f)
 {
-    VoucherFilter f;
-    f.monthFrom = MonthOption(p, QStringLiteral("from"), 1);
-    f.monthTo = MonthOption(p, QStringLiteral("to"), 12);
     if (p.isSet(QStringLiteral("date-from")))
         f.dateFrom = DateOption(p, QStringLiteral("date-from"));
     if (p.isSet(QStringLiteral("date-to")))
@@ -378,8 +365,26 @@ int vouchers(Context& ctx, QCommandLineParser& p)
     f.pztp = p.value(QStringLiteral("type"));
     f.pznoFrom = p.value(QStringLiteral("number-from"));
     f.pznoTo = p.value(QStringLiteral("number-to"));
-    f.checked = flagOption(p, QStringLiteral("reviewed"));
     f.posted = flagOption(p, QStringLiteral("posted"));
+}
+
+// Dates not given come from the periods, as the selection dialogs fill theirs in.
+template <class Filter>
+void datesFromPeriods(Context& ctx, Filter& f, int from, int to)
+{
+    if (!f.dateFrom.isValid())
+        f.dateFrom = PeriodDates(ctx.zt, from).first;
+    if (!f.dateTo.isValid())
+        f.dateTo = PeriodDates(ctx.zt, to).second;
+}
+
+int vouchers(Context& ctx, QCommandLineParser& p)
+{
+    VoucherFilter f;
+    f.monthFrom = MonthOption(p, QStringLiteral("from"), 1);
+    f.monthTo = MonthOption(p, QStringLiteral("to"), 12);
+    readVoucherSelection(p, f);
+    f.checked = flagOption(p, QStringLiteral("reviewed"));
     f.djpsn = p.value(QStringLiteral("maker"));
     f.checkpsn = p.value(QStringLiteral("reviewer"));
     f.regpsn = p.value(QStringLiteral("poster"));
@@ -387,12 +392,8 @@ int vouchers(Context& ctx, QCommandLineParser& p)
     const QString refusal = VoucherFilterRefusal(f);
     if (!refusal.isEmpty())
         throw UsageError(refusal);
-    loginFor(ctx, Right::VoucherQuery, QStringLiteral("凭证列表"));
-    // Without dates the periods give them, as the selection dialog fills them in.
-    if (!f.dateFrom.isValid())
-        f.dateFrom = PeriodDates(ctx.zt, f.monthFrom).first;
-    if (!f.dateTo.isValid())
-        f.dateTo = PeriodDates(ctx.zt, f.monthTo).second;
+    loginFor(ctx, LedgerRight::VoucherQuery, QStringLiteral("凭证列表"));
+    datesFromPeriods(ctx, f, f.monthFrom, f.monthTo);
     Report r;
     r.title = QStringLiteral("凭证查询");
     r.headLines << VoucherListTitle(ReadParam(ctx.zt, 18), ctx.session.AccountYear, f.monthFrom, f.monthTo);
@@ -416,23 +417,12 @@ int summary(Context& ctx, QCommandLineParser& p)
     VoucherSumFilter f;
     const int from = MonthOption(p, QStringLiteral("from"), ctx.options().businessDate.month());
     const int to = MonthOption(p, QStringLiteral("to"), from);
-    if (p.isSet(QStringLiteral("date-from")))
-        f.dateFrom = DateOption(p, QStringLiteral("date-from"));
-    if (p.isSet(QStringLiteral("date-to")))
-        f.dateTo = DateOption(p, QStringLiteral("date-to"));
-    f.pztp = p.value(QStringLiteral("type"));
-    f.pznoFrom = p.value(QStringLiteral("number-from"));
-    f.pznoTo = p.value(QStringLiteral("number-to"));
-    f.posted = flagOption(p, QStringLiteral("posted"));
+    readVoucherSelection(p, f);
     const QString refusal = VoucherNumberRefusal(f.pznoFrom, f.pznoTo);
     if (!refusal.isEmpty())
         throw UsageError(refusal);
-    loginFor(ctx, Right::VoucherSummary, QStringLiteral("凭证汇总"));
-    // Dates not given come from the periods, as the selection dialog fills its dates from the period.
-    if (!f.dateFrom.isValid())
-        f.dateFrom = PeriodDates(ctx.zt, from).first;
-    if (!f.dateTo.isValid())
-        f.dateTo = PeriodDates(ctx.zt, to).second;
+    loginFor(ctx, LedgerRight::VoucherSummary, QStringLiteral("凭证汇总"));
+    datesFromPeriods(ctx, f, from, to);
     Report r;
     r.title = QStringLiteral("科目汇总表");
     r.headLines << VoucherSumTitle(ReadParam(ctx.zt, 18), f.dateFrom, f.dateTo);

@@ -5,6 +5,7 @@
 
 #include "cli/cli.h"
 #include "cli/output.h"
+#include "common/ledgerrights.h"
 #include "ledger/customreports/monthreport.h"
 #include "ledger/customreports/recalc.h"
 #include "ledger/customreports/statements.h"
@@ -13,8 +14,6 @@
 namespace Cli {
 
 namespace {
-
-constexpr int ReportsRight = 1507;
 
 int workbook(Context& ctx, QCommandLineParser& p)
 {
@@ -25,7 +24,7 @@ int workbook(Context& ctx, QCommandLineParser& p)
     if (!QFileInfo(file).exists() && !file.contains('/'))
         file = QDir(Reports::ReportFolder()).filePath(file);
     ctx.LoginAccountSet();
-    ctx.RequireLedgerRight(ReportsRight);
+    ctx.RequireLedgerRight(LedgerRight::Reports);
     try {
         ctx.Log(QStringLiteral("会计报表"));
     } catch (const VelmarError&) {

@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
+#include <utility>
 
 struct DatabaseState {
     QSqlDatabase db;
@@ -157,12 +158,19 @@ Dialect Database::dialect() const { return m_state ? m_state->dialect : Dialect:
 QString Database::name() const { return m_state ? m_state->name : QString(); }
 QSqlDatabase Database::handle() const { return m_state ? m_state->db : QSqlDatabase(); }
 
+// The state of a connection ready for a statement, opened again if the server dropped it.
+static DatabaseState& openState(const std::shared_ptr<DatabaseState>& state)
+{
+    if (state)
+        state->reviveIfLost();
+    if (!state || !state->db.isOpen())
+        throw DbError(QStringLiteral("数据库未连接"));
+    return *state;
+}
+
 Query Database::exec(const QString& sql, const QVariantList& params) const
 {
-    if (m_state)
-        m_state->reviveIfLost();
-    if (!m_state || !m_state->db.isOpen())
-        throw DbError(QStringLiteral("数据库未连接"));
+    openState(m_state);
     Query q;
     q.m_state = m_state;
     q.m_q = std::make_shared<QSqlQuery>(m_state->db);
@@ -190,18 +198,14 @@ void Database::insertRows(const QString& table, const QStringList& columns, cons
 {
     if (rows.isEmpty())
         return;
-    if (m_state)
-        m_state->reviveIfLost();
-    if (!m_state || !m_state->db.isOpen())
-        throw DbError(QStringLiteral("数据库未连接"));
+    DatabaseState& state = openState(m_state);
     // The statement outlives the transaction, so that a failed one is rolled
     // back before the server is asked to free the statement.
-    QSqlQuery q(m_state->db);
+    QSqlQuery q(state.db);
     Database self = *this;
     Transaction all(self);
-    auto fail = [&] { m_state->fail(q); };
     const QString list = columns.join(',');
-    if (m_state->dialect == Dialect::Postgres) {
+    if (state.dialect == Dialect::Postgres) {
         // One statement, whatever the number of rows: they travel as one JSON
         // value that the server unpacks into the table's own row type. Numbers
         // are written in their shortest exact form, so every double arrives
@@ -209,17 +213,16 @@ void Database::insertRows(const QString& table, const QStringList& columns, cons
         QJsonArray array;
         for (const QVariantList& row : rows) {
             QJsonObject object;
-            for (int c = 0; c < columns.size(); ++c) {
+            for (int c = 0; c < columns.size(); ++c)
                 object.insert(columns[c], QJsonValue::fromVariant(bindable(row.at(c))));
-            }
             array.append(object);
         }
         if (!q.prepare(QStringLiteral("insert into %1(%2) select %2 from json_populate_recordset(cast(null as %1), cast(? as json))")
                            .arg(table, list)))
-            fail();
+            state.fail(q);
         q.addBindValue(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
         if (!q.exec())
-            fail();
+            state.fail(q);
         all.commit();
         return;
     }
@@ -227,12 +230,12 @@ void Database::insertRows(const QString& table, const QStringList& columns, cons
     // preparing long multi-row statements.
     if (!q.prepare(QStringLiteral("insert into %1(%2) values(%3)")
                        .arg(table, list, QStringList(columns.size(), QStringLiteral("?")).join(','))))
-        fail();
+        state.fail(q);
     for (const QVariantList& row : rows) {
         for (int c = 0; c < columns.size(); ++c)
             q.bindValue(c, bindable(row.at(c)));
         if (!q.exec())
-            fail();
+            state.fail(q);
     }
     all.commit();
 }
@@ -250,19 +253,13 @@ QStringList ScriptStatements(const QString& script, Dialect dialect)
     QString cleaned;
     // "--@sqlite <statement>" is a statement for SQLite alone, "--@postgres
     // <statement>" one for PostgreSQL alone; any other line beginning "--" is a comment.
-    const QLatin1String sqliteOnly("--@sqlite "), postgresOnly("--@postgres ");
+    const std::pair<QLatin1String, Dialect> onlyFor[] = {{QLatin1String("--@sqlite "), Dialect::Sqlite},
+                                                         {QLatin1String("--@postgres "), Dialect::Postgres}};
     for (const QString& line : script.split('\n')) {
         const QString trimmed = line.trimmed();
-        if (trimmed.startsWith(sqliteOnly)) {
-            if (dialect == Dialect::Sqlite)
-                cleaned += trimmed.mid(sqliteOnly.size()) + '\n';
-            continue;
-        }
-        if (trimmed.startsWith(postgresOnly)) {
-            if (dialect == Dialect::Postgres)
-                cleaned += trimmed.mid(postgresOnly.size()) + '\n';
-            continue;
-        }
+        for (const auto& [mark, engine] : onlyFor)
+            if (engine == dialect && trimmed.startsWith(mark))
+                cleaned += trimmed.mid(mark.size()) + '\n';
         if (trimmed.startsWith(QLatin1String("--")))
             continue;
         cleaned += line + '\n';

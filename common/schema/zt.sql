@@ -96,11 +96,11 @@ create table zz_pzmaster (
   regflag smallint not null default 0
 );
 create unique index zz_pzmaster_number on zz_pzmaster(xyear, xmonth, pztp, pzno);
--- The posted flag is in no index of the vouchers: posting flags a whole month
--- in one transaction, and a flag in an index makes every voucher it flags a
--- new entry there. On PostgreSQL the pages are also left half empty, so that
--- each flagged row's new version fits beside the old one and no index of the
--- table takes a new entry for it (a heap-only update).
+-- The period index leaves the posted flag out: posting flags a whole month in
+-- one transaction, and a flag in an index makes every voucher it flags a new
+-- entry there. On PostgreSQL, where the flag is then in no index, the pages are
+-- also left half empty, so that each flagged row's new version fits beside the
+-- old one and no index of the table takes a new entry for it (a heap-only update).
 create index zz_pzmaster_period on zz_pzmaster(xmonth, checkflag);
 --@postgres alter table zz_pzmaster set (fillfactor=45);
 -- A line's voucher period and posted flag without reading the voucher row: the

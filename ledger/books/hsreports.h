@@ -41,6 +41,9 @@ struct DetailRow {
     double qcjje = 0, qcdje = 0, jje = 0, dje = 0, qmjje = 0, qmdje = 0;
     QString fx;
     qint64 pid = 0; // the voucher of a line row
+    // Subtotals and the total show no opening balance, the total no closing one.
+    bool showsOpening() const { return kind == Line; }
+    bool showsClosing() const { return kind != Total; }
 };
 
 // The item's lines grouped by account, each account opening from the posted

@@ -93,19 +93,17 @@ void TfrmHsDetail::RunItemDetail(const HsReports::DetailFilter& filter, const QS
     QList<bool> sums;
     cells.reserve(rows.size());
     for (const HsReports::DetailRow& r : rows) {
-        // Subtotals and the total carry no opening; the total no closing.
-        const bool line = r.kind == HsReports::DetailRow::Line;
-        const bool total = r.kind == HsReports::DetailRow::Total;
+        const bool opening = r.showsOpening(), closing = r.showsClosing();
         cells << QVariantList{r.km,
                               r.djdate,
                               r.pztp,
-                              line ? QVariant(r.qcjje) : QVariant(),
-                              line ? QVariant(r.qcdje) : QVariant(),
+                              opening ? QVariant(r.qcjje) : QVariant(),
+                              opening ? QVariant(r.qcdje) : QVariant(),
                               r.jje,
                               r.dje,
-                              total ? QVariant() : QVariant(r.qmjje),
-                              total ? QVariant() : QVariant(r.qmdje)};
-        sums << !line;
+                              closing ? QVariant(r.qmjje) : QVariant(),
+                              closing ? QVariant(r.qmdje) : QVariant()};
+        sums << (r.kind != HsReports::DetailRow::Line);
     }
     lblTitle->setText(title);
     m_rows = std::move(rows);

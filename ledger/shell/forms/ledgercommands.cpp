@@ -2,6 +2,8 @@
 
 #include <QStyle>
 
+#include "common/ledgerrights.h"
+
 using Commands::Command;
 using Commands::Opens;
 
@@ -11,32 +13,32 @@ Commands::Table build()
 {
     // {menu, name, caption, code, opens, form, mode, button, buttonCaption, icon, buttonGroup, hidden}
     Commands::Table t = {
-        {"m1", "mnuPzNew", "填制凭证", 1001, Opens::Modal, "TfrmPz", 0, "btnPzNew", {}, QStyle::SP_FileIcon},
-        {"m1", "mnuPzCheck", "凭证审核", 1003, Opens::WithSelection, "TfrmPzQuerySel", 0, "btnPzCheck", {},
+        {"m1", "mnuPzNew", "填制凭证", LedgerRight::VoucherEntry, Opens::Modal, "TfrmPz", 0, "btnPzNew", {}, QStyle::SP_FileIcon},
+        {"m1", "mnuPzCheck", "凭证审核", LedgerRight::Review, Opens::WithSelection, "TfrmPzQuerySel", 0, "btnPzCheck", {},
          QStyle::SP_DialogApplyButton},
-        {"m1", "mnuPzReg", "凭证过账", 1005, Opens::Modal, "TfrmPzReg", 1, "btnPzReg", {}, QStyle::SP_DialogSaveButton},
-        {"m1", "mnuPzQuery", "凭证查询", 1007, Opens::WithSelection, "TfrmPzQuerySel", 0, "btnPzQuery", {},
+        {"m1", "mnuPzReg", "凭证过账", LedgerRight::Post, Opens::Modal, "TfrmPzReg", 1, "btnPzReg", {}, QStyle::SP_DialogSaveButton},
+        {"m1", "mnuPzQuery", "凭证查询", LedgerRight::VoucherQuery, Opens::WithSelection, "TfrmPzQuerySel", 0, "btnPzQuery", {},
          QStyle::SP_FileDialogContentsView},
-        {"m1", "mnuPjtype", "凭证汇总", 1009, Opens::WithSelection, "TfrmPzSumSel"},
+        {"m1", "mnuPjtype", "凭证汇总", LedgerRight::VoucherSummary, Opens::WithSelection, "TfrmPzSumSel"},
 
-        {"m2", "mnuBookTotal", "总分类帐", 1301, Opens::WithSelection, "TfrmBookSel", 0, "btnBookTotal", {},
+        {"m2", "mnuBookTotal", "总分类帐", LedgerRight::GeneralLedger, Opens::WithSelection, "TfrmBookSel", 0, "btnBookTotal", {},
          QStyle::SP_FileDialogDetailedView, true},
-        {"m2", "mnuBookDetail", "明细帐", 1303, Opens::WithSelection, "TfrmBookSel", 0, "btnBookDetail", {},
+        {"m2", "mnuBookDetail", "明细帐", LedgerRight::DetailLedger, Opens::WithSelection, "TfrmBookSel", 0, "btnBookDetail", {},
          QStyle::SP_FileDialogListView},
-        {"m2", "N3", "帐龄分析", 1305, Opens::WithSelection, "TfrmZlRepSel"},
+        {"m2", "N3", "帐龄分析", LedgerRight::Aging, Opens::WithSelection, "TfrmZlRepSel"},
 
-        {"m3", "mnuHsDetail", "核算项目明细表", 1501, Opens::WithSelection, "TfrmHsDetailSel", 0, "btnHsDetail",
+        {"m3", "mnuHsDetail", "核算项目明细表", LedgerRight::ItemDetail, Opens::WithSelection, "TfrmHsDetailSel", 0, "btnHsDetail",
          "核算项目", QStyle::SP_DirIcon},
-        {"m3", "mnuXsDj", "核算项目汇总表", 1503, Opens::WithSelection, "TfrmHsTotalSel"},
-        {"m3", "N44", "科目余额表", 1505, Opens::WithSelection, "TfrmKmyeRepSel"},
-        {"m3", "N32", "会计报表", 1507, Opens::Modal, "TfrmMyRep", 0},
+        {"m3", "mnuXsDj", "核算项目汇总表", LedgerRight::ItemSummary, Opens::WithSelection, "TfrmHsTotalSel"},
+        {"m3", "N44", "科目余额表", LedgerRight::AccountBalance, Opens::WithSelection, "TfrmKmyeRepSel"},
+        {"m3", "N32", "会计报表", LedgerRight::Reports, Opens::Modal, "TfrmMyRep", 0},
 
-        {"m4", "mnuSaleDayRep", "期末调汇", 1701, Opens::Nothing, {}, 0, {}, {}, 0, false, true},
-        {"m4", "mnuSfcDayRep", "自动转帐", 1703, Opens::Modal, "TfrmZzAuto", 0},
-        {"m4", "N38", "期末结帐", 1705, Opens::Modal, "TfrmEndAcc", 1},
+        {"m4", "mnuSaleDayRep", "期末调汇", LedgerRight::ExchangeAdjustment, Opens::Nothing, {}, 0, {}, {}, 0, false, true},
+        {"m4", "mnuSfcDayRep", "自动转帐", LedgerRight::Transfer, Opens::Modal, "TfrmZzAuto", 0},
+        {"m4", "N38", "期末结帐", LedgerRight::Close, Opens::Modal, "TfrmEndAcc", 1},
         {"m4", "N49"},
-        {"m4", "N51", "反过账处理", 1709, Opens::Modal, "TfrmPzReg", 2},
-        {"m4", "N27", "反结帐处理", 1707, Opens::Modal, "TfrmEndAcc", 2},
+        {"m4", "N51", "反过账处理", LedgerRight::Unpost, Opens::Modal, "TfrmPzReg", 2},
+        {"m4", "N27", "反结帐处理", LedgerRight::Reopen, Opens::Modal, "TfrmEndAcc", 2},
     };
 
     // The wages and fixed-asset menus are reserved: never shown, their codes
@@ -58,13 +60,13 @@ Commands::Table build()
     reserved("m6", "mnuGd", 2101, assets);
 
     t += Commands::Table{
-        {"m7", "mnuKmzd", "会计科目", 2301, Opens::Modal, "TfrmKmzd", 0, "btnKmzd", {}, QStyle::SP_FileDialogInfoView, true},
-        {"m7", "mnuKcCbAdjust", "核算项目", 2303, Opens::MdiChild, "TfrmHsxm", 2},
-        {"m7", "N29", "结算方式", 2305, Opens::MdiChild, "TfrmJsType", 1},
-        {"m7", "N4", "币别设置", 2307, Opens::MdiChild, "TfrmBbType", 2},
-        {"m7", "N7", "摘要设置", 2308, Opens::MdiChild, "TfrmBrief", 1},
+        {"m7", "mnuKmzd", "会计科目", LedgerRight::Accounts, Opens::Modal, "TfrmKmzd", 0, "btnKmzd", {}, QStyle::SP_FileDialogInfoView, true},
+        {"m7", "mnuKcCbAdjust", "核算项目", LedgerRight::Items, Opens::MdiChild, "TfrmHsxm", 2},
+        {"m7", "N29", "结算方式", LedgerRight::SettlementMethods, Opens::MdiChild, "TfrmJsType", 1},
+        {"m7", "N4", "币别设置", LedgerRight::Currencies, Opens::MdiChild, "TfrmBbType", 2},
+        {"m7", "N7", "摘要设置", LedgerRight::Abstracts, Opens::MdiChild, "TfrmBrief", 1},
         {"m7", "N48"},
-        {"m7", "N33", "期初余额", 2309, Opens::MdiChild, "TfrmKmye", 2},
+        {"m7", "N33", "期初余额", LedgerRight::OpeningBalances, Opens::MdiChild, "TfrmKmye", 2},
 
         {"m8", "N8", "帮助主题", 0, Opens::Own},
         {"m8", "N10", "关于...", 0, Opens::Own},

@@ -1,0 +1,29 @@
+#pragma once
+
+// The book-keepers' commands that can be granted: their codes in the permission
+// tables. The main window's command table and the command line check the same ones.
+namespace LedgerRight {
+constexpr int VoucherEntry = 1001;
+constexpr int Review = 1003;
+constexpr int Post = 1005;
+constexpr int VoucherQuery = 1007;
+constexpr int VoucherSummary = 1009;
+constexpr int GeneralLedger = 1301;
+constexpr int DetailLedger = 1303;
+constexpr int Aging = 1305;
+constexpr int ItemDetail = 1501;
+constexpr int ItemSummary = 1503;
+constexpr int AccountBalance = 1505;
+constexpr int Reports = 1507;
+constexpr int ExchangeAdjustment = 1701;
+constexpr int Transfer = 1703;
+constexpr int Close = 1705;
+constexpr int Reopen = 1707;
+constexpr int Unpost = 1709;
+constexpr int Accounts = 2301;
+constexpr int Items = 2303;
+constexpr int SettlementMethods = 2305;
+constexpr int Currencies = 2307;
+constexpr int Abstracts = 2308;
+constexpr int OpeningBalances = 2309;
+} // namespace LedgerRight
