@@ -4,12 +4,32 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
+#include <cstdio>
+#include <cstdlib>
 
 #include "common/config.h"
 #include "common/initializer.h"
 
+namespace {
+// CTest runs each database test once per engine; the PostgreSQL run of a
+// machine without a server has nothing to test and says so with the code
+// CTest counts as skipped, before any test case starts.
+[[maybe_unused]] const bool engineAvailable = [] {
+    if (qEnvironmentVariable("VELMAR_TEST_ENGINE") == QLatin1String("postgres")
+        && qEnvironmentVariable("VELMAR_TEST_PG").isEmpty()) {
+        std::fputs("VELMAR_TEST_PG names no PostgreSQL server: skipped\n", stderr);
+        std::exit(77);
+    }
+    return true;
+}();
+} // namespace
+
 QStringList TestEnv::engines()
 {
+    // One engine when CTest chose it; run by hand, every engine available.
+    const QString only = qEnvironmentVariable("VELMAR_TEST_ENGINE");
+    if (!only.isEmpty())
+        return {only};
     QStringList e{QStringLiteral("sqlite")};
     if (!qEnvironmentVariable("VELMAR_TEST_PG").isEmpty())
         e << QStringLiteral("postgres");

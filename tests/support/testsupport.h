@@ -8,8 +8,9 @@
 #include "common/engine.h"
 #include "common/session.h"
 
-// Engines the tests run on: "sqlite" always, "postgres" when the test run
-// names a server in VELMAR_TEST_PG (./run test starts a throw-away one).
+// Engines the tests run on: the one VELMAR_TEST_ENGINE names (CTest runs each
+// database test once per engine), else "sqlite" always and "postgres" when the
+// test run names a server in VELMAR_TEST_PG (./run test starts a throw-away one).
 namespace TestEnv {
 QStringList engines();
 // Adds an "engine" column and one row per engine, named "<prefix> [engine]"
