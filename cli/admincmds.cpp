@@ -20,7 +20,7 @@ int sets(Context& ctx, QCommandLineParser& p)
     ctx.LoginSystem();
     Report r;
     r.title = QStringLiteral("帐套");
-    r.fields = {{QStringLiteral("ztcode")}, {QStringLiteral("ztname")}, {QStringLiteral("xyear")}};
+    r.columns = {{QStringLiteral("ztcode")}, {QStringLiteral("ztname")}, {QStringLiteral("xyear")}};
     for (const Context::SetRow& s : ctx.AccountSets())
         r.rows << QVariantList{s.code, s.name, s.year};
     WriteReport(r, p);

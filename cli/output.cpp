@@ -3,10 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cmath>
 #include <cstdio>
 #include <unistd.h>
-#include <xlsxwriter.h>
 
 #include "cli/cli.h"
 
@@ -19,29 +17,36 @@ void AddOutputOptions(QCommandLineParser& p)
     p.addOption({{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("写入文件"), QStringLiteral("FILE")});
 }
 
-QString AmountText(double v)
+QString AmountText(double v) { return FormatAmount(v, false); }
+
+QList<QStringList> CellTexts(const Report& r)
 {
-    if (std::isnan(v))
-        return {};
-    // Two decimals as the windows round them; never "-0.00".
-    QString t = QString::number(v, 'f', 2);
-    if (t == QLatin1String("-0.00"))
-        t = QStringLiteral("0.00");
-    return t;
+    const QList<int> cols = r.visibleColumns();
+    QList<QStringList> out;
+    out.reserve(r.rows.size() + 1);
+    for (const QVariantList& row : r.rows) {
+        QStringList cells;
+        for (int c : cols)
+            cells << FormatCell(r.columns[c], row.value(c));
+        out << cells;
+    }
+    if (r.footer) {
+        QStringList cells;
+        for (int c : cols)
+            cells << r.footerText(c);
+        out << cells;
+    }
+    return out;
 }
 
 namespace {
 
-QString cellText(const Field& f, const QVariant& v)
+QStringList fieldNames(const Report& r)
 {
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (f.amount) {
-        bool ok = false;
-        const double d = v.toDouble(&ok);
-        return ok ? AmountText(d) : v.toString();
-    }
-    return v.toString();
+    QStringList names;
+    for (int c : r.visibleColumns())
+        names << r.columns[c].field;
+    return names;
 }
 
 bool isWide(uint c)
@@ -81,33 +86,27 @@ QString CsvLine(const QStringList& values)
 
 QByteArray CsvText(const Report& r)
 {
-    QStringList names;
-    for (const Field& f : r.fields)
-        names << f.name;
-    QString text = CsvLine(names) + '\n';
-    for (const QVariantList& row : r.rows) {
-        QStringList cells;
-        for (int i = 0; i < r.fields.size(); ++i)
-            cells << cellText(r.fields[i], row.value(i));
+    QString text = CsvLine(fieldNames(r)) + '\n';
+    for (const QStringList& cells : CellTexts(r))
         text += CsvLine(cells) + '\n';
-    }
     return text.toUtf8();
 }
 
 QByteArray TableText(const Report& r)
 {
-    QList<QStringList> cells;
+    const QStringList names = fieldNames(r);
+    QList<bool> right;
     QList<int> widths;
-    for (const Field& f : r.fields)
-        widths << DisplayWidth(f.name);
-    for (const QVariantList& row : r.rows) {
-        QStringList line;
-        for (int i = 0; i < r.fields.size(); ++i) {
-            line << cellText(r.fields[i], row.value(i)).replace('\n', ' ');
-            widths[i] = qMax(widths[i], DisplayWidth(line.last()));
+    for (int c : r.visibleColumns())
+        right << IsNumberKind(r.columns[c].kind);
+    for (const QString& n : names)
+        widths << DisplayWidth(n);
+    QList<QStringList> cells = CellTexts(r);
+    for (QStringList& line : cells)
+        for (int i = 0; i < line.size(); ++i) {
+            line[i].replace('\n', ' ');
+            widths[i] = qMax(widths[i], DisplayWidth(line[i]));
         }
-        cells << line;
-    }
     QString text;
     if (!r.title.isEmpty())
         text += r.title + '\n';
@@ -116,60 +115,22 @@ QByteArray TableText(const Report& r)
     auto lineOf = [&](const QStringList& values) {
         QStringList parts;
         for (int i = 0; i < values.size(); ++i)
-            parts << padded(values[i], widths[i], r.fields[i].amount);
+            parts << padded(values[i], widths[i], right[i]);
         QString l = parts.join(QStringLiteral("  "));
         while (l.endsWith(' '))
             l.chop(1);
         return l + '\n';
     };
-    QStringList names;
     QStringList rules;
-    for (int i = 0; i < r.fields.size(); ++i) {
-        names << r.fields[i].name;
-        rules << QString(widths[i], '-');
-    }
+    for (int w : widths)
+        rules << QString(w, '-');
     text += lineOf(names) + lineOf(rules);
     for (const QStringList& line : cells)
         text += lineOf(line);
     return text.toUtf8();
 }
 
-void WriteXlsx(const Report& r, const QString& fileName)
-{
-    const QByteArray path = QFile::encodeName(fileName);
-    lxw_workbook* wb = workbook_new(path.constData());
-    if (!wb)
-        throw VelmarError(QStringLiteral("导出失败(无法创建文件 ") + fileName + ')');
-    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-    lxw_format* bold = workbook_add_format(wb);
-    format_set_bold(bold);
-    lxw_format* money = workbook_add_format(wb);
-    format_set_num_format(money, "#,##0.00");
-    for (int c = 0; c < r.fields.size(); ++c) {
-        worksheet_write_string(ws, 0, lxw_col_t(c), r.fields[c].name.toUtf8().constData(), bold);
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), r.fields[c].amount ? 14 : 12, nullptr);
-    }
-    lxw_row_t row = 1;
-    for (const QVariantList& values : r.rows) {
-        for (int c = 0; c < r.fields.size(); ++c) {
-            const QVariant v = values.value(c);
-            if (!v.isValid() || v.isNull())
-                continue;
-            bool ok = false;
-            const double d = v.toDouble(&ok);
-            if (r.fields[c].amount && ok) {
-                if (!std::isnan(d))
-                    worksheet_write_number(ws, row, lxw_col_t(c), std::round(d * 100) / 100, money);
-            } else if (!v.toString().isEmpty()) {
-                worksheet_write_string(ws, row, lxw_col_t(c), v.toString().toUtf8().constData(), nullptr);
-            }
-        }
-        ++row;
-    }
-    const lxw_error err = workbook_close(wb);
-    if (err != LXW_NO_ERROR)
-        throw VelmarError(QStringLiteral("导出失败(") + QString::fromUtf8(lxw_strerror(err)) + ')');
-}
+void WriteXlsx(const Report& r, const QString& fileName) { WriteReportXlsx(ReportSource::Of(r), fileName); }
 
 void Print(const QByteArray& bytes)
 {

@@ -5,24 +5,16 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "common/reportvalue.h"
+
 namespace Cli {
 
-// One column of a report: its field name as the windows' rows name it, and
-// whether it holds an amount (two decimals, "." as the point).
-struct Field {
-    QString name;
-    bool amount = false;
-};
-
-// What every report command hands to the output: a title, the lines under it
-// that say what was chosen, and rows of values in field order. An amount that
-// is NaN or invalid stays empty, as the window leaves the cell empty.
-struct Report {
-    QString title;
-    QStringList headLines;
-    QList<Field> fields;
-    QList<QVariantList> rows;
-};
+// What every report command hands to the output: the core's report value
+// (title, head lines, columns, rows). The csv and table headers are the
+// columns' field names; every cell is written by its column's kind, as the
+// windows draw it; a footer, when the report has one, is the last row.
+using Field = ReportColumn;
+using Report = ReportTable;
 
 // --format table|csv|xlsx|pdf and -o FILE.
 void AddOutputOptions(QCommandLineParser& p);
@@ -31,8 +23,11 @@ void AddOutputOptions(QCommandLineParser& p);
 // format that needs a file and has none, VelmarError when writing fails.
 void WriteReport(const Report& r, const QCommandLineParser& p);
 
-// The texts as the formats write them.
+// An amount as the formats write it: two decimals, half away from zero,
+// "0.00" for zero, empty for NaN.
 QString AmountText(double v);
+// The report's cells as text, rows then the footer, in rendered column order.
+QList<QStringList> CellTexts(const Report& r);
 QString CsvLine(const QStringList& values);
 // Columns a text takes on a terminal: two for the wide (CJK) characters.
 int DisplayWidth(const QString& s);

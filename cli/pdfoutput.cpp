@@ -20,23 +20,16 @@ void WritePdf(const Report& r, const QString& fileName)
     for (const QString& l : r.headLines)
         html += QStringLiteral("<p>") + l.toHtmlEscaped().replace(QStringLiteral("  "), QStringLiteral("&nbsp;&nbsp;")) + QStringLiteral("</p>");
     html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><thead><tr>");
-    for (const Field& f : r.fields)
-        html += QStringLiteral("<th>") + f.name.toHtmlEscaped() + QStringLiteral("</th>");
+    const QList<int> cols = r.visibleColumns();
+    for (int c : cols)
+        html += QStringLiteral("<th>") + r.columns[c].field.toHtmlEscaped() + QStringLiteral("</th>");
     html += QStringLiteral("</tr></thead>");
-    // The cells as the csv writes them, amounts to the right.
-    for (int i = 0; i < r.rows.size(); ++i) {
+    // The cells as the csv writes them, numbers to the right.
+    for (const QStringList& cells : CellTexts(r)) {
         html += QStringLiteral("<tr>");
-        const QVariantList& row = r.rows[i];
-        for (int c = 0; c < r.fields.size(); ++c) {
-            const QVariant v = row.value(c);
-            QString text;
-            if (v.isValid() && !v.isNull()) {
-                bool ok = false;
-                const double d = v.toDouble(&ok);
-                text = r.fields[c].amount && ok ? AmountText(d) : v.toString();
-            }
-            html += r.fields[c].amount ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>");
-            html += text.toHtmlEscaped() + QStringLiteral("</td>");
+        for (int i = 0; i < cells.size(); ++i) {
+            html += IsNumberKind(r.columns[cols[i]].kind) ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>");
+            html += cells[i].toHtmlEscaped() + QStringLiteral("</td>");
         }
         html += QStringLiteral("</tr>");
     }
@@ -44,7 +37,7 @@ void WritePdf(const Report& r, const QString& fileName)
 
     QPdfWriter pdf(fileName);
     pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setPageOrientation(r.fields.size() > 6 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    pdf.setPageOrientation(cols.size() > 6 ? QPageLayout::Landscape : QPageLayout::Portrait);
     pdf.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
     pdf.setTitle(r.title);
     QTextDocument doc;

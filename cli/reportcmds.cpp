@@ -1,7 +1,7 @@
 // The books and reports on the command line: the same core rows the windows
 // show, under the same rights, rendered by the output layer.
 #include <QCommandLineParser>
-#include <cmath>
+#include <algorithm>
 
 #include "cli/cli.h"
 #include "cli/output.h"
@@ -16,17 +16,6 @@
 namespace Cli {
 
 namespace {
-
-QList<Field> fields(std::initializer_list<const char*> names, int firstAmount = -1, int lastAmount = -1)
-{
-    QList<Field> f;
-    int i = 0;
-    for (const char* n : names) {
-        f.append({QString::fromLatin1(n), firstAmount >= 0 && i >= firstAmount && i <= lastAmount});
-        ++i;
-    }
-    return f;
-}
 
 void addPeriodOptions(QCommandLineParser& p)
 {
@@ -61,15 +50,6 @@ void loginFor(Context& ctx, int right, const QString& windowTitle)
     }
 }
 
-QVariant amount(double v) { return Books::HasValue(v) ? QVariant(v) : QVariant(); }
-// Quantities and prices keep the precision they have; an empty cell stays empty.
-QVariant quantity(double v)
-{
-    if (!Books::HasValue(v))
-        return {};
-    return QString::number(v, 'f', 4).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-}
-
 FlagFilter flagOption(const QCommandLineParser& p, const QString& name)
 {
     if (!p.isSet(name))
@@ -88,23 +68,21 @@ QString accountText(Context& ctx, const QString& code)
 {
     if (code.isEmpty())
         return {};
-    return ListItem(code, ctx.zt.scalar(QStringLiteral("select kmname from zz_kmzd where kmcode=?"), {code}).toString());
+    return ListItem(code, AccountName(ctx.zt, code));
 }
 
 QString itemTypeName(Context& ctx, const QString& type)
 {
-    Query q = ctx.zt.exec(QStringLiteral("select tpname from zz_hstype where tpcode=?"), {type});
-    if (!q.next())
+    if (!HsTypeExists(ctx.zt, type))
         throw VelmarError(QStringLiteral("核算类别不存在：") + type);
-    return q.str(0);
+    return HsTypeName(ctx.zt, type);
 }
 
 QString itemText(Context& ctx, const QString& type, const QString& item)
 {
-    Query q = ctx.zt.exec(QStringLiteral("select hsname from zz_hsxm where tpcode=? and hscode=?"), {type, item});
-    if (!q.next())
+    if (!HsItemExists(ctx.zt, type, item))
         throw VelmarError(QStringLiteral("核算项目不存在：") + type + ':' + item);
-    return ListItem(item, q.str(0));
+    return ListItem(item, HsItemName(ctx.zt, type, item));
 }
 
 // ---- 科目余额表 ------------------------------------------------------------------------
@@ -120,64 +98,14 @@ int balance(Context& ctx, QCommandLineParser& p)
     f.WithSubAccounts = p.isSet(QStringLiteral("all-levels"));
     f.WithItems = p.isSet(QStringLiteral("items"));
     loginFor(ctx, LedgerRight::AccountBalance, QStringLiteral("科目余额表"));
-    Report r;
+    Report r = Books::BalanceTable(Books::AccountBalanceReport(ctx.zt, ctx.session, f));
     r.title = QStringLiteral("科目余额表");
     r.headLines << Books::BalanceTitleLine(ctx.zt, ctx.session, f);
-    r.fields = fields({"kmcode", "kmname", "fx", "qcjje", "qcdje", "jje", "dje", "njje", "ndje", "qmjje", "qmdje"}, 3, 10);
-    for (const Books::BalanceRow& b : Books::AccountBalanceReport(ctx.zt, ctx.session, f))
-        r.rows << QVariantList{b.kmcode, b.kmname, b.fx, b.qcjje, b.qcdje, b.jje, b.dje, b.njje, b.ndje, b.qmjje, b.qmdje};
     WriteReport(r, p);
     return ExitOk;
 }
 
 // ---- 总分类帐 and 明细帐 ---------------------------------------------------------------
-
-Report bookReport(const Books::Book& book, int style)
-{
-    Report r;
-    QStringList names{QStringLiteral("xmonth"), QStringLiteral("xday"), QStringLiteral("pztp"), QStringLiteral("pzno"),
-                      QStringLiteral("brief")};
-    const bool bank = style == Books::BankStyle;
-    const bool qty = style == Books::QuantityStyle || style == Books::ForeignStyle;
-    for (const QString& n : names)
-        r.fields.append({n, false});
-    if (bank)
-        r.fields.append({QStringLiteral("jstp"), false});
-    if (qty)
-        r.fields << Field{QStringLiteral("jsl")} << Field{QStringLiteral("jprice")};
-    r.fields << Field{QStringLiteral("jje"), true};
-    if (qty)
-        r.fields << Field{QStringLiteral("dsl")} << Field{QStringLiteral("dprice")};
-    r.fields << Field{QStringLiteral("dje"), true} << Field{QStringLiteral("fx")};
-    if (qty)
-        r.fields << Field{QStringLiteral("qmsl")} << Field{QStringLiteral("qmprice")};
-    r.fields << Field{QStringLiteral("qmje"), true};
-    const bool multi = style == Books::MultiColumnStyle;
-    if (multi)
-        for (const QString& code : book.subCodes)
-            r.fields << Field{code, true};
-
-    for (const Books::BookRow& b : book.rows) {
-        QVariantList v{b.xmonth ? QVariant(b.xmonth) : QVariant(), b.xday ? QVariant(b.xday) : QVariant(), b.pztp, b.pzno,
-                       b.brief};
-        if (bank)
-            v << b.jstp;
-        if (qty)
-            v << quantity(b.jsl) << quantity(b.jprice);
-        v << amount(b.jje);
-        if (qty)
-            v << quantity(b.dsl) << quantity(b.dprice);
-        v << amount(b.dje) << b.fx;
-        if (qty)
-            v << quantity(b.qmsl) << quantity(b.qmprice);
-        v << amount(b.qmje);
-        if (multi)
-            for (int i = 0; i < book.subCodes.size(); ++i)
-                v << amount(b.f.value(i, Books::NoValue));
-        r.rows << v;
-    }
-    return r;
-}
 
 Books::BookChoice bookChoice(Context& ctx, const QCommandLineParser& p)
 {
@@ -195,7 +123,7 @@ int general(Context& ctx, QCommandLineParser& p)
     Books::BookChoice c = bookChoice(ctx, p);
     loginFor(ctx, LedgerRight::GeneralLedger, QStringLiteral("总分类帐"));
     const Books::Book book = Books::GeneralLedger(ctx.zt, ctx.session, c);
-    Report r = bookReport(book, Books::PlainStyle);
+    Report r = Books::BookTable(book, ctx.session.AccountYear);
     r.title = Books::BookTitle(ctx.zt, book.kmcode, QStringLiteral("总分类账"));
     r.headLines << Books::PeriodTitleLine(ctx.zt, ctx.session, c.FromPeriod, c.ToPeriod);
     WriteReport(r, p);
@@ -216,7 +144,7 @@ int detail(Context& ctx, QCommandLineParser& p)
     // Without a style the account's own one, as the selection dialog proposes it.
     c.BookStyle = style >= 0 ? style : Books::AccountBookStyle(ctx.zt, c.AccountCode);
     const Books::Book book = Books::DetailLedger(ctx.zt, ctx.session, c);
-    Report r = bookReport(book, c.BookStyle);
+    Report r = Books::BookTable(book, ctx.session.AccountYear);
     r.title = Books::BookTitle(ctx.zt, book.kmcode, BookStyleNames[size_t(c.BookStyle)]);
     r.headLines << Books::PeriodTitleLine(ctx.zt, ctx.session, c.FromPeriod, c.ToPeriod);
     WriteReport(r, p);
@@ -237,23 +165,9 @@ int itemDetail(Context& ctx, QCommandLineParser& p)
     f.IncludeUnposted = !p.isSet(QStringLiteral("posted-only"));
     loginFor(ctx, LedgerRight::ItemDetail, QStringLiteral("核算项目明细表"));
     const QString item = itemText(ctx, f.TypeCode, f.ItemCode);
-    Report r;
+    Report r = HsReports::ItemDetailTable(HsReports::ItemDetail(ctx.zt, ctx.session, f));
     r.title = QStringLiteral("核算项目明细表");
     r.headLines << HsReports::DetailTitleLine(ctx.zt, ctx.session, f, item, accountText(ctx, f.AccountCode));
-    r.fields = fields({"km", "kmcode", "djdate", "pztp", "qcjje", "qcdje", "jje", "dje", "qmjje", "qmdje"}, 4, 9);
-    for (const HsReports::DetailRow& d : HsReports::ItemDetail(ctx.zt, ctx.session, f)) {
-        const bool opening = d.showsOpening(), closing = d.showsClosing();
-        r.rows << QVariantList{d.km,
-                               d.kmcode,
-                               d.djdate,
-                               d.pztp,
-                               opening ? QVariant(d.qcjje) : QVariant(),
-                               opening ? QVariant(d.qcdje) : QVariant(),
-                               d.jje,
-                               d.dje,
-                               closing ? QVariant(d.qmjje) : QVariant(),
-                               closing ? QVariant(d.qmdje) : QVariant()};
-    }
     WriteReport(r, p);
     return ExitOk;
 }
@@ -271,29 +185,9 @@ int itemSummary(Context& ctx, QCommandLineParser& p)
     loginFor(ctx, LedgerRight::ItemSummary, QStringLiteral("核算项目汇总表"));
     for (const QString& t : f.TypeCodes)
         f.TypeNames << itemTypeName(ctx, t);
-    Report r;
+    Report r = HsReports::ItemSummaryTable(f, HsReports::ItemSummary(ctx.zt, ctx.session, f));
     r.title = QStringLiteral("核算项目汇总表");
     r.headLines << HsReports::TotalTitleLine(ctx.zt, ctx.session, f, accountText(ctx, f.AccountCode));
-    for (const QString& t : f.TypeCodes)
-        r.fields << Field{QStringLiteral("hscode_") + t} << Field{QStringLiteral("hsname_") + t};
-    if (f.ShowAccount)
-        r.fields << Field{QStringLiteral("kmcode")} << Field{QStringLiteral("kmname")};
-    r.fields << Field{QStringLiteral("xmonth")};
-    for (const char* n : {"qcjje", "qcdje", "jje", "dje", "qmjje", "qmdje"})
-        r.fields << Field{QString::fromLatin1(n), true};
-    for (const HsReports::TotalRow& t : HsReports::ItemSummary(ctx.zt, ctx.session, f)) {
-        QVariantList v;
-        for (int i = 0; i < f.TypeCodes.size(); ++i)
-            v << t.codes.value(i) << t.names.value(i);
-        if (f.ShowAccount)
-            v << t.kmcode << t.kmname;
-        v << t.xmonth;
-        if (t.total)
-            v << QVariant() << QVariant() << t.jje << t.dje << QVariant() << QVariant();
-        else
-            v << t.qcjje << t.qcdje << t.jje << t.dje << t.qmjje << t.qmdje;
-        r.rows << v;
-    }
     WriteReport(r, p);
     return ExitOk;
 }
@@ -324,20 +218,11 @@ int aging(Context& ctx, QCommandLineParser& p)
     const QString typeText = ListItem(f.TypeCode, itemTypeName(ctx, f.TypeCode));
     const QString item = f.ItemCode.isEmpty() ? QString() : itemText(ctx, f.TypeCode, f.ItemCode);
     const HsReports::AgingTable table = HsReports::Aging(ctx.zt, f);
-    Report r;
+    Report r = HsReports::AgingReport(table);
     r.title = QStringLiteral("帐龄分析");
     r.headLines << HsReports::AgingTitleLine(ctx.zt, f, typeText, item);
     for (const HsReports::Interval& i : table.intervals)
         r.headLines << i.listLine;
-    r.fields << Field{QStringLiteral("hscode")} << Field{QStringLiteral("hsname")} << Field{QStringLiteral("balance"), true};
-    for (const HsReports::Interval& i : table.intervals)
-        r.fields << Field{i.title, true};
-    for (const HsReports::AgingRow& a : table.rows) {
-        QVariantList v{a.hscode, a.hsname, a.balance};
-        for (double x : a.amounts)
-            v << x;
-        r.rows << v;
-    }
     WriteReport(r, p);
     return ExitOk;
 }
@@ -397,15 +282,24 @@ int vouchers(Context& ctx, QCommandLineParser& p)
     Report r;
     r.title = QStringLiteral("凭证查询");
     r.headLines << VoucherListTitle(ReadParam(ctx.zt, 18), ctx.session.AccountYear, f.monthFrom, f.monthTo);
-    r.fields = fields({"pid", "xmonth", "djdate", "pztp", "pzno", "fj", "jhjje", "dhjje", "djpsn", "checkpsn", "regpsn"}, 6, 7);
+    // The list's own columns, in the order the command line has always written them.
+    QStringList names{QStringLiteral("pid"), QStringLiteral("xmonth"), QStringLiteral("djdate"), QStringLiteral("pztp"),
+                      QStringLiteral("pzno"), QStringLiteral("fj"), QStringLiteral("jhjje"), QStringLiteral("dhjje"),
+                      QStringLiteral("djpsn"), QStringLiteral("checkpsn"), QStringLiteral("regpsn")};
     if (f.showDetail)
-        r.fields += fields({"xh", "brief", "kmcode", "kmname", "fx", "jje", "dje", "sl", "price", "wje", "hl", "jstp", "jsno"}, 5,
-                           6);
+        names << QStringLiteral("xh") << QStringLiteral("brief") << QStringLiteral("kmcode") << QStringLiteral("kmname")
+              << QStringLiteral("fx") << QStringLiteral("jje") << QStringLiteral("dje") << QStringLiteral("sl")
+              << QStringLiteral("price") << QStringLiteral("wje") << QStringLiteral("hl") << QStringLiteral("jstp")
+              << QStringLiteral("jsno");
+    const QList<ReportColumn> listColumns = VoucherListColumns();
+    for (const QString& n : names) {
+        const auto it = std::find_if(listColumns.begin(), listColumns.end(), [&](const ReportColumn& c) { return c.field == n; });
+        r.columns << (it != listColumns.end() ? *it : ReportColumn::Text(n, n));
+    }
     for (const VoucherListRow& v : VoucherList(ctx.zt, f)) {
-        QVariantList row{v.pid, v.xmonth, v.djdate, v.pztp, v.pzno, v.fj, v.jhjje, v.dhjje, v.djpsn, v.checkpsn, v.regpsn};
-        if (f.showDetail)
-            row << v.xh << v.brief << v.kmcode << v.kmname << v.fx << v.jje << v.dje << quantity(v.sl) << quantity(v.price)
-                << quantity(v.wje) << quantity(v.hl) << v.jstp << v.jsno;
+        QVariantList row;
+        for (const QString& n : names)
+            row << VoucherListCell(v, n);
         r.rows << row;
     }
     WriteReport(r, p);
@@ -423,17 +317,9 @@ int summary(Context& ctx, QCommandLineParser& p)
         throw UsageError(refusal);
     loginFor(ctx, LedgerRight::VoucherSummary, QStringLiteral("凭证汇总"));
     datesFromPeriods(ctx, f, from, to);
-    Report r;
+    Report r = VoucherSumTable(VoucherSummary(ctx.zt, ctx.session.CodeLayout, f));
     r.title = QStringLiteral("科目汇总表");
     r.headLines << VoucherSumTitle(ReadParam(ctx.zt, 18), f.dateFrom, f.dateTo);
-    r.fields = fields({"kmcode", "kmname", "jje", "dje"}, 2, 3);
-    double j = 0, d = 0;
-    for (const VoucherSumRow& s : VoucherSummary(ctx.zt, ctx.session.CodeLayout, f)) {
-        r.rows << QVariantList{s.kmcode, s.kmname, s.jje, s.dje};
-        j += s.jje;
-        d += s.dje;
-    }
-    r.rows << QVariantList{QStringLiteral("合计"), QString(), j, d};
     WriteReport(r, p);
     return ExitOk;
 }

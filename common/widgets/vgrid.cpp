@@ -128,9 +128,34 @@ GridColumn GridColumn::Money(const QString& title, int width, bool sum)
     c.Title = title;
     c.Width = width;
     c.Numeric = true;
-    c.Format = QStringLiteral("0.00;;#");
+    c.Kind = ColumnKind::Amount;
     c.Sum = sum;
     return c;
+}
+
+GridColumn GridColumn::From(const ReportColumn& r)
+{
+    GridColumn c;
+    c.Title = r.caption;
+    c.Width = r.width;
+    c.Numeric = IsNumberKind(r.kind);
+    c.Kind = r.kind;
+    c.BlankZero = r.blankZero;
+    c.Sum = r.sum;
+    c.Align = r.align;
+    return c;
+}
+
+ReportColumn GridColumn::Description() const
+{
+    ReportColumn r;
+    r.caption = Title;
+    r.width = Width;
+    r.kind = Kind;
+    r.blankZero = BlankZero;
+    r.sum = Sum;
+    r.align = Align;
+    return r;
 }
 
 GridColumn GridColumn::Number(const QString& title, int width, const QString& format, bool sum)
@@ -212,6 +237,8 @@ Qt::Alignment alignmentOf(const GridColumn& c)
 
 QString cellText(const GridColumn* c, const QVariant& v)
 {
+    if (c && c->Typed())
+        return FormatValue(c->Kind, c->BlankZero, v);
     double d = 0;
     if (c && c->Numeric && numberOf(v, d))
         return FormatFloat(c->Format, d);
@@ -411,6 +438,17 @@ VGrid::~VGrid()
     m_view = nullptr;
 }
 
+void VGrid::setColumns(const QList<ReportColumn>& columns)
+{
+    QList<GridColumn> cols;
+    cols.reserve(columns.size());
+    for (const ReportColumn& c : columns)
+        cols << GridColumn::From(c);
+    setColumns(cols);
+    for (int c = 0; c < columns.size(); ++c)
+        setColumnVisible(c, columns[c].visible);
+}
+
 void VGrid::setColumns(const QList<GridColumn>& columns)
 {
     m_columns = columns;
@@ -567,15 +605,18 @@ double VGrid::footerSum(int c) const
         m_sums.clear();
         const int rows = rowCount();
         for (int col = 0; col < m_columns.size(); ++col) {
-            if (!m_columns[col].Sum || !m_model)
+            const GridColumn& column = m_columns[col];
+            if (!column.Sum || !m_model)
                 continue;
             double total = 0;
             for (int r = 0; r < rows; ++r) {
+                const QVariant v = m_model->data(m_model->index(r, col), Qt::EditRole);
                 double d = 0;
-                if (numberOf(m_model->data(m_model->index(r, col), Qt::EditRole), d))
+                if (column.Typed() ? CellNumber(column.Kind, v, d) : numberOf(v, d))
                     total += d;
             }
-            m_sums[col] = total;
+            // Amounts are added as they show, and their sum is one too.
+            m_sums[col] = column.Kind == ColumnKind::Amount ? RoundMoney(total) : total;
         }
         m_sumsDirty = false;
     }
@@ -588,7 +629,43 @@ QString VGrid::footerText(int c) const
         return m_footerTexts.value(c);
     if (c < 0 || c >= m_columns.size() || !m_columns[c].Sum)
         return {};
-    return FormatFloat(m_columns[c].Format, footerSum(c));
+    const GridColumn& column = m_columns[c];
+    if (column.Typed())
+        return FormatValue(column.Kind, column.BlankZero, footerSum(c));
+    return FormatFloat(column.Format, footerSum(c));
+}
+
+ReportSource VGrid::Source() const
+{
+    ReportSource s;
+    const QList<int> cols = visibleColumns();
+    for (int c : cols) {
+        const GridColumn& column = m_columns[c];
+        ReportColumn r = column.Description();
+        // A column drawn with its own display format goes out as the text it shows.
+        if (!column.Typed())
+            r.kind = ColumnKind::Text;
+        s.columns << r;
+        if (m_footerVisible) {
+            const QString text = footerText(c);
+            // A fixed text over a summed column (a "0.00" shown for an empty
+            // selection) that reads as its sum is still the number.
+            const bool isSum = column.Sum && column.Typed() && text == FormatValue(column.Kind, column.BlankZero, footerSum(c));
+            s.footerTexts << text;
+            s.footerSums << (isSum ? footerSum(c) : 0.0);
+            s.footerIsSum << isSum;
+        }
+    }
+    s.footer = m_footerVisible;
+    s.rowCount = rowCount();
+    s.cell = [this, cols](int row, int column) {
+        const GridColumn& c = m_columns[cols[column]];
+        // Legacy-formatted numbers leave as the text the grid draws.
+        if (!c.Typed())
+            return QVariant(displayText(row, cols[column]));
+        return value(row, cols[column]);
+    };
+    return s;
 }
 
 QVariant VGrid::value(int row, int c) const

@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "common/reportvalue.h"
+
 class QScrollBar;
 class QTableView;
 class GridFooter;
@@ -26,11 +28,23 @@ struct GridColumn {
     bool Sum = false;
     // Leave empty for the default: right for numbers, left for text.
     Qt::Alignment Align = {};
+    // What the column holds: every kind but Text is drawn by the one routine
+    // of its kind (as print, export and the command line write it), Format unused.
+    ColumnKind Kind = ColumnKind::Text;
+    bool BlankZero = true;
 
     static GridColumn Text(const QString& title, int width = 80);
     // Two decimals, blank for zero, summed in the footer unless told not to.
     static GridColumn Money(const QString& title, int width = 100, bool sum = true);
+    // A number drawn with a display format (see FormatFloat), for the entry
+    // grids whose figures are not a report's.
     static GridColumn Number(const QString& title, int width, const QString& format, bool sum = false);
+    // A report's column as its description says.
+    static GridColumn From(const ReportColumn& column);
+    // The description of the column, for the renderers of report values.
+    ReportColumn Description() const;
+    // Drawn by its kind's routine rather than by a display format.
+    bool Typed() const { return Kind != ColumnKind::Text || !Numeric; }
 };
 
 // A number as a display format draws it. Sections "positive;negative;zero":
@@ -89,6 +103,8 @@ public:
     ~VGrid() override;
 
     void setColumns(const QList<GridColumn>& columns);
+    // Columns from a report's description; those it leaves out are hidden.
+    void setColumns(const QList<ReportColumn>& columns);
     const QList<GridColumn>& columns() const { return m_columns; }
     int columnCount() const { return int(m_columns.size()); }
     const GridColumn& column(int c) const { return m_columns.at(c); }
@@ -128,6 +144,10 @@ public:
                          bool matchCase = false) const;
     // Opens the find dialog ("查找"), kept for the grid's life.
     TfrmFind* ShowFindDialog();
+
+    // What the renderers read: the visible columns in the order shown, every
+    // row of the model (read as they are written, not copied) and the footer.
+    ReportSource Source() const;
 
     // The config.ini section of the column setup ("Kmzd", "PzQuery", ...).
     QString SetupKey;

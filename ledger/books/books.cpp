@@ -118,6 +118,93 @@ private:
 
 } // namespace
 
+QList<ReportColumn> BookColumns(int accountYear, int style, const QStringList& subCodes, const QStringList& subNames)
+{
+    const QString year = QString::number(accountYear);
+    auto text = [](const char* field, const QString& caption, int width, Qt::Alignment align = Qt::AlignCenter) {
+        ReportColumn c = ReportColumn::Text(QString::fromLatin1(field), caption, width);
+        c.align = align;
+        return c;
+    };
+    auto number = [](const char* field, const QString& caption, ColumnKind kind, int width = 100) {
+        return ReportColumn::Number(QString::fromLatin1(field), caption, kind, width);
+    };
+    // Quantities and foreign amounts share their columns; the titles tell which.
+    const bool twoSided = style == QuantityStyle || style == ForeignStyle;
+    const QString qty = style == ForeignStyle ? QStringLiteral("外币金额") : QStringLiteral("数量");
+    const QString price = style == ForeignStyle ? QStringLiteral("汇率") : QStringLiteral("单价");
+    const ColumnKind priceKind = style == ForeignStyle ? ColumnKind::Rate : ColumnKind::Price;
+    const ColumnKind qtyKind = style == ForeignStyle ? ColumnKind::Amount : ColumnKind::Quantity;
+    const QString dr = QStringLiteral("借      方|"), cr = QStringLiteral("贷      方|"), bal = QStringLiteral("余      额|");
+    QList<ReportColumn> cols{text("xmonth", year + QStringLiteral("|月"), 32),
+                             text("xday", year + QStringLiteral("|日"), 32),
+                             text("pztp", QStringLiteral("凭证|字"), 40),
+                             text("pzno", QStringLiteral("凭证|号"), 50),
+                             text("brief", QStringLiteral("摘      要"), 240, Qt::AlignLeft | Qt::AlignVCenter),
+                             text("jstp", QStringLiteral("结算方式"), 70),
+                             number("jsl", dr + qty, qtyKind, 80),
+                             number("jprice", dr + price, priceKind, 70),
+                             number("jje", twoSided ? dr + QStringLiteral("金额") : QStringLiteral("借方金额"), ColumnKind::Amount),
+                             number("dsl", cr + qty, qtyKind, 80),
+                             number("dprice", cr + price, priceKind, 70),
+                             number("dje", twoSided ? cr + QStringLiteral("金额") : QStringLiteral("贷方金额"), ColumnKind::Amount),
+                             text("fx", QStringLiteral("方向"), 40),
+                             number("qmsl", bal + qty, qtyKind, 80),
+                             number("qmprice", bal + price, priceKind, 70),
+                             number("qmje", twoSided ? bal + QStringLiteral("金额") : QStringLiteral("余  额"), ColumnKind::Amount)};
+    cols[12].kind = ColumnKind::Direction;
+    cols[0].kind = cols[1].kind = ColumnKind::Integer;
+    cols[5].visible = style == BankStyle;
+    for (int c : {6, 7, 9, 10, 13, 14})
+        cols[c].visible = twoSided;
+    // A sub-account's column shows its zeros: the line moved that column by nothing.
+    for (int i = 0; i < subNames.size(); ++i) {
+        ReportColumn c = ReportColumn::Number(subCodes.value(i), subNames[i], ColumnKind::Amount, 100, false);
+        c.align = Qt::AlignRight | Qt::AlignVCenter;
+        cols << c;
+    }
+    return cols;
+}
+
+ReportTable BookTable(const Book& book, int accountYear)
+{
+    ReportTable t;
+    t.columns = BookColumns(accountYear, book.style, book.subCodes, book.subNames);
+    t.rows.reserve(book.rows.size());
+    auto value = [](double v) { return HasValue(v) ? QVariant(v) : QVariant(); };
+    for (const BookRow& b : book.rows) {
+        QVariantList v{b.xmonth, b.xday, b.pztp, b.pzno, b.brief, b.jstp, b.jsl, b.jprice, value(b.jje),
+                       b.dsl, b.dprice, value(b.dje), b.fx, b.qmsl, b.qmprice, value(b.qmje)};
+        for (int i = 0; i < book.subCodes.size(); ++i)
+            v << value(b.f.value(i, NoValue));
+        t.rows << v;
+    }
+    return t;
+}
+
+QList<ReportColumn> BalanceColumns()
+{
+    QList<ReportColumn> cols{ReportColumn::Text(QStringLiteral("kmcode"), QStringLiteral("科目代码"), 160),
+                             ReportColumn::Text(QStringLiteral("kmname"), QStringLiteral("科目名称"), 277),
+                             ReportColumn::Text(QStringLiteral("fx"), QStringLiteral("方向"), 40)};
+    const char* fields[] = {"qcjje", "qcdje", "jje", "dje", "njje", "ndje", "qmjje", "qmdje"};
+    const char* captions[] = {"期初余额|借方",     "期初余额|贷方",     "本期发生额|借方", "本期发生额|贷方",
+                              "本年累计发生额|借方", "本年累计发生额|贷方", "期末余额|借方",   "期末余额|贷方"};
+    for (int i = 0; i < 8; ++i)
+        cols << ReportColumn::Amount(QString::fromLatin1(fields[i]), QString::fromUtf8(captions[i]), 80);
+    return cols;
+}
+
+ReportTable BalanceTable(const QList<BalanceRow>& rows)
+{
+    ReportTable t;
+    t.columns = BalanceColumns();
+    t.rows.reserve(rows.size());
+    for (const BalanceRow& b : rows)
+        t.rows << QVariantList{b.kmcode, b.kmname, b.fx, b.qcjje, b.qcdje, b.jje, b.dje, b.njje, b.ndje, b.qmjje, b.qmdje};
+    return t;
+}
+
 QString BalanceDirection(const QString& fx, double balance)
 {
     if (IsZeroAmount(balance))

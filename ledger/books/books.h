@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "common/reportvalue.h"
 #include "common/session.h"
 
 class Database;
@@ -75,6 +76,14 @@ Book DetailLedger(Database& db, const SessionContext& session, const BookChoice&
 // account of the chart below it under the code layout.
 QStringList BookAccountCodes(Database& db, const AccountCodeLayout& layout, const QString& kmcode);
 
+// The ledgers' columns, in the order of BookRow's fields (xmonth, xday, pztp,
+// pzno, brief, jstp, jsl, jprice, jje, dsl, dprice, dje, fx, qmsl, qmprice,
+// qmje), those the style does not use marked not visible, then one column per
+// sub-account of the multi-column style.
+QList<ReportColumn> BookColumns(int accountYear, int style, const QStringList& subCodes, const QStringList& subNames);
+// The book as a report value: its columns for its style, one row per book row.
+ReportTable BookTable(const Book& book, int accountYear);
+
 // "1122-应收账款 总分类账" and the like: code, "-", full name, " " + what.
 QString BookTitle(Database& db, const QString& kmcode, const QString& what);
 // "单位：<company>        会计期：2026年第1期～第3期".
@@ -113,6 +122,11 @@ struct BalanceRow {
 // The report's rows: accounts (and their item combinations right after them)
 // in code order, then the "合计" row over the listed level-1 accounts.
 QList<BalanceRow> AccountBalanceReport(Database& db, const SessionContext& session, const BalanceFilter& filter);
+// The report's columns: code, name, the account's direction ("J" debit) as
+// the rows carry it, then the eight amounts.
+enum BalanceColumn { BalanceKmCode, BalanceKmName, BalanceFx, BalanceFirstAmount };
+QList<ReportColumn> BalanceColumns();
+ReportTable BalanceTable(const QList<BalanceRow>& rows);
 // "单位：…        会计期：2026年第1期～第3期        会计科目：[1001]库存现金～[1122]应收账款".
 QString BalanceTitleLine(Database& db, const SessionContext& session, const BalanceFilter& filter);
 

@@ -482,4 +482,115 @@ QString AgingTitleLine(Database& db, const AgingFilter& filter, const QString& t
     return line;
 }
 
+// ---- the reports as values -----------------------------------------------------------
+
+namespace {
+
+ReportColumn centred(const QString& field, const QString& caption, int width)
+{
+    ReportColumn c = ReportColumn::Text(field, caption, width);
+    c.align = Qt::AlignCenter;
+    return c;
+}
+
+const char* const AmountFields[] = {"qcjje", "qcdje", "jje", "dje", "qmjje", "qmdje"};
+const char* const AmountCaptions[] = {"期初余额|借方", "期初余额|贷方", "本期发生额|借方", "本期发生额|贷方", "期末余额|借方", "期末余额|贷方"};
+
+void addAmounts(QList<ReportColumn>& cols, int width)
+{
+    for (int i = 0; i < 6; ++i)
+        cols << ReportColumn::Amount(QString::fromLatin1(AmountFields[i]), QString::fromUtf8(AmountCaptions[i]), width);
+}
+
+} // namespace
+
+QList<ReportColumn> ItemDetailColumns()
+{
+    QList<ReportColumn> cols{ReportColumn::Text(QStringLiteral("km"), QStringLiteral("科目名称"), 173),
+                             ReportColumn::Text(QStringLiteral("kmcode"), QStringLiteral("科目代码"), 80),
+                             ReportColumn::Text(QStringLiteral("djdate"), QStringLiteral("凭证日期"), 80),
+                             ReportColumn::Text(QStringLiteral("pztp"), QStringLiteral("凭证字号"), 80)};
+    cols[DetailDate].kind = ColumnKind::Date;
+    addAmounts(cols, 90);
+    return cols;
+}
+
+ReportTable ItemDetailTable(const QList<DetailRow>& rows)
+{
+    ReportTable t;
+    t.columns = ItemDetailColumns();
+    t.rows.reserve(rows.size());
+    for (const DetailRow& d : rows) {
+        const bool opening = d.showsOpening(), closing = d.showsClosing();
+        t.rows << QVariantList{d.km,
+                               d.kmcode,
+                               d.djdate,
+                               d.pztp,
+                               opening ? QVariant(d.qcjje) : QVariant(),
+                               opening ? QVariant(d.qcdje) : QVariant(),
+                               d.jje,
+                               d.dje,
+                               closing ? QVariant(d.qmjje) : QVariant(),
+                               closing ? QVariant(d.qmdje) : QVariant()};
+    }
+    return t;
+}
+
+QList<ReportColumn> ItemSummaryColumns(const TotalFilter& filter)
+{
+    QList<ReportColumn> cols;
+    for (int i = 0; i < filter.TypeCodes.size(); ++i) {
+        const QString& t = filter.TypeCodes[i];
+        const QString name = filter.TypeNames.value(i);
+        cols << centred(QStringLiteral("hscode_") + t, name + QStringLiteral("代码"), 80)
+             << centred(QStringLiteral("hsname_") + t, name, 160);
+    }
+    if (filter.ShowAccount)
+        cols << centred(QStringLiteral("kmcode"), QStringLiteral("科目代码"), 80)
+             << centred(QStringLiteral("kmname"), QStringLiteral("科目名称"), 230);
+    cols << centred(QStringLiteral("xmonth"), QStringLiteral("会计期间"), 80);
+    addAmounts(cols, 80);
+    return cols;
+}
+
+ReportTable ItemSummaryTable(const TotalFilter& filter, const QList<TotalRow>& rows)
+{
+    ReportTable t;
+    t.columns = ItemSummaryColumns(filter);
+    t.rows.reserve(rows.size());
+    for (const TotalRow& r : rows) {
+        QVariantList v;
+        for (int i = 0; i < filter.TypeCodes.size(); ++i)
+            v << r.codes.value(i) << r.names.value(i);
+        if (filter.ShowAccount)
+            v << r.kmcode << r.kmname;
+        v << r.xmonth;
+        if (r.total)
+            v << QVariant() << QVariant() << r.jje << r.dje << QVariant() << QVariant();
+        else
+            v << r.qcjje << r.qcdje << r.jje << r.dje << r.qmjje << r.qmdje;
+        t.rows << v;
+    }
+    return t;
+}
+
+ReportTable AgingReport(const AgingTable& table)
+{
+    ReportTable t;
+    t.columns = {ReportColumn::Text(QStringLiteral("hscode"), QStringLiteral("项目代码"), 120),
+                 ReportColumn::Text(QStringLiteral("hsname"), QStringLiteral("项目名称"), 200),
+                 ReportColumn::Amount(QStringLiteral("balance"), QStringLiteral("余额"), 100, true)};
+    for (const Interval& i : table.intervals)
+        t.columns << ReportColumn::Amount(i.title, i.title, 100, true);
+    t.footerTexts.insert(1, QStringLiteral("合计："));
+    t.rows.reserve(table.rows.size());
+    for (const AgingRow& a : table.rows) {
+        QVariantList v{a.hscode, a.hsname, a.balance};
+        for (double x : a.amounts)
+            v << x;
+        t.rows << v;
+    }
+    return t;
+}
+
 } // namespace HsReports

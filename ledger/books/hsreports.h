@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/reportvalue.h"
 #include "common/session.h"
 
 class Database;
@@ -126,5 +127,20 @@ struct AgingTable {
 // "科目代码不存在" for an account not in the chart.
 AgingTable Aging(Database& db, const AgingFilter& filter);
 QString AgingTitleLine(Database& db, const AgingFilter& filter, const QString& typeText, const QString& itemText);
+
+// ---- the reports as values -----------------------------------------------------------
+
+// Item detail: km, kmcode (the rows' code, which the window leaves out), djdate,
+// pztp, then the six amounts; an opening or closing pair empty where the row shows none.
+enum DetailColumn { DetailKm, DetailKmCode, DetailDate, DetailVoucher, DetailFirstAmount };
+QList<ReportColumn> ItemDetailColumns();
+ReportTable ItemDetailTable(const QList<DetailRow>& rows);
+// Item summary: per type its code (hscode_<type>) and name (hsname_<type>),
+// the account's code and name when shown, the period, the six amounts; the
+// total rows leave the balances empty.
+QList<ReportColumn> ItemSummaryColumns(const TotalFilter& filter);
+ReportTable ItemSummaryTable(const TotalFilter& filter, const QList<TotalRow>& rows);
+// Aging: code, name, balance, one column per interval; the footer sums them.
+ReportTable AgingReport(const AgingTable& table);
 
 } // namespace HsReports

@@ -2,6 +2,9 @@
 
 #include "common/database.h"
 
+#include <QHash>
+#include <functional>
+
 namespace {
 
 const QString kDate = QStringLiteral("yyyy-MM-dd");
@@ -181,3 +184,62 @@ QList<VoucherListRow> VoucherListRows(Database& zt, const VoucherFilter& f, cons
 }
 
 QList<VoucherListRow> VoucherList(Database& zt, const VoucherFilter& f) { return readRows(zt, f, nullptr, nullptr); }
+
+QList<ReportColumn> VoucherListColumns()
+{
+    auto text = [](const char* field, const char* caption, int width) {
+        return ReportColumn::Text(QString::fromLatin1(field), QString::fromUtf8(caption), width);
+    };
+    auto amount = [](const char* field, const char* caption) {
+        return ReportColumn::Amount(QString::fromLatin1(field), QString::fromUtf8(caption), 132);
+    };
+    auto figure = [](const char* field, const char* caption, ColumnKind kind, int width) {
+        return ReportColumn::Number(QString::fromLatin1(field), QString::fromUtf8(caption), kind, width, false);
+    };
+    QList<ReportColumn> cols{text("xmonth", "会计期间", 64),      text("pztp", "凭证字", 60),
+                             text("pzno", "凭证号", 60),          text("djdate", "凭证日期", 84),
+                             text("fj", "附件", 40),              amount("jhjje", "借方合计"),
+                             amount("dhjje", "贷方合计"),         text("djpsn", "制证人", 64),
+                             text("checkpsn", "审核人", 64),      text("regpsn", "过账人", 64),
+                             text("brief", "摘要", 140),          text("kmcode", "科目代码", 80),
+                             text("kmname", "科目名称", 120),     text("fx", "方向", 40),
+                             text("jstp", "结算方式", 80),        text("jsno", "结算号", 80),
+                             amount("jje", "借方金额"),           amount("dje", "贷方金额"),
+                             figure("sl", "数量", ColumnKind::Quantity, 70),
+                             figure("price", "单价", ColumnKind::Price, 70),
+                             figure("wje", "外币", ColumnKind::Amount, 80),
+                             figure("hl", "汇率", ColumnKind::Rate, 60)};
+    return cols;
+}
+
+QVariant VoucherListCell(const VoucherListRow& r, const QString& f)
+{
+    static const QHash<QString, std::function<QVariant(const VoucherListRow&)>> cells{
+        {QStringLiteral("pid"), [](const VoucherListRow& r) { return QVariant(r.pid); }},
+        {QStringLiteral("xh"), [](const VoucherListRow& r) { return QVariant(r.xh); }},
+        {QStringLiteral("xmonth"), [](const VoucherListRow& r) { return QVariant(r.xmonth); }},
+        {QStringLiteral("pztp"), [](const VoucherListRow& r) { return QVariant(r.pztp); }},
+        {QStringLiteral("pzno"), [](const VoucherListRow& r) { return QVariant(r.pzno); }},
+        {QStringLiteral("djdate"), [](const VoucherListRow& r) { return QVariant(r.djdate); }},
+        {QStringLiteral("fj"), [](const VoucherListRow& r) { return QVariant(r.fj); }},
+        {QStringLiteral("jhjje"), [](const VoucherListRow& r) { return QVariant(r.jhjje); }},
+        {QStringLiteral("dhjje"), [](const VoucherListRow& r) { return QVariant(r.dhjje); }},
+        {QStringLiteral("djpsn"), [](const VoucherListRow& r) { return QVariant(r.djpsn); }},
+        {QStringLiteral("checkpsn"), [](const VoucherListRow& r) { return QVariant(r.checkpsn); }},
+        {QStringLiteral("regpsn"), [](const VoucherListRow& r) { return QVariant(r.regpsn); }},
+        {QStringLiteral("brief"), [](const VoucherListRow& r) { return QVariant(r.brief); }},
+        {QStringLiteral("kmcode"), [](const VoucherListRow& r) { return QVariant(r.kmcode); }},
+        {QStringLiteral("kmname"), [](const VoucherListRow& r) { return QVariant(r.kmname); }},
+        {QStringLiteral("fx"), [](const VoucherListRow& r) { return QVariant(r.fx); }},
+        {QStringLiteral("jstp"), [](const VoucherListRow& r) { return QVariant(r.jstp); }},
+        {QStringLiteral("jsno"), [](const VoucherListRow& r) { return QVariant(r.jsno); }},
+        {QStringLiteral("jje"), [](const VoucherListRow& r) { return QVariant(r.jje); }},
+        {QStringLiteral("dje"), [](const VoucherListRow& r) { return QVariant(r.dje); }},
+        {QStringLiteral("sl"), [](const VoucherListRow& r) { return QVariant(r.sl); }},
+        {QStringLiteral("price"), [](const VoucherListRow& r) { return QVariant(r.price); }},
+        {QStringLiteral("wje"), [](const VoucherListRow& r) { return QVariant(r.wje); }},
+        {QStringLiteral("hl"), [](const VoucherListRow& r) { return QVariant(r.hl); }},
+    };
+    const auto it = cells.constFind(f);
+    return it == cells.constEnd() ? QVariant() : (*it)(r);
+}

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "common/reportvalue.h"
 #include "common/session.h"
 
 class Database;
@@ -36,6 +37,14 @@ inline QString VoucherFilterRefusal(const VoucherFilter& f) { return VoucherNumb
 
 // "单位：<company>        会计期：<year>年第<m1>期" and "～第<m2>期" when the periods differ.
 QString VoucherListTitle(const QString& company, int year, int monthFrom, int monthTo);
+
+struct VoucherListRow;
+// The list's columns in the window's order, named by VoucherListRow's fields:
+// the voucher's (xmonth … regpsn), then its line's (brief … hl). Amounts blank
+// at zero; quantities, prices, foreign amounts and rates show 0.00.
+QList<ReportColumn> VoucherListColumns();
+// A row's cell of the named field, as the columns above (and pid, xh) read it.
+QVariant VoucherListCell(const VoucherListRow& row, const QString& field);
 
 // The first and last day of a period as stored in the period table; invalid dates when it has none.
 QPair<QDate, QDate> PeriodDates(Database& zt, int month);

@@ -53,3 +53,18 @@ QString VoucherSumTitle(const QString& company, const QDate& from, const QDate& 
         t += QStringLiteral("～") + to.toString(f);
     return t;
 }
+
+ReportTable VoucherSumTable(const QList<VoucherSumRow>& rows)
+{
+    ReportTable t;
+    t.columns = {ReportColumn::Text(QStringLiteral("kmcode"), QStringLiteral("科目代码"), 100),
+                 ReportColumn::Text(QStringLiteral("kmname"), QStringLiteral("科目名称"), 240),
+                 ReportColumn::Amount(QStringLiteral("jje"), QStringLiteral("借方金额"), 140, true),
+                 ReportColumn::Amount(QStringLiteral("dje"), QStringLiteral("贷方金额"), 140, true)};
+    for (const VoucherSumRow& r : rows)
+        t.rows << QVariantList{r.kmcode, r.kmname, r.jje, r.dje};
+    t.footer = true;
+    t.footerShowsZero = true;
+    t.footerTexts.insert(0, QStringLiteral("合计"));
+    return t;
+}

@@ -26,6 +26,9 @@ struct VoucherSumRow {
 
 // Rows in code order. Throws VelmarError for a number that is not digits.
 QList<VoucherSumRow> VoucherSummary(Database& zt, const AccountCodeLayout& layout, const VoucherSumFilter& f);
+// The summary as a report value: code, name, debit and credit, and a footer
+// "合计" under the code whose sums show 0.00 too (an empty selection balances).
+ReportTable VoucherSumTable(const QList<VoucherSumRow>& rows);
 
 // "单位：<company>        凭证日期：<from>" and "～<to>" when the dates differ.
 QString VoucherSumTitle(const QString& company, const QDate& from, const QDate& to);

@@ -80,58 +80,23 @@ void BookWindow::btnExportClick()
 
 QList<GridColumn> BookColumns(int accountYear, int style, const QStringList& subNames, const QFontMetrics& metrics)
 {
-    const QString year = QString::number(accountYear);
-    const QString money = QStringLiteral("0.00;;#");
-    auto text = [](const QString& title, int width, Qt::Alignment align = Qt::AlignCenter) {
-        GridColumn c = GridColumn::Text(title, width);
-        c.Align = align;
-        return c;
-    };
-    auto number = [&](const QString& title, int width = 100) { return GridColumn::Number(title, width, money); };
-    // Quantities and foreign amounts share their columns; the titles tell which.
-    const bool twoSided = style == Books::QuantityStyle || style == Books::ForeignStyle;
-    const QString qty = style == Books::ForeignStyle ? QStringLiteral("外币金额") : QStringLiteral("数量");
-    const QString price = style == Books::ForeignStyle ? QStringLiteral("汇率") : QStringLiteral("单价");
-    const QString dr = QStringLiteral("借      方|"), cr = QStringLiteral("贷      方|"), bal = QStringLiteral("余      额|");
-    QList<GridColumn> cols{text(year + QStringLiteral("|月"), 32),
-                           text(year + QStringLiteral("|日"), 32),
-                           text(QStringLiteral("凭证|字"), 40),
-                           text(QStringLiteral("凭证|号"), 50),
-                           text(QStringLiteral("摘      要"), 240, Qt::AlignLeft | Qt::AlignVCenter),
-                           text(QStringLiteral("结算方式"), 70),
-                           number(dr + qty, 80),
-                           number(dr + price, 70),
-                           number(twoSided ? dr + QStringLiteral("金额") : QStringLiteral("借方金额")),
-                           number(cr + qty, 80),
-                           number(cr + price, 70),
-                           number(twoSided ? cr + QStringLiteral("金额") : QStringLiteral("贷方金额")),
-                           text(QStringLiteral("方向"), 40),
-                           number(bal + qty, 80),
-                           number(bal + price, 70),
-                           number(twoSided ? bal + QStringLiteral("金额") : QStringLiteral("余  额"))};
+    QList<GridColumn> cols;
+    for (const ReportColumn& c : Books::BookColumns(accountYear, style, {}, subNames))
+        cols << GridColumn::From(c);
     // Wide enough for its name and for an amount of a million: a narrower
     // column would cut the figures short.
     const int amountWidth = metrics.horizontalAdvance(QStringLiteral("-0000000.00")) + 10;
-    for (const QString& name : subNames) {
-        GridColumn c = GridColumn::Number(name, std::max(metrics.horizontalAdvance(name) + 10, amountWidth), QStringLiteral("0.00"));
-        c.Align = Qt::AlignRight | Qt::AlignVCenter;
-        cols << c;
+    for (int i = 0; i < subNames.size(); ++i) {
+        GridColumn& c = cols[BookRowsModel::FirstSub + i];
+        c.Width = std::max(metrics.horizontalAdvance(subNames[i]) + 10, amountWidth);
     }
     return cols;
 }
 
 bool BookColumnShown(int style, int column)
 {
-    switch (column) {
-    case BookRowsModel::Jstp: return style == Books::BankStyle;
-    case BookRowsModel::Jsl:
-    case BookRowsModel::Jprice:
-    case BookRowsModel::Dsl:
-    case BookRowsModel::Dprice:
-    case BookRowsModel::Qmsl:
-    case BookRowsModel::Qmprice: return style == Books::QuantityStyle || style == Books::ForeignStyle;
-    default: return true;
-    }
+    const QList<ReportColumn> cols = Books::BookColumns(0, style, {}, {});
+    return column >= cols.size() || cols[column].visible;
 }
 
 void ShowBookColumns(VGrid* grid, int accountYear, int style, const Books::Book& book)

@@ -18,15 +18,6 @@
 
 namespace {
 
-const QString MoneyFormat = QStringLiteral("0.00;;#");
-
-GridColumn centred(const QString& title, int width)
-{
-    GridColumn c = GridColumn::Text(title, width);
-    c.Align = Qt::AlignCenter;
-    return c;
-}
-
 template <typename Dialog>
 Dialog* kept(QPointer<Dialog>& selection, TdmMain& dm, QWidget* owner)
 {
@@ -67,14 +58,9 @@ TfrmHsDetail::TfrmHsDetail(TdmMain& dm, QWidget* parent) : BookWindow(dm, "TfrmH
     tmp = new HsRowsModel(this);
     tmp->setObjectName(QStringLiteral("tmp"));
     grid->SetupKey = QStringLiteral("HsDetail");
-    grid->setColumns({GridColumn::Text(QStringLiteral("科目名称"), 173), GridColumn::Text(QStringLiteral("凭证日期"), 80),
-                      GridColumn::Text(QStringLiteral("凭证字号"), 80),
-                      GridColumn::Number(QStringLiteral("期初余额|借方"), 90, MoneyFormat),
-                      GridColumn::Number(QStringLiteral("期初余额|贷方"), 90, MoneyFormat),
-                      GridColumn::Number(QStringLiteral("本期发生额|借方"), 90, MoneyFormat),
-                      GridColumn::Number(QStringLiteral("本期发生额|贷方"), 90, MoneyFormat),
-                      GridColumn::Number(QStringLiteral("期末余额|借方"), 90, MoneyFormat),
-                      GridColumn::Number(QStringLiteral("期末余额|贷方"), 90, MoneyFormat)});
+    QList<ReportColumn> columns = HsReports::ItemDetailColumns();
+    columns.removeAt(HsReports::DetailKmCode);
+    grid->setColumns(columns);
     grid->setModel(tmp);
     ApplyColumnSetup(grid->SetupKey, grid);
     connect(grid->view(), &QAbstractItemView::doubleClicked, this, Guard::Slot(this, [this] { btnPzClick(); }));
@@ -89,22 +75,13 @@ TfrmHsDetail::TfrmHsDetail(TdmMain& dm, QWidget* parent) : BookWindow(dm, "TfrmH
 void TfrmHsDetail::RunItemDetail(const HsReports::DetailFilter& filter, const QString& title)
 {
     QList<HsReports::DetailRow> rows = HsReports::ItemDetail(m_dm.conZt, m_dm.session, filter);
-    QList<QVariantList> cells;
+    ReportTable table = HsReports::ItemDetailTable(rows);
+    table.removeColumns({QStringLiteral("kmcode")});
     QList<bool> sums;
-    cells.reserve(rows.size());
-    for (const HsReports::DetailRow& r : rows) {
-        const bool opening = r.showsOpening(), closing = r.showsClosing();
-        cells << QVariantList{r.km,
-                              r.djdate,
-                              r.pztp,
-                              opening ? QVariant(r.qcjje) : QVariant(),
-                              opening ? QVariant(r.qcdje) : QVariant(),
-                              r.jje,
-                              r.dje,
-                              closing ? QVariant(r.qmjje) : QVariant(),
-                              closing ? QVariant(r.qmdje) : QVariant()};
+    sums.reserve(rows.size());
+    for (const HsReports::DetailRow& r : rows)
         sums << (r.kind != HsReports::DetailRow::Line);
-    }
+    QList<QVariantList> cells = std::move(table.rows);
     lblTitle->setText(title);
     m_rows = std::move(rows);
     tmp->setColumnCount(grid->columnCount());
@@ -143,33 +120,18 @@ TfrmHsTotal::TfrmHsTotal(TdmMain& dm, QWidget* parent) : BookWindow(dm, "TfrmHsT
 void TfrmHsTotal::RunItemSummary(const HsReports::TotalFilter& filter, const QString& title)
 {
     QList<HsReports::TotalRow> rows = HsReports::ItemSummary(m_dm.conZt, m_dm.session, filter);
-    QList<GridColumn> columns;
-    for (const QString& name : filter.TypeNames)
-        columns << centred(name, 160);
-    if (filter.ShowAccount)
-        columns << centred(QStringLiteral("科目名称"), 230);
-    columns << centred(QStringLiteral("会计期间"), 80);
-    for (const char* t : {"期初余额|借方", "期初余额|贷方", "本期发生额|借方", "本期发生额|贷方", "期末余额|借方", "期末余额|贷方"})
-        columns << GridColumn::Number(QString::fromUtf8(t), 80, MoneyFormat);
-
-    QList<QVariantList> cells;
+    ReportTable table = HsReports::ItemSummaryTable(filter, rows);
+    // The window names the items and the account; their codes are the command line's.
+    QStringList codes{QStringLiteral("kmcode")};
+    for (const QString& t : filter.TypeCodes)
+        codes << QStringLiteral("hscode_") + t;
+    table.removeColumns(codes);
     QList<bool> sums;
-    cells.reserve(rows.size());
-    const qsizetype types = filter.TypeCodes.size();
-    for (const HsReports::TotalRow& r : rows) {
-        QVariantList c;
-        for (qsizetype i = 0; i < types; ++i)
-            c << r.names.value(i);
-        if (filter.ShowAccount)
-            c << r.kmname;
-        c << r.xmonth;
-        if (r.total)
-            c << QVariant() << QVariant() << r.jje << r.dje << QVariant() << QVariant();
-        else
-            c << r.qcjje << r.qcdje << r.jje << r.dje << r.qmjje << r.qmdje;
-        cells << c;
+    sums.reserve(rows.size());
+    for (const HsReports::TotalRow& r : rows)
         sums << r.total;
-    }
+    const QList<ReportColumn> columns = table.columns;
+    QList<QVariantList> cells = std::move(table.rows);
     lblTitle->setText(title);
     grid->setColumns(columns);
     tmp->setColumnCount(int(columns.size()));
@@ -194,23 +156,13 @@ TfrmZlRep::TfrmZlRep(TdmMain& dm, QWidget* parent) : BookWindow(dm, "TfrmZlRep",
 
 void TfrmZlRep::ShowAging(const HsReports::AgingTable& table)
 {
-    QList<GridColumn> columns{GridColumn::Text(QStringLiteral("项目代码"), 120), GridColumn::Text(QStringLiteral("项目名称"), 200),
-                              GridColumn::Number(QStringLiteral("余额"), 100, MoneyFormat, true)};
-    for (const HsReports::Interval& i : table.intervals)
-        columns << GridColumn::Number(i.title, 100, MoneyFormat, true);
-    QList<QVariantList> cells;
-    cells.reserve(table.rows.size());
-    for (const HsReports::AgingRow& r : table.rows) {
-        QVariantList c{r.hscode, r.hsname, r.balance};
-        for (double a : r.amounts)
-            c << a;
-        cells << c;
-    }
-    grid->setColumns(columns);
-    grid->setFooterText(1, QStringLiteral("合计："));
+    ReportTable report = HsReports::AgingReport(table);
+    grid->setColumns(report.columns);
+    for (auto it = report.footerTexts.cbegin(); it != report.footerTexts.cend(); ++it)
+        grid->setFooterText(it.key(), it.value());
     GridModel* model = grid->rowsModel();
-    model->setColumnCount(int(columns.size()));
-    model->setRows(std::move(cells));
+    model->setColumnCount(int(report.columns.size()));
+    model->setRows(std::move(report.rows));
 }
 
 void TfrmZlRep::RunAging(const HsReports::AgingFilter& filter, const QString& title)

@@ -19,17 +19,11 @@ TfrmKmyeRep::TfrmKmyeRep(TdmMain& dm, QWidget* parent) : BookWindow(dm, "TfrmKmy
     });
     tmp = new BalanceRowsModel(this);
     tmp->setObjectName(QStringLiteral("tmp"));
-    const QString f = QStringLiteral("0.00;;#");
     grid->SetupKey = QStringLiteral("RepKmye");
-    grid->setColumns({GridColumn::Text(QStringLiteral("科目代码"), 160), GridColumn::Text(QStringLiteral("科目名称"), 277),
-                      GridColumn::Number(QStringLiteral("期初余额|借方"), 80, f),
-                      GridColumn::Number(QStringLiteral("期初余额|贷方"), 80, f),
-                      GridColumn::Number(QStringLiteral("本期发生额|借方"), 80, f),
-                      GridColumn::Number(QStringLiteral("本期发生额|贷方"), 80, f),
-                      GridColumn::Number(QStringLiteral("本年累计发生额|借方"), 80, f),
-                      GridColumn::Number(QStringLiteral("本年累计发生额|贷方"), 80, f),
-                      GridColumn::Number(QStringLiteral("期末余额|借方"), 80, f),
-                      GridColumn::Number(QStringLiteral("期末余额|贷方"), 80, f)});
+    // The account's own direction is the command line's; the window tells it by the side the figure stands on.
+    QList<ReportColumn> columns = Books::BalanceColumns();
+    columns.removeAt(Books::BalanceFx);
+    grid->setColumns(columns);
     grid->setModel(tmp);
     grid->view()->horizontalHeader()->setSectionResizeMode(BalanceRowsModel::KmName, QHeaderView::Stretch);
     ApplyColumnSetup(grid->SetupKey, grid);

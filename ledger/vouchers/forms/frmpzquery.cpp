@@ -167,32 +167,10 @@ private:
 
 QList<GridColumn> listColumns()
 {
-    // Quantities and rates keep their sign; zero shows as 0.00.
-    const QString figure = QStringLiteral("0.00;-0.00");
-    return {
-        GridColumn::Text(QStringLiteral("会计期间"), 64),
-        GridColumn::Text(QStringLiteral("凭证字"), 60),
-        GridColumn::Text(QStringLiteral("凭证号"), 60),
-        GridColumn::Text(QStringLiteral("凭证日期"), 84),
-        GridColumn::Text(QStringLiteral("附件"), 40),
-        GridColumn::Money(QStringLiteral("借方合计"), 132, false),
-        GridColumn::Money(QStringLiteral("贷方合计"), 132, false),
-        GridColumn::Text(QStringLiteral("制证人"), 64),
-        GridColumn::Text(QStringLiteral("审核人"), 64),
-        GridColumn::Text(QStringLiteral("过账人"), 64),
-        GridColumn::Text(QStringLiteral("摘要"), 140),
-        GridColumn::Text(QStringLiteral("科目代码"), 80),
-        GridColumn::Text(QStringLiteral("科目名称"), 120),
-        GridColumn::Text(QStringLiteral("方向"), 40),
-        GridColumn::Text(QStringLiteral("结算方式"), 80),
-        GridColumn::Text(QStringLiteral("结算号"), 80),
-        GridColumn::Money(QStringLiteral("借方金额"), 132, false),
-        GridColumn::Money(QStringLiteral("贷方金额"), 132, false),
-        GridColumn::Number(QStringLiteral("数量"), 70, figure),
-        GridColumn::Number(QStringLiteral("单价"), 70, figure),
-        GridColumn::Number(QStringLiteral("外币"), 80, figure),
-        GridColumn::Number(QStringLiteral("汇率"), 60, figure),
-    };
+    QList<GridColumn> cols;
+    for (const ReportColumn& c : VoucherListColumns())
+        cols << GridColumn::From(c);
+    return cols;
 }
 
 const QString kSetupKey = QStringLiteral("PzQuery");

@@ -37,8 +37,7 @@ TfrmPzSum::TfrmPzSum(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(
 
     grid = new VGrid(this);
     grid->setObjectName(QStringLiteral("grid"));
-    grid->setColumns({GridColumn::Text(QStringLiteral("科目代码"), 100), GridColumn::Text(QStringLiteral("科目名称"), 240),
-                      GridColumn::Money(QStringLiteral("借方金额"), 140), GridColumn::Money(QStringLiteral("贷方金额"), 140)});
+    grid->setColumns(VoucherSumTable({}).columns);
     grid->rowsModel();
     grid->setFooterVisible(true);
 
@@ -63,7 +62,7 @@ void TfrmPzSum::OpenSummary(const VoucherSumFilter& filter)
     grid->setFooterText(KmName, QStringLiteral("合计："));
     // The totals show 0.00 too: an empty selection balances.
     for (int c : {Jje, Dje})
-        grid->setFooterText(c, FormatFloat(QStringLiteral("0.00"), grid->footerSum(c)));
+        grid->setFooterText(c, FormatAmount(grid->footerSum(c), false));
 }
 
 void TfrmPzSum::OpenFromSelection(const TfrmPzSumSel& sel)
