@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -16,8 +17,9 @@ double roundTo(double v, int decimals)
     const double scale = std::pow(10.0, decimals);
     const double x = std::fabs(v) * scale;
     double whole = std::floor(x);
-    // A millionth of the last place, or what the magnitude itself blurs.
-    const double slack = std::max(1e-6, x * 8 * DBL_EPSILON);
+    // A millionth of the last place, or what the magnitude itself blurs, but
+    // never so much that a figure well below the half would go up.
+    const double slack = std::clamp(x * 8 * DBL_EPSILON, 1e-6, 1e-3);
     if (x - whole >= 0.5 - slack)
         whole += 1;
     if (whole == 0)
@@ -211,13 +213,19 @@ bool ReportTable::hasTwoLevelTitles() const
 
 double ReportTable::footerSum(int c) const
 {
+    const ColumnKind kind = columns.value(c).kind;
     double total = 0;
     for (const QVariantList& row : rows) {
-        double d = 0;
-        if (CellNumber(columns.value(c), row.value(c), d))
+        const QVariant& v = row.value(c);
+        if (isBlank(v))
+            continue;
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (ok && !std::isnan(d))
             total += d;
     }
-    return RoundMoney(total);
+    // Added as held, not as shown; a sum of amounts is an amount, to the cent.
+    return kind == ColumnKind::Amount ? RoundMoney(total) : total;
 }
 
 QString ReportTable::footerText(int c) const

@@ -612,10 +612,10 @@ double VGrid::footerSum(int c) const
             for (int r = 0; r < rows; ++r) {
                 const QVariant v = m_model->data(m_model->index(r, col), Qt::EditRole);
                 double d = 0;
-                if (column.Typed() ? CellNumber(column.Kind, v, d) : numberOf(v, d))
+                if (numberOf(v, d) && !std::isnan(d))
                     total += d;
             }
-            // Amounts are added as they show, and their sum is one too.
+            // A sum of amounts is an amount: to the cent, as it is shown and exported.
             m_sums[col] = column.Kind == ColumnKind::Amount ? RoundMoney(total) : total;
         }
         m_sumsDirty = false;

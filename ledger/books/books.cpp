@@ -358,27 +358,24 @@ QHash<QString, QString> codeNames(Database& db, const QString& table)
 
 } // namespace
 
-Book DetailLedger(Database& db, const SessionContext& session, const BookChoice& choice)
+DetailLedgerInput ReadDetailLedger(Database& db, const SessionContext& session, const BookChoice& choice)
 {
-    Book book = emptyBook(db, choice.AccountCode);
+    DetailLedgerInput in;
+    in.fromPeriod = choice.FromPeriod;
+    Book& book = in.book;
+    book = emptyBook(db, choice.AccountCode);
     book.style = qBound(0, choice.BookStyle, int(BookStyleNames.size()) - 1);
-    const QString& fx = book.fx;
     const int year = session.AccountYear;
     const AccountCodeLayout& layout = session.CodeLayout;
-
-    // Quantities show in the quantity style of a quantity account, foreign
-    // amounts in the foreign style of a foreign-currency account; elsewhere
-    // those columns stay empty.
     const bool quantities = book.style == QuantityStyle && book.isqty;
     const bool foreign = book.style == ForeignStyle && book.isfc;
 
     // Multi-column style: one column per direct sub-account. An account at the
     // last level has none.
-    int subLength = 0;
     if (book.style == MultiColumnStyle) {
         const int level = layout.AccountLevel(choice.AccountCode);
         if (level > 0 && level < layout.LevelCount) {
-            subLength = layout.CumulativeLength[level + 1];
+            const int subLength = layout.CumulativeLength[level + 1];
             Query q = db.exec(QStringLiteral("select kmcode,kmname from zz_kmzd where kmcode like ?")
                                   + Database::likeEscapeClause() + QStringLiteral(" and length(kmcode)=? order by kmcode"),
                               {Database::likePrefix(choice.AccountCode), subLength});
@@ -390,41 +387,27 @@ Book DetailLedger(Database& db, const SessionContext& session, const BookChoice&
             }
         }
     }
-    QHash<QString, int> subIndex;
-    for (int i = 0; i < book.subCodes.size(); ++i)
-        subIndex.insert(book.subCodes[i], i);
-    const qsizetype subCount = book.subCodes.size();
 
-    Accumulator yearAcc, periodAcc;
-    yearAcc.sub.fill(0, subCount);
-    periodAcc.sub.fill(0, subCount);
-
-    // Brought forward.
     const Forward fwd = readForward(db, year, choice.FromPeriod, choice.AccountCode);
-    yearAcc.qje = net(fx, fwd.jje, fwd.dje);
-    // The foreign balance comes from the posted foreign amounts, not from quantities.
-    if (quantities)
-        yearAcc.qsl = net(fx, fwd.jsl, fwd.dsl);
-    else if (foreign)
-        yearAcc.qsl = net(fx, fwd.jwje, fwd.dwje);
-    if (subCount > 0) {
+    in.jje = fwd.jje;
+    in.dje = fwd.dje;
+    in.jsl = fwd.jsl;
+    in.dsl = fwd.dsl;
+    in.jwje = fwd.jwje;
+    in.dwje = fwd.dwje;
+    in.subForward.fill({0.0, 0.0}, book.subCodes.size());
+    if (!book.subCodes.isEmpty()) {
+        QHash<QString, int> subIndex;
+        for (int i = 0; i < book.subCodes.size(); ++i)
+            subIndex.insert(book.subCodes[i], i);
         QVariantList params{year, choice.FromPeriod};
-        const QString in = inList(book.subCodes, params);
+        const QString in_ = inList(book.subCodes, params);
         Query q = db.exec(QStringLiteral("select kmcode,sum(jje),sum(dje) from zz_kmye where xyear=? and xmonth<? and kmcode in ")
-                              + in + QStringLiteral(" group by kmcode"),
+                              + in_ + QStringLiteral(" group by kmcode"),
                           params);
         while (q.next())
-            yearAcc.sub[subIndex.value(q.str(0))] = net(fx, q.d(1), q.d(2));
+            in.subForward[subIndex.value(q.str(0))] = {q.d(1), q.d(2)};
     }
-    BookRow bf;
-    bf.kind = BookRow::BroughtForward;
-    bf.brief = broughtForwardText(choice.FromPeriod);
-    bf.qmje = yearAcc.qje;
-    bf.qmsl = yearAcc.qsl;
-    bf.qmprice = ratio(bf.qmje, bf.qmsl);
-    bf.fx = IsZeroAmount(bf.qmje) && IsZeroAmount(bf.qmsl) ? QStringLiteral("平") : ownDirection(fx);
-    bf.f = yearAcc.sub;
-    book.rows << bf;
 
     // The lines, in one statement (driven from the account index as above).
     // Type and settlement names come from their small tables read once, not
@@ -488,8 +471,67 @@ Book DetailLedger(Database& db, const SessionContext& session, const BookChoice&
     }
     // Every key ends in the unique (pid, xh): the order is total, no stable sort needed.
     std::sort(lines.begin(), lines.end(), lineBefore);
+    in.lines.reserve(qsizetype(lines.size()));
+    for (LineRecord& l : lines) {
+        DetailLine d;
+        d.pid = l.pid;
+        d.xmonth = l.xmonth;
+        d.xday = l.xday;
+        d.pztp = std::move(l.pztp);
+        d.pzno = std::move(l.pzno);
+        d.kmcode = std::move(l.kmcode);
+        d.brief = std::move(l.brief);
+        d.jstp = std::move(l.jstp);
+        d.jje = l.jje;
+        d.dje = l.dje;
+        d.qty = l.qty;
+        d.price = l.price;
+        in.lines.append(std::move(d));
+    }
+    return in;
+}
 
-    book.rows.reserve(book.rows.size() + qsizetype(lines.size()) + 2 * 12);
+Book FoldDetailLedger(DetailLedgerInput in)
+{
+    Book book = std::move(in.book);
+    const QString fx = book.fx;
+    // Quantities show in the quantity style of a quantity account, foreign
+    // amounts in the foreign style of a foreign-currency account; elsewhere
+    // those columns stay empty.
+    const bool quantities = book.style == QuantityStyle && book.isqty;
+    const bool foreign = book.style == ForeignStyle && book.isfc;
+
+    QHash<QString, int> subIndex;
+    for (int i = 0; i < book.subCodes.size(); ++i)
+        subIndex.insert(book.subCodes[i], i);
+    const qsizetype subCount = book.subCodes.size();
+    // The sub-accounts are one level below the account: their codes share a length.
+    const qsizetype subLength = subCount > 0 ? book.subCodes.first().size() : 0;
+
+    Accumulator yearAcc, periodAcc;
+    yearAcc.sub.fill(0, subCount);
+    periodAcc.sub.fill(0, subCount);
+
+    // Brought forward.
+    yearAcc.qje = net(fx, in.jje, in.dje);
+    // The foreign balance comes from the posted foreign amounts, not from quantities.
+    if (quantities)
+        yearAcc.qsl = net(fx, in.jsl, in.dsl);
+    else if (foreign)
+        yearAcc.qsl = net(fx, in.jwje, in.dwje);
+    for (qsizetype i = 0; i < subCount && i < in.subForward.size(); ++i)
+        yearAcc.sub[i] = net(fx, in.subForward[i].first, in.subForward[i].second);
+    BookRow bf;
+    bf.kind = BookRow::BroughtForward;
+    bf.brief = broughtForwardText(in.fromPeriod);
+    bf.qmje = yearAcc.qje;
+    bf.qmsl = yearAcc.qsl;
+    bf.qmprice = ratio(bf.qmje, bf.qmsl);
+    bf.fx = IsZeroAmount(bf.qmje) && IsZeroAmount(bf.qmsl) ? QStringLiteral("平") : ownDirection(fx);
+    bf.f = yearAcc.sub;
+    book.rows << bf;
+
+    book.rows.reserve(book.rows.size() + in.lines.size() + 2 * 12);
     auto closePeriod = [&] {
         book.rows << totalRow(BookRow::PeriodTotal, periodAcc, fx) << totalRow(BookRow::YearTotal, yearAcc, fx);
         periodAcc = Accumulator();
@@ -497,7 +539,7 @@ Book DetailLedger(Database& db, const SessionContext& session, const BookChoice&
     };
     int month = -1;
     // The lines are not needed after this: their texts move into the rows.
-    for (LineRecord& l : lines) {
+    for (DetailLine& l : in.lines) {
         if (month != -1 && l.xmonth != month)
             closePeriod();
         month = l.xmonth;
@@ -545,6 +587,11 @@ Book DetailLedger(Database& db, const SessionContext& session, const BookChoice&
     if (month != -1)
         closePeriod();
     return book;
+}
+
+Book DetailLedger(Database& db, const SessionContext& session, const BookChoice& choice)
+{
+    return FoldDetailLedger(ReadDetailLedger(db, session, choice));
 }
 
 // ---- account balance report --------------------------------------------------------

@@ -72,6 +72,33 @@ Book GeneralLedger(Database& db, const SessionContext& session, const BookChoice
 // order, and after each period its "本期合计" and "本年累计".
 Book DetailLedger(Database& db, const SessionContext& session, const BookChoice& choice);
 
+// One voucher line of a detail ledger as it is read: type and settlement
+// method already by name.
+struct DetailLine {
+    qint64 pid = 0;
+    int xmonth = 0, xday = 0;
+    QString pztp, pzno, kmcode, brief, jstp;
+    double jje = 0, dje = 0;
+    // Quantity and unit price, or foreign amount and rate, as the style reads them.
+    double qty = 0, price = 0;
+};
+
+// What the detail ledger reads from the books: the account (its names, style
+// and sub-accounts, no rows yet), the sums posted before the first period,
+// and the lines in book order.
+struct DetailLedgerInput {
+    Book book;
+    int fromPeriod = 1;
+    double jje = 0, dje = 0, jsl = 0, dsl = 0, jwje = 0, dwje = 0;
+    // Multi-column style: (debit, credit) before the first period, one per sub-account.
+    QList<QPair<double, double>> subForward;
+    QList<DetailLine> lines;
+};
+DetailLedgerInput ReadDetailLedger(Database& db, const SessionContext& session, const BookChoice& choice);
+// The rows from what was read, touching no database: brought forward, the
+// lines with their running balance, and each period's totals.
+Book FoldDetailLedger(DetailLedgerInput input);
+
 // The chart's codes a book of the account reads: the account and every
 // account of the chart below it under the code layout.
 QStringList BookAccountCodes(Database& db, const AccountCodeLayout& layout, const QString& kmcode);

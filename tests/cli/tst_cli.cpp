@@ -3,7 +3,12 @@
 
 #include "common/config.h"
 #include "common/database.h"
+#include "common/widgets/gridexport.h"
+#include "common/widgets/vgrid.h"
 #include "ledger/books/books.h"
+#include "ledger/books/forms/bookmodels.h"
+#include "ledger/books/forms/bookwindow.h"
+#include "ledger/customreports/workbook.h"
 #include "ledger/customreports/workbookfiles.h"
 #include "ledger/shell/login.h"
 #include "tests/support/testsupport.h"
@@ -34,6 +39,8 @@ private slots:
     void backupAndRestore();
     void workbookAndPdf();
     void transferAndCsvText();
+    void windowAndCommandLineAgree_data() { TestEnv::addEngineRows(); }
+    void windowAndCommandLineAgree();
 };
 
 namespace {
@@ -129,6 +136,8 @@ void writeFile(const QString& path, const QString& text)
 }
 
 QString cents(double v) { return QString::number(v, 'f', 2).replace(QStringLiteral("-0.00"), QStringLiteral("0.00")); }
+// An amount as the report's window shows it: blank for zero.
+QString shown(double v) { return cents(v) == QLatin1String("0.00") ? QString() : cents(v); }
 
 } // namespace
 
@@ -152,8 +161,8 @@ void TstCli::balanceMatchesCore()
     QCOMPARE(rows.size() - 1, expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         const Books::BalanceRow& e = expected[i];
-        const QStringList want{e.kmcode, e.kmname, e.fx, cents(e.qcjje), cents(e.qcdje), cents(e.jje), cents(e.dje),
-                               cents(e.njje), cents(e.ndje), cents(e.qmjje), cents(e.qmdje)};
+        const QStringList want{e.kmcode, e.kmname, e.fx, shown(e.qcjje), shown(e.qcdje), shown(e.jje), shown(e.dje),
+                               shown(e.njje), shown(e.ndje), shown(e.qmjje), shown(e.qmdje)};
         QCOMPARE(rows[i + 1], want);
     }
     // The demonstration's cash account, as the window shows it.
@@ -195,7 +204,7 @@ void TstCli::booksAndListsRun()
     const QList<QStringList> rows = csvRows(g.out);
     QCOMPARE(rows.first().join(','), QStringLiteral("xmonth,xday,pztp,pzno,brief,jje,dje,fx,qmje"));
     QCOMPARE(rows.size() - 1, book.rows.size());
-    QCOMPARE(rows.last()[8], cents(book.rows.last().qmje));
+    QCOMPARE(rows.last()[8], shown(book.rows.last().qmje));
 
     // Each report runs and names its fields; an unknown account is the core's refusal.
     const QList<QPair<QStringList, QString>> cases = {
@@ -644,5 +653,66 @@ void TstCli::transferAndCsvText()
     QVERIFY2(r.err.contains(QStringLiteral("kvt005")), qPrintable(r.err));
 }
 
-QTEST_GUILESS_MAIN(TstCli)
+// The same book rendered by the detail ledger window's pieces (its model and
+// columns on the shared grid) and by the command line: the .xlsx files hold the
+// same cells, and the grid and the csv the same text for every figure.
+void TstCli::windowAndCommandLineAgree()
+{
+    QFETCH(QString, engine);
+    CliHome h(engine);
+    LoginResult s = h.login();
+    // Sub-account columns (zeros shown) and quantities (two places, as the window shows them).
+    const QList<QPair<QString, int>> books{{QStringLiteral("1002"), Books::MultiColumnStyle},
+                                           {QStringLiteral("1405"), Books::QuantityStyle}};
+    for (const auto& [account, style] : books) {
+        Books::BookChoice c;
+        c.AccountCode = account;
+        c.FromPeriod = 1;
+        c.ToPeriod = 3;
+        c.BookStyle = style;
+        BookRowsModel model;
+        model.setBook(Books::DetailLedger(s.zt, s.session, c));
+        VGrid grid;
+        grid.setModel(&model);
+        ShowBookColumns(&grid, s.session.AccountYear, style, model.book());
+        model.fetchAll();
+        QVERIFY(grid.rowCount() > 3);
+        const QString windowFile = h.f.home() + "/window-" + account + ".xlsx";
+        WriteGridXlsx(&grid, windowFile);
+
+        const QString cliFile = h.f.home() + "/cli-" + account + ".xlsx";
+        const QStringList args{"report", "detail", "--account", account, "--style", QString::number(style), "--from", "1", "--to", "3"};
+        const Run x = h.run(args + QStringList{"--format", "xlsx", "-o", cliFile});
+        QVERIFY2(x.code == 0, qPrintable(x.err));
+
+        const Reports::Workbook fromWindow = Reports::ReadWorkbook(windowFile);
+        const Reports::Workbook fromCli = Reports::ReadWorkbook(cliFile);
+        const QMap<Reports::CellPos, Reports::Cell>& w = fromWindow.sheet(0).cells;
+        const QMap<Reports::CellPos, Reports::Cell>& l = fromCli.sheet(0).cells;
+        QCOMPARE(l.keys(), w.keys());
+        int numbers = 0;
+        for (auto it = w.cbegin(); it != w.cend(); ++it) {
+            const Reports::Cell& a = it.value();
+            const Reports::Cell& b = l.value(it.key());
+            const QString where = account + QStringLiteral(" r%1c%2").arg(it.key().row).arg(it.key().col);
+            QVERIFY2(a.kind == b.kind && a.text == b.text && a.number == b.number, qPrintable(where));
+            numbers += a.kind == Reports::Cell::Number;
+        }
+        QVERIFY(numbers > 10);
+
+        // The csv's rows are the grid's text, column for column.
+        const QList<QStringList> csv = csvRows(h.run(args + QStringList{"--format", "csv"}).out);
+        const QList<int> shownColumns = grid.visibleColumns();
+        QCOMPARE(csv.size() - 1, grid.rowCount());
+        for (int r = 0; r < grid.rowCount(); ++r) {
+            QStringList drawn;
+            for (int col : shownColumns)
+                drawn << grid.displayText(r, col);
+            QCOMPARE(csv[r + 1], drawn);
+        }
+    }
+}
+
+// A grid is drawn by the test, hence a widget application.
+QTEST_MAIN(TstCli)
 #include "tst_cli.moc"

@@ -27,6 +27,9 @@ private slots:
     void lookupsAndTitles_data() { TestEnv::addEngineRows(); }
     void lookupsAndTitles();
     void direction();
+    void detailFold_data();
+    void detailFold();
+    void detailFoldSubAccountsAndQuantities();
 };
 
 namespace {
@@ -337,6 +340,136 @@ void TstBooks::direction()
     QCOMPARE(Books::BalanceDirection("J", -5), QString("借"));
     QCOMPARE(Books::BalanceDirection("D", -5), QString("贷"));
     QCOMPARE(Books::BalanceDirection("", 5), QString("贷"));
+}
+
+// ---- the detail ledger's fold, fed rows directly ------------------------------------
+
+namespace {
+
+// "month|day|debit|credit" lines of voucher 记-<n>, brief "L<n>".
+QList<Books::DetailLine> lines(const QStringList& specs)
+{
+    QList<Books::DetailLine> out;
+    for (const QString& s : specs) {
+        const QStringList p = s.split('|');
+        Books::DetailLine l;
+        l.pid = out.size() + 1;
+        l.xmonth = p[0].toInt();
+        l.xday = p[1].toInt();
+        l.pztp = QStringLiteral("记");
+        l.pzno = QString::number(l.pid);
+        l.brief = QStringLiteral("L") + l.pzno;
+        l.kmcode = QStringLiteral("1122");
+        l.jje = p[2].toDouble();
+        l.dje = p[3].toDouble();
+        out << l;
+    }
+    return out;
+}
+
+} // namespace
+
+void TstBooks::detailFold_data()
+{
+    QTest::addColumn<QString>("fx");
+    QTest::addColumn<int>("fromPeriod");
+    QTest::addColumn<double>("forwardDebit");
+    QTest::addColumn<double>("forwardCredit");
+    QTest::addColumn<QStringList>("lineSpecs");
+    QTest::addColumn<QStringList>("rows");
+    // A period's total nets that period alone; the year's carries the balance.
+    QTest::newRow("debit account over two periods")
+        << "J" << 1 << 500.0 << 200.0 << QStringList{"1|5|100|0", "1|9|0|50", "2|3|10|0"}
+        << QStringList{"||||上年结转......|0.00|0.00|借|300.00", "1|5|记|1|L1|100.00|0.00|借|0.00",
+                       "1|9|记|2|L2|0.00|50.00|借|0.00",      "||||本期合计|100.00|50.00|借|50.00",
+                       "||||本年累计|100.00|50.00|借|350.00",   "2|3|记|3|L3|10.00|0.00|借|0.00",
+                       "||||本期合计|10.00|0.00|借|10.00",      "||||本年累计|110.00|50.00|借|360.00"};
+    // A credit account's balance grows with credits; one that comes to nothing is 平.
+    QTest::newRow("credit account comes to nothing")
+        << "D" << 3 << 0.0 << 80.0 << QStringList{"3|1|80|0"}
+        << QStringList{"||||上期结转......|0.00|0.00|贷|80.00", "3|1|记|1|L1|80.00|0.00|贷|0.00",
+                       "||||本期合计|80.00|0.00|贷|-80.00", "||||本年累计|80.00|0.00|平|0.00"};
+    QTest::newRow("nothing at all") << "J" << 1 << 0.0 << 0.0 << QStringList{}
+                                    << QStringList{"||||上年结转......|0.00|0.00|平|0.00"};
+}
+
+void TstBooks::detailFold()
+{
+    QFETCH(QString, fx);
+    QFETCH(int, fromPeriod);
+    QFETCH(double, forwardDebit);
+    QFETCH(double, forwardCredit);
+    QFETCH(QStringList, lineSpecs);
+    QFETCH(QStringList, rows);
+    Books::DetailLedgerInput in;
+    in.book.kmcode = QStringLiteral("1122");
+    in.book.fx = fx;
+    in.fromPeriod = fromPeriod;
+    in.jje = forwardDebit;
+    in.dje = forwardCredit;
+    in.lines = lines(lineSpecs);
+    const Books::Book book = Books::FoldDetailLedger(in);
+    QCOMPARE(show(book.rows), rows);
+    for (const BookRow& r : book.rows)
+        QCOMPARE(r.pid != 0, r.kind == BookRow::Line);
+}
+
+void TstBooks::detailFoldSubAccountsAndQuantities()
+{
+    // Multi-column: a line on a sub-account fills its column; one on the
+    // account itself fills none and still moves the balance.
+    Books::DetailLedgerInput in;
+    in.book.kmcode = QStringLiteral("1002");
+    in.book.fx = QStringLiteral("J");
+    in.book.style = Books::MultiColumnStyle;
+    in.book.subCodes = {QStringLiteral("100201"), QStringLiteral("100202")};
+    in.book.subNames = {QStringLiteral("工行"), QStringLiteral("建行")};
+    in.subForward = {{100, 0}, {0, 30}};
+    in.jje = 100;
+    in.dje = 30;
+    in.lines = lines({"1|2|40|0", "1|3|0|15", "1|4|5|0"});
+    in.lines[1].kmcode = QStringLiteral("100202");
+    in.lines[0].kmcode = QStringLiteral("10020101");
+    in.lines[2].kmcode = QStringLiteral("1002");
+    Books::Book book = Books::FoldDetailLedger(in);
+    QCOMPARE(book.rows.size(), 1 + 3 + 2);
+    QCOMPARE(book.rows[0].f, (QList<double>{100, -30}));
+    QCOMPARE(book.rows[1].f[0], 40.0);
+    QVERIFY(!Books::HasValue(book.rows[1].f[1]));
+    QCOMPARE(book.rows[2].f[1], -15.0);
+    QVERIFY(!Books::HasValue(book.rows[3].f[0]) && !Books::HasValue(book.rows[3].f[1]));
+    QCOMPARE(book.rows[4].f, (QList<double>{40, -15}));  // 本期合计
+    QCOMPARE(book.rows[5].f, (QList<double>{140, -45})); // 本年累计
+    QCOMPARE(book.rows[5].qmje, 100.0);
+
+    // Quantity style of a quantity account: the quantity goes to the side the
+    // amount stands on, the balance's quantity and price follow.
+    Books::DetailLedgerInput q;
+    q.book.kmcode = QStringLiteral("1405");
+    q.book.fx = QStringLiteral("J");
+    q.book.isqty = true;
+    q.book.style = Books::QuantityStyle;
+    q.jje = 200;
+    q.jsl = 20;
+    q.lines = lines({"1|2|50|0", "1|8|0|100"});
+    q.lines[0].qty = 5;
+    q.lines[0].price = 10;
+    q.lines[1].qty = 10;
+    q.lines[1].price = 10;
+    book = Books::FoldDetailLedger(q);
+    QCOMPARE(book.rows[0].qmsl, 20.0);
+    QCOMPARE(book.rows[0].qmprice, 10.0);
+    QCOMPARE(book.rows[1].jsl, 5.0);
+    QCOMPARE(book.rows[1].dsl, 0.0);
+    QCOMPARE(book.rows[2].dsl, 10.0);
+    const BookRow& year = book.rows.last();
+    QCOMPARE(year.kind, BookRow::YearTotal);
+    QCOMPARE(year.qmsl, 15.0);
+    QCOMPARE(year.qmje, 150.0);
+    QCOMPARE(year.qmprice, 10.0);
+    // The same lines in the amount style leave the quantities out.
+    q.book.style = Books::PlainStyle;
+    QCOMPARE(Books::FoldDetailLedger(q).rows.last().qmsl, 0.0);
 }
 
 QTEST_GUILESS_MAIN(TstBooks)
