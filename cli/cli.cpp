@@ -8,7 +8,7 @@
 
 #include "common/activitylog.h"
 #include "common/config.h"
-#include "common/passwords.h"
+#include "common/signon.h"
 #include "ledger/shell/login.h"
 #include "ledger/shell/permissions.h"
 #include "sysadmin/permissions.h"
@@ -115,16 +115,11 @@ void Context::findOperator()
 {
     if (m_options.user.isEmpty())
         throw UsageError(QStringLiteral("请用 --user 指定操作员"));
-    // The operator by name as a script writes it; a number is taken too, as the login list shows both.
-    Query q = sys.exec(QStringLiteral("select operno, opername from operator where opername=? order by operno"),
-                       {m_options.user});
-    if (!q.next()) {
-        q = sys.exec(QStringLiteral("select operno, opername from operator where operno=?"), {m_options.user});
-        if (!q.next())
-            throw VelmarError(QStringLiteral("操作员不存在：") + m_options.user);
-    }
-    operatorNo = q.str(0);
-    operatorName = q.str(1);
+    const std::optional<OperatorEntry> op = FindOperator(sys, m_options.user);
+    if (!op)
+        throw VelmarError(QStringLiteral("操作员不存在：") + m_options.user);
+    operatorNo = op->no;
+    operatorName = op->name;
 }
 
 void Context::LoginSystem()
@@ -132,9 +127,7 @@ void Context::LoginSystem()
     if (!sys.isValid())
         Connect();
     findOperator();
-    const QString pwd = password();
-    Query q = sys.exec(QStringLiteral("select pwd from operator where operno=?"), {operatorNo});
-    if (!q.next() || !VerifyPassword(pwd, q.str(0)))
+    if (!OperatorPasswordMatches(sys, operatorNo, password()))
         throw VelmarError(QStringLiteral("密码不正确"));
 }
 
@@ -152,11 +145,8 @@ void Context::LoginAccountSet()
         Connect();
     findOperator();
     const QString code = ChosenSetCode();
-    {
-        Query q = sys.exec(QStringLiteral("select ztcode from ztparam where ztcode=?"), {code});
-        if (!q.next())
-            throw VelmarError(QStringLiteral("帐套不存在：") + code);
-    }
+    if (!AccountSetListed(sys, code))
+        throw VelmarError(QStringLiteral("帐套不存在：") + code);
     LoginModel model(*m_engine, sys);
     LoginResult r;
     const QString refusal = model.Check(operatorNo, password(), code, m_options.businessDate, r);
@@ -181,9 +171,8 @@ void Context::LogAdmin(const QString& text) { WriteActivityLog(sys, operatorName
 QList<Context::SetRow> Context::AccountSets()
 {
     QList<SetRow> rows;
-    Query q = sys.exec(QStringLiteral("select ztcode, ztname, xyear from ztparam order by ztcode"));
-    while (q.next())
-        rows.append({q.str(0), q.str(1), int(q.i(2))});
+    for (const AccountSetEntry& e : AccountSetList(sys))
+        rows.append({e.code, e.name, e.year});
     return rows;
 }
 

@@ -6,14 +6,9 @@
 
 #include "cli/cli.h"
 #include "cli/output.h"
-#include "common/database.h"
 #include "common/ledgerrights.h"
-#include "common/posting.h"
-#include "common/routines.h"
-#include "ledger/periodend/closing.h"
-#include "ledger/periodend/transfer.h"
-#include "ledger/vouchers/review.h"
-#include "ledger/vouchers/voucherquery.h"
+#include "ledger/periodend/periodprocedures.h"
+#include "ledger/vouchers/voucherprocedures.h"
 
 namespace Cli {
 
@@ -45,10 +40,29 @@ void logDone(Context& ctx, const QString& text)
     }
 }
 
-void requireOpeningConfirmed(Context& ctx)
+// The procedure's questions on the command line: the command itself is the
+// go-ahead; a choice is answered by its option and said on standard error.
+ProcedureUi questionsAnsweredBy(bool yes, const QString& option)
 {
-    if (ReadParam(ctx.zt, 0) == QLatin1String("0"))
-        throw VelmarError(QStringLiteral("期初余额尚未进行平衡确认"));
+    ProcedureUi ui;
+    ui.ask = [yes, option](const QString& question) {
+        QString q = question;
+        q.remove('\r');
+        PrintError(q + (yes ? QStringLiteral("是") : QStringLiteral("否（") + option + QStringLiteral(" 则是）")));
+        return yes;
+    };
+    return ui;
+}
+
+// How a procedure ended: done is logged and printed, anything else fails the run with its text.
+int finish(Context& ctx, const ProcedureOutcome& out)
+{
+    if (!out.done())
+        throw VelmarError(out.message.isEmpty() ? QStringLiteral("未执行") : out.message);
+    if (!out.logText.isEmpty())
+        logDone(ctx, out.logText);
+    PrintLine(out.reference.isEmpty() ? out.message : out.message + ' ' + out.reference);
+    return ExitOk;
 }
 
 int review(Context& ctx, QCommandLineParser& p)
@@ -58,20 +72,11 @@ int review(Context& ctx, QCommandLineParser& p)
     loginFor(ctx, LedgerRight::Review);
     // The voucher list of the month, as the reviewer's list shows it; the batch
     // passes over what the own-voucher rule or a posting forbids.
-    VoucherFilter f;
-    f.monthFrom = f.monthTo = month;
-    const auto dates = PeriodDates(ctx.zt, month);
-    f.dateFrom = dates.first;
-    f.dateTo = dates.second;
-    f.checked = undo ? FlagFilter::On : FlagFilter::Off;
-    QList<qint64> pids;
-    for (const VoucherListKey& k : VoucherListKeys(ctx.zt, f))
-        pids << k.pid;
-    const int changed = BatchReview(ctx.zt, ctx.session, pids, !undo);
-    if (changed > 0)
-        logDone(ctx, QStringLiteral("第%1期凭证%2，共 %3 张").arg(month).arg(undo ? QStringLiteral("批弃") : QStringLiteral("批审")).arg(changed));
-    PrintLine(BatchReviewMessage(!undo, changed));
-    return ExitOk;
+    const QList<qint64> pids = PeriodVouchersToReview(ctx.zt, month, !undo);
+    ProcedureOutcome out = RunBatchReview(ctx.zt, ctx.session, pids, !undo, {});
+    if (out.count > 0)
+        out.logText = QStringLiteral("第%1期凭证%2，共 %3 张").arg(month).arg(undo ? QStringLiteral("批弃") : QStringLiteral("批审")).arg(out.count);
+    return finish(ctx, out);
 }
 
 int post(Context& ctx, QCommandLineParser& p)
@@ -79,92 +84,28 @@ int post(Context& ctx, QCommandLineParser& p)
     const int month = requiredMonth(p);
     const bool renumber = p.isSet(QStringLiteral("renumber"));
     loginFor(ctx, LedgerRight::Post);
-    requireOpeningConfirmed(ctx);
-    Database& zt = ctx.zt;
-    const int year = ctx.session.AccountYear;
-    if (!Posting::HasVouchersToPost(zt, year, month))
-        throw VelmarError(QStringLiteral("本期未发现要过账的凭证，过账终止"));
-    for (const auto& [type, name] : Posting::NumberingGaps(zt, year, month)) {
-        if (!renumber)
-            throw VelmarError(QStringLiteral("本期[") + name + QStringLiteral("]类凭证号不连续（--renumber 自动更正为连续），")
-                              + QStringLiteral("凭证号不连续，过账终止"));
-        Posting::RenumberVouchers(zt, year, month, type);
-    }
-    const QStringList unreviewed = Posting::UnreviewedVouchers(zt, year, month);
-    if (!unreviewed.isEmpty())
-        throw VelmarError(Posting::UnreviewedVouchersText(unreviewed));
-    if (IsPeriodEnded(zt, month))
-        throw VelmarError(QStringLiteral("本期已结账"));
-    int posted = 0;
-    try {
-        posted = Posting::PostPeriod(zt, year, month, ctx.session.OperatorName);
-    } catch (const VelmarError& e) {
-        throw VelmarError(QStringLiteral("过账失败(") + e.message() + ')');
-    }
-    if (posted == 0)
-        throw VelmarError(QStringLiteral("本期没有已审核未过账的凭证，未过账任何凭证"));
-    logDone(ctx, QStringLiteral("第%1期凭证过账").arg(month));
-    PrintLine(QStringLiteral("过账成功，共过账%1张凭证").arg(posted));
-    return ExitOk;
+    return finish(ctx, RunPosting(ctx.zt, ctx.session, month, questionsAnsweredBy(renumber, QStringLiteral("--renumber"))));
 }
 
 int unpost(Context& ctx, QCommandLineParser& p)
 {
     const int month = requiredMonth(p);
     loginFor(ctx, LedgerRight::Unpost);
-    requireOpeningConfirmed(ctx);
-    if (IsPeriodEnded(ctx.zt, month))
-        throw VelmarError(QStringLiteral("本期已结账"));
-    try {
-        Posting::UnpostPeriod(ctx.zt, ctx.session.AccountYear, month);
-    } catch (const VelmarError& e) {
-        throw VelmarError(QStringLiteral("反过账失败(") + e.message() + ')');
-    }
-    logDone(ctx, QStringLiteral("第%1期凭证反过账").arg(month));
-    PrintLine(QStringLiteral("反过账成功"));
-    return ExitOk;
+    return finish(ctx, RunUnposting(ctx.zt, ctx.session, month, {}));
 }
 
 int closePeriod(Context& ctx, QCommandLineParser& p)
 {
     const int month = requiredMonth(p);
     loginFor(ctx, LedgerRight::Close);
-    requireOpeningConfirmed(ctx);
-    const QString unposted = UnpostedVouchersRefusal(ctx.zt, ctx.session.AccountYear, month);
-    if (!unposted.isEmpty())
-        throw VelmarError(unposted);
-    QString refusal;
-    try {
-        // The core closes only the first open period and says so otherwise.
-        refusal = ClosePeriod(ctx.zt, ctx.session, month);
-    } catch (const VelmarError& e) {
-        throw VelmarError(QStringLiteral("结账失败(") + e.message() + ')');
-    }
-    if (!refusal.isEmpty())
-        throw VelmarError(refusal);
-    logDone(ctx, QStringLiteral("第%1期末结帐").arg(month));
-    PrintLine(QStringLiteral("结帐成功"));
-    return ExitOk;
+    // The core closes only the first open period and says so otherwise.
+    return finish(ctx, RunClosing(ctx.zt, ctx.session, month, {}));
 }
 
-int reopen(Context& ctx, QCommandLineParser& p)
+int reopen(Context& ctx, QCommandLineParser&)
 {
     loginFor(ctx, LedgerRight::Reopen);
-    requireOpeningConfirmed(ctx);
-    const int period = PeriodToReopen(ctx.zt, ctx.session);
-    if (period == 0)
-        throw VelmarError(QStringLiteral("没有已结帐的会计期"));
-    QString refusal;
-    try {
-        refusal = ReopenPeriod(ctx.zt, ctx.session, period);
-    } catch (const VelmarError& e) {
-        throw VelmarError(QStringLiteral("结账失败(") + e.message() + ')');
-    }
-    if (!refusal.isEmpty())
-        throw VelmarError(refusal);
-    logDone(ctx, QStringLiteral("第%1期末反结帐").arg(period));
-    PrintLine(QStringLiteral("第%1期反结帐成功").arg(period));
-    return ExitOk;
+    return finish(ctx, RunReopening(ctx.zt, ctx.session, {}));
 }
 
 int transfer(Context& ctx, QCommandLineParser& p)
@@ -177,19 +118,15 @@ int transfer(Context& ctx, QCommandLineParser& p)
     if (p.isSet(QStringLiteral("date")))
         date = DateOption(p, QStringLiteral("date"));
     loginFor(ctx, LedgerRight::Transfer);
+    // As the window is logged when it opens.
     logDone(ctx, QStringLiteral("自动转帐"));
-    requireOpeningConfirmed(ctx);
-    bool known = false;
-    for (const TransferDefinition& d : TransferDefinitions(ctx.zt))
-        known = known || d.pid == pid;
-    if (!known)
-        throw VelmarError(QStringLiteral("转帐定义不存在：%1").arg(pid));
+    ProcedureUi ui;
+    ui.askDate = [date](QDate& d) {
+        d = date;
+        return true;
+    };
     // The voucher's own "新增凭证" entry is written by the save, as from the window.
-    const TransferOutcome out = ExecuteTransfer(ctx.zt, &ctx.sys, ctx.session, pid, date, QDate::currentDate());
-    if (!out.done())
-        throw VelmarError(out.message);
-    PrintLine(out.message + ' ' + out.pzno);
-    return ExitOk;
+    return finish(ctx, RunTransfer(ctx.zt, &ctx.sys, ctx.session, pid, QDate::currentDate(), ui));
 }
 
 } // namespace

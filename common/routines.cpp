@@ -159,6 +159,13 @@ QString ReadParam(Database& db, int pid)
     return db.scalar(QStringLiteral("select pvalue from params where pid=?"), {pid}).toString();
 }
 
+QString OpeningUnconfirmedRefusal(Database& db)
+{
+    // Only an explicit "0" holds the work back, as it always has: a set from
+    // before the flag existed has no row and counts as confirmed.
+    return ReadParam(db, Param::OpeningConfirmed) == QLatin1String("0") ? QStringLiteral("期初余额尚未进行平衡确认") : QString();
+}
+
 void WriteParam(Database& db, int pid, const QString& value)
 {
     db.exec(QStringLiteral("update params set pvalue=? where pid=?"), {value, pid});

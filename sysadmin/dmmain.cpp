@@ -4,7 +4,7 @@
 #include "common/connsettings.h"
 #include "common/errors.h"
 #include "common/initializer.h"
-#include "common/passwords.h"
+#include "common/signon.h"
 #include "common/routines.h"
 
 TdmMain::TdmMain() = default;
@@ -62,12 +62,7 @@ QStringList TdmMain::OperatorItems()
 
 bool TdmMain::PasswordMatches(const QString& operNo, const QString& password)
 {
-    Query q = conSys.exec(QStringLiteral("select pwd from operator where operno=?"), {operNo});
-    if (!q.next())
-        return false;
-    // As in the ledger: an empty password is stored as the hash of the empty
-    // text, and a stored value that is not a hash matches nothing.
-    return VerifyPassword(password, q.str(QStringLiteral("pwd")));
+    return OperatorPasswordMatches(conSys, operNo, password);
 }
 
 void TdmMain::Login(const QString& operatorItem, const QDate& loginDate)

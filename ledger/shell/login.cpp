@@ -1,7 +1,7 @@
 #include "ledger/shell/login.h"
 
 #include "common/connsettings.h"
-#include "common/passwords.h"
+#include "common/signon.h"
 #include "common/routines.h"
 
 QString LoginListEntry::text() const { return ListItem(code, name); }
@@ -11,18 +11,16 @@ LoginModel::LoginModel(Engine& engine, Database sys) : m_engine(engine), m_sys(s
 QList<LoginListEntry> LoginModel::FillAccountSets()
 {
     QList<LoginListEntry> r;
-    Query q = m_sys.exec(QStringLiteral("select ztcode, ztname from ztparam order by ztcode"));
-    while (q.next())
-        r.append({q.str("ztcode"), q.str("ztname")});
+    for (const AccountSetEntry& e : AccountSetList(m_sys))
+        r.append({e.code, e.name});
     return r;
 }
 
 QList<LoginListEntry> LoginModel::FillOperators()
 {
     QList<LoginListEntry> r;
-    Query q = m_sys.exec(QStringLiteral("select operno, opername from operator order by operno"));
-    while (q.next())
-        r.append({q.str("operno"), q.str("opername")});
+    for (const OperatorEntry& e : OperatorList(m_sys))
+        r.append({e.no, e.name});
     return r;
 }
 
@@ -58,16 +56,9 @@ QString LoginModel::Check(const QString& operNo, const QString& password, const 
             return err;
     }
 
-    QString operName, hash;
-    {
-        Query q = m_sys.exec(QStringLiteral("select opername, pwd from operator where operno=?"), {operNo});
-        if (q.next()) {
-            operName = q.str("opername");
-            hash = q.str("pwd");
-        }
-    }
-    if (!VerifyPassword(password, hash))
+    if (!OperatorPasswordMatches(m_sys, operNo, password))
         return QStringLiteral("密码不正确");
+    const QString operName = OperatorName(m_sys, operNo);
 
     SessionContext s;
     s.OperatorNo = operNo;

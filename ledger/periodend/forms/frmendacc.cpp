@@ -12,9 +12,11 @@
 #include "common/routines.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
+#include "common/widgets/procedureboxes.h"
 #include "common/widgets/vgrid.h"
 #include "ledger/periodend/closing.h"
 #include "ledger/periodend/forms/infocolumns.h"
+#include "ledger/periodend/periodprocedures.h"
 #include "ledger/shell/dmmain.h"
 
 TfrmEndAcc::TfrmEndAcc(TdmMain& dm, QWidget* parent)
@@ -68,41 +70,17 @@ void TfrmEndAcc::OpenList()
 
 void TfrmEndAcc::btnOkClick()
 {
-    Database& zt = m_dm.conZt;
-    const SessionContext& s = m_dm.session;
-    if (ReadParam(zt, Param::OpeningConfirmed) == QLatin1String("0")) {
-        Messages::Error(this, QStringLiteral("期初余额尚未进行平衡确认"));
-        return;
-    }
-    const int period = Mode == 1 ? PeriodToClose(zt, s) : PeriodToReopen(zt, s);
-    if (period == 0)
-        return;
-    if (Mode == 1) {
-        const QString unposted = UnpostedVouchersRefusal(zt, s.AccountYear, period);
-        if (!unposted.isEmpty()) {
-            Messages::Refuse(this, unposted);
-            return;
+    const ProcedureUi ui = Messages::ProcedureQuestions(this);
+    const ProcedureOutcome out = Mode == 1 ? RunClosing(m_dm.conZt, m_dm.session, 0, ui) : RunReopening(m_dm.conZt, m_dm.session, ui);
+    if (out.done()) {
+        // Closed and committed: a log that cannot be written must not make it look otherwise.
+        try {
+            m_dm.Log(out.logText);
+        } catch (const VelmarError&) {
         }
     }
-    if (!Messages::Ask(this, QStringLiteral("确认要对第 %1 期进行%2结帐吗？").arg(period).arg(Mode == 1 ? QString() : QStringLiteral("反"))))
-        return;
-    QString refusal;
-    try {
-        refusal = Mode == 1 ? ClosePeriod(zt, s, period) : ReopenPeriod(zt, s, period);
-    } catch (const VelmarError& e) {
-        Messages::Error(this, QStringLiteral("结账失败(") + e.message() + ')');
-        return;
-    }
-    if (!refusal.isEmpty()) {
+    // The list shows what the close found, done or refused.
+    if (out.kind == ProcedureOutcome::Kind::Done || out.kind == ProcedureOutcome::Kind::Refused)
         OpenList();
-        Messages::Refuse(this, refusal);
-        return;
-    }
-    // Closed and committed: a log that cannot be written must not make it look otherwise.
-    try {
-        m_dm.Log(QStringLiteral("第%1期末%2结帐").arg(period).arg(Mode == 1 ? QString() : QStringLiteral("反")));
-    } catch (const VelmarError&) {
-    }
-    OpenList();
-    Messages::Info(this, QStringLiteral("结帐成功"));
+    Messages::ShowOutcome(this, out);
 }

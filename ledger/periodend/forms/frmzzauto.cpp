@@ -11,9 +11,11 @@
 #include "common/routines.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
+#include "common/widgets/procedureboxes.h"
 #include "common/widgets/vgrid.h"
 #include "ledger/periodend/forms/frminputdt.h"
 #include "ledger/periodend/forms/frmzzautomdy.h"
+#include "ledger/periodend/periodprocedures.h"
 #include "ledger/shell/dmmain.h"
 
 namespace {
@@ -166,18 +168,7 @@ void TfrmZzAuto::btnExecClick()
     const int pid = CurrentPid();
     if (pid == 0)
         return;
-    Database& zt = m_dm.conZt;
-    if (ReadParam(zt, Param::OpeningConfirmed) == QLatin1String("0")) {
-        Messages::Error(this, QStringLiteral("期初余额尚未进行平衡确认"));
-        return;
-    }
-    QDate date = QDate::fromString(m_dm.session.BusinessDate, QStringLiteral("yyyy-MM-dd"));
-    if (!AskDate(date))
-        return;
-    const TransferOutcome out = ExecuteTransfer(zt, &m_dm.conSys, m_dm.session, pid, date, QDate::currentDate());
-    switch (out.kind) {
-    case TransferOutcome::Kind::Done: Messages::Info(this, out.message); break;
-    case TransferOutcome::Kind::Error: Messages::Error(this, out.message); break;
-    case TransferOutcome::Kind::Refusal: Messages::Refuse(this, out.message); break;
-    }
+    ProcedureUi ui = Messages::ProcedureQuestions(this);
+    ui.askDate = AskDate;
+    Messages::ShowOutcome(this, RunTransfer(m_dm.conZt, &m_dm.conSys, m_dm.session, pid, QDate::currentDate(), ui));
 }

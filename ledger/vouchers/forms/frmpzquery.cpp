@@ -17,12 +17,14 @@
 #include "common/widgets/gridprint.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
+#include "common/widgets/procedureboxes.h"
 #include "common/widgets/vgrid.h"
 #include "ledger/shell/dmmain.h"
 #include "ledger/vouchers/forms/currencyedit.h"
 #include "ledger/vouchers/forms/frmpz2.h"
 #include "ledger/vouchers/forms/frmpzquerysel.h"
 #include "ledger/vouchers/review.h"
+#include "ledger/vouchers/voucherprocedures.h"
 
 // ---- model -----------------------------------------------------------------------------
 
@@ -319,14 +321,13 @@ void TfrmPzQuery::BatchReview(bool review)
 {
     if (qryM->rowCount() == 0)
         return;
-    const QString verb = review ? QStringLiteral("审核") : QStringLiteral("弃审");
-    if (!Messages::Ask(this, QStringLiteral("确认要") + verb + QStringLiteral("吗？")))
-        return;
     const qint64 keep = currentPid();
-    const int changed = ::BatchReview(m_dm.conZt, m_dm.session, qryM->Vouchers(), review);
+    const ProcedureOutcome out = RunBatchReview(m_dm.conZt, m_dm.session, qryM->Vouchers(), review, Messages::ProcedureQuestions(this));
+    if (!out.done())
+        return;
     qryM->Open(m_dm.conZt, qryM->filter());
     goToVoucher(keep);
-    Messages::Info(this, BatchReviewMessage(review, changed));
+    Messages::ShowOutcome(this, out);
 }
 
 void TfrmPzQuery::btnPrintClick()

@@ -11,12 +11,13 @@
 
 #include "common/database.h"
 #include "common/errors.h"
-#include "common/posting.h"
 #include "common/routines.h"
 #include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
+#include "common/widgets/procedureboxes.h"
 #include "ledger/shell/dmmain.h"
+#include "ledger/vouchers/voucherprocedures.h"
 #include "ledger/vouchers/voucherquery.h"
 
 namespace {
@@ -107,83 +108,14 @@ void TfrmPzReg::cboKjqChange()
 
 void TfrmPzReg::btnOkClick()
 {
-    Database& zt = m_dm.conZt;
-    if (ReadParam(zt, Param::OpeningConfirmed) == QLatin1String("0")) {
-        Messages::Error(this, QStringLiteral("期初余额尚未进行平衡确认"));
+    const ProcedureUi ui = Messages::ProcedureQuestions(this);
+    const ProcedureOutcome out = Mode == 1 ? RunPosting(m_dm.conZt, m_dm.session, period(), ui)
+                                           : RunUnposting(m_dm.conZt, m_dm.session, period(), ui);
+    Messages::ShowOutcome(this, out);
+    if (!out.done())
         return;
-    }
-    if (Mode == 1 && !CheckPeriod())
-        return;
-    if (IsPeriodEnded(zt, period())) {
-        Messages::Refuse(this, QStringLiteral("本期已结账"));
-        return;
-    }
-    if (!Messages::Ask(this, Mode == 1 ? QStringLiteral("开始过账吗？") : QStringLiteral("开始反过账吗？")))
-        return;
-    if (!(Mode == 1 ? PostPeriod() : UnpostPeriod()))
-        return;
-    log(QStringLiteral("第%1期凭证%2").arg(period()).arg(Mode == 1 ? QStringLiteral("过账") : QStringLiteral("反过账")));
+    log(out.logText);
     accept();
-}
-
-bool TfrmPzReg::CheckPeriod()
-{
-    Database& zt = m_dm.conZt;
-    const int year = m_dm.session.AccountYear, month = period();
-    if (!Posting::HasVouchersToPost(zt, year, month)) {
-        Messages::Refuse(this, QStringLiteral("本期未发现要过账的凭证，过账终止"));
-        return false;
-    }
-    const auto gaps = Posting::NumberingGaps(zt, year, month);
-    for (const auto& [type, name] : gaps) {
-        if (!Messages::Ask(this, QStringLiteral("本期[") + name + QStringLiteral("]类凭证号不连续，\r\r要自动更正为连续吗？"))) {
-            Messages::Refuse(this, QStringLiteral("凭证号不连续，过账终止"));
-            return false;
-        }
-        try {
-            Posting::RenumberVouchers(zt, year, month, type);
-        } catch (const VelmarError& e) {
-            Messages::Error(this, e.message());
-            return false;
-        }
-    }
-    const QStringList unreviewed = Posting::UnreviewedVouchers(zt, year, month);
-    if (!unreviewed.isEmpty()) {
-        Messages::Refuse(this, Posting::UnreviewedVouchersText(unreviewed));
-        return false;
-    }
-    return true;
-}
-
-bool TfrmPzReg::PostPeriod()
-{
-    int posted = 0;
-    try {
-        posted = Posting::PostPeriod(m_dm.conZt, m_dm.session.AccountYear, period(), m_dm.session.OperatorName);
-    } catch (const VelmarError& e) {
-        Messages::Error(this, QStringLiteral("过账失败(") + e.message() + ')');
-        return false;
-    }
-    // Another copy may have posted the period, or taken a review back, between
-    // the checks and the answer to the question.
-    if (posted == 0) {
-        Messages::Refuse(this, QStringLiteral("本期没有已审核未过账的凭证，未过账任何凭证"));
-        return false;
-    }
-    Messages::Info(this, QStringLiteral("过账成功，共过账%1张凭证").arg(posted));
-    return true;
-}
-
-bool TfrmPzReg::UnpostPeriod()
-{
-    try {
-        Posting::UnpostPeriod(m_dm.conZt, m_dm.session.AccountYear, period());
-    } catch (const VelmarError& e) {
-        Messages::Error(this, QStringLiteral("反过账失败(") + e.message() + ')');
-        return false;
-    }
-    Messages::Info(this, QStringLiteral("反过账成功"));
-    return true;
 }
 
 void TfrmPzReg::log(const QString& text)

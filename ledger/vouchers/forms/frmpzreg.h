@@ -7,8 +7,8 @@ class QPushButton;
 class TdmMain;
 
 // Posting (Mode 1) and reverse posting (Mode 2) of one period of the account
-// year. The work is done by the posting core; this dialog asks, refuses and
-// reports in the order the book-keeper expects.
+// year. The checks, questions and work are the posting procedure's; this
+// dialog asks its questions in message boxes and shows how it ended.
 class TfrmPzReg : public QDialog {
     Q_OBJECT
 public:
@@ -25,9 +25,6 @@ public:
     void FormShow();
     void cboKjqChange();
     void btnOkClick();
-    bool CheckPeriod();
-    bool PostPeriod();
-    bool UnpostPeriod();
 
 protected:
     void showEvent(QShowEvent* e) override;

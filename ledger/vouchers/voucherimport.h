@@ -1,0 +1,43 @@
+#pragma once
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "common/session.h"
+
+class Database;
+
+// Vouchers from a sheet: one line a row (日期, 类别, 凭证号, 摘要, 科目代码,
+// 借方, 贷方, 核算项目 "类别:项目,...", 数量, 外币金额, 汇率, 结算方式). Adjacent rows
+// of the same date, type and number make one voucher; without a number a
+// voucher also ends where its lines balance. Every voucher goes through the
+// same checks and numbering as one typed by hand, all of them in one
+// transaction, so the books take the whole sheet or nothing of it.
+
+struct SheetRow {
+    int number = 0; // the row as a spreadsheet numbers it, from 1
+    QStringList cells;
+};
+
+// The rows of a .csv (UTF-8, RFC 4180 quoting) or .xlsx file (its first
+// sheet; a date cell as a date). Throws VelmarError when it cannot be read.
+QList<SheetRow> ReadVoucherSheet(const QString& path);
+
+struct ImportFault {
+    int row = 0;
+    QString message;
+};
+
+struct ImportOutcome {
+    int saved = 0;              // vouchers saved (or, on a trial, that would be)
+    QList<ImportFault> faults;  // every refused row, in row order; nothing saved when any
+    QStringList logTexts;       // the "新增凭证" entries to write once committed
+    bool ok() const { return faults.isEmpty(); }
+};
+
+// Checks and saves the rows' vouchers for the session's operator. With trial
+// nothing is kept even when every voucher passes. Throws VelmarError
+// "文件中没有凭证行" for a sheet without a single voucher line or fault.
+ImportOutcome ImportVouchers(Database& zt, const SessionContext& session, const QList<SheetRow>& rows, bool trial,
+                             const QDate& today);
