@@ -1,0 +1,217 @@
+#include <QtTest>
+
+#include "common/database.h"
+#include "common/routines.h"
+#include "ledger/vouchers/journalexport.h"
+#include "ledger/vouchers/voucherimport.h"
+#include "ledger/vouchers/voucherprocedures.h"
+#include "tests/ledger/vouchertestdata.h"
+#include "tests/support/testsupport.h"
+
+// The procedures front ends only start: the journal's opening balances, the
+// voucher import's all-or-nothing, and posting's questions in their order.
+class TstProcedures : public QObject {
+    Q_OBJECT
+private slots:
+    void journalOpeningBalances_data();
+    void journalOpeningBalances();
+    void importKeepsAllOrNothing_data() { TestEnv::addEngineRows(); }
+    void importKeepsAllOrNothing();
+    void csvSheetRows();
+    void postingAsksInOrder_data() { TestEnv::addEngineRows(); }
+    void postingAsksInOrder();
+};
+
+using Balances = QMap<QString, double>;
+
+namespace {
+
+struct Line {
+    QString kmcode;
+    double jje = 0, dje = 0;
+};
+
+void voucher(Database& db, int month, const QString& number, const QList<Line>& lines, bool reviewed, bool posted)
+{
+    const qint64 pid = NextVoucherId(db);
+    db.exec("insert into zz_pzmaster(pid,xyear,xmonth,pztp,pzno,djdate,checkflag,regflag) values(?,2026,?,'0',?,?,?,?)",
+            {pid, month, number, QString("2026-%1-10").arg(month, 2, 10, QChar('0')), reviewed ? 1 : 0, posted ? 1 : 0});
+    int xh = 1;
+    for (const Line& l : lines)
+        db.exec("insert into zz_pzdetail(pid,xh,brief,kmcode,hscode,jje,dje) values(?,?,'x',?,'',?,?)", {pid, xh++, l.kmcode, l.jje, l.dje});
+}
+
+SheetRow row(int number, const QString& csv) { return {number, csv.split(',')}; }
+
+int voucherCount(Database& db) { return db.scalar("select count(*) from zz_pzmaster").toInt(); }
+
+} // namespace
+
+void TstProcedures::journalOpeningBalances_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("postedOnly");
+    QTest::addColumn<Balances>("expected");
+    TestEnv::addEngineColumn();
+    // Only the leaf rows of the year's openings count (the parent 1002 repeats
+    // its children); 1000.005 is a cent up, half away from zero, and 0.004 is
+    // nothing at the cent.
+    const Balances year{{"1001", 500.00}, {"100201", 1000.01}, {"6001", -1500.00}};
+    const auto with = [&](double moved) {
+        Balances m = year;
+        m["1001"] += moved;
+        m["6001"] -= moved;
+        return m;
+    };
+    for (const QString& e : TestEnv::engines()) {
+        QTest::addRow("first period [%s]", qPrintable(e)) << 1 << false << year << e;
+        QTest::addRow("after one period, posted only [%s]", qPrintable(e)) << 2 << true << with(100) << e;
+        QTest::addRow("after two periods, all vouchers [%s]", qPrintable(e)) << 3 << false << with(130) << e;
+    }
+}
+
+void TstProcedures::journalOpeningBalances()
+{
+    QFETCH(int, from);
+    QFETCH(bool, postedOnly);
+    QFETCH(Balances, expected);
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    VoucherTestData::seed(db);
+    for (const auto& [code, jje, dje] : QList<std::tuple<QString, double, double>>{
+             {"1001", 500.004, 0}, {"1002", 1000, 0}, {"100201", 1000.005, 0}, {"100203", 0.004, 0}, {"6001", 0, 1500}})
+        db.exec("insert into zz_kmye(xyear,xmonth,kmcode,jje,dje) values(2026,0,?,?,?)", {code, jje, dje});
+    voucher(db, 1, "0001", {{"1001", 100}, {"6001", 0, 100}}, true, true);
+    voucher(db, 2, "0001", {{"1001", 30}, {"6001", 0, 30}}, false, false);
+
+    const SessionContext s = TestFixture::session({4, 2, 2});
+    JournalRange range;
+    range.from = from;
+    range.postedOnly = postedOnly;
+    const QMap<QString, double> opening = JournalOpeningBalances(db, s, range);
+    QCOMPARE(opening.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QVERIFY2(qAbs(opening.value(it.key()) - it.value()) < 1e-9, qPrintable(it.key()));
+
+    // The openings do not balance by a cent; the journal shows it on an account
+    // of its own so that the opening transaction still balances.
+    const QString text = JournalText(db, s, range);
+    QVERIFY2(text.contains(QStringLiteral("    1002 银行存款:100201 工商银行  1000.01 CNY\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("    期初余额不平衡  -0.01 CNY\n")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("100203")));
+}
+
+void TstProcedures::importKeepsAllOrNothing()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    VoucherTestData::seed(db);
+    SessionContext s = TestFixture::session({4, 2, 2});
+    s.OperatorName = QStringLiteral("张会计");
+    const QDate today(2026, 12, 31);
+    const QList<SheetRow> good{row(1, "2026-03-10,记帐,1,办公用品,560202,50,,01:001,,,,"),
+                               row(2, "2026-03-10,记帐,1,办公用品,100201,,50,,,,,02")};
+    // A second voucher whose second line names a parent account.
+    const QList<SheetRow> bad{row(3, "2026-03-11,付款,,取现,1001,20,,,,,,"), row(4, "2026-03-11,付款,,取现,1002,,20,,,,,")};
+    const int before = voucherCount(db);
+
+    ImportOutcome out = ImportVouchers(db, s, good + bad, false, today);
+    QCOMPARE(out.faults.size(), 1);
+    QCOMPARE(out.faults.first().row, 4);
+    QCOMPARE(out.faults.first().message, QStringLiteral("不是末级科目"));
+    QVERIFY(out.logTexts.isEmpty());
+    QCOMPARE(voucherCount(db), before);
+
+    // A trial that passes keeps nothing either.
+    out = ImportVouchers(db, s, good, true, today);
+    QVERIFY(out.ok());
+    QCOMPARE(out.saved, 1);
+    QCOMPARE(voucherCount(db), before);
+
+    out = ImportVouchers(db, s, good, false, today);
+    QVERIFY(out.ok());
+    QCOMPARE(out.saved, 1);
+    QCOMPARE(out.logTexts.size(), 1);
+    QCOMPARE(voucherCount(db), before + 1);
+    QCOMPARE(db.scalar("select jstp from zz_pzdetail where kmcode='100201'").toString(), QStringLiteral("02"));
+    QCOMPARE(db.scalar("select djpsn from zz_pzmaster").toString(), QStringLiteral("张会计"));
+
+    // A sheet of nothing but blank rows is no import at all.
+    QVERIFY_THROWS_EXCEPTION(VelmarError, ImportVouchers(db, s, {}, false, today));
+}
+
+void TstProcedures::csvSheetRows()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("in.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // A byte-order mark, a quoted thousands separator, a doubled quote, a blank line and CRLF ends.
+    file.write("\xEF\xBB\xBF" "a,\"1,000.50\",\"say \"\"hi\"\"\"\r\n\r\nb,2,\r\n");
+    file.close();
+    const QList<SheetRow> rows = ReadVoucherSheet(path);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].number, 1);
+    QCOMPARE(rows[0].cells, (QStringList{"a", "1,000.50", "say \"hi\""}));
+    QCOMPARE(rows[1].number, 3);
+    QCOMPARE(rows[1].cells, (QStringList{"b", "2", ""}));
+}
+
+void TstProcedures::postingAsksInOrder()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    VoucherTestData::seed(db);
+    voucher(db, 3, "0001", {{"1001", 10}, {"6001", 0, 10}}, true, false);
+    voucher(db, 3, "0003", {{"1001", 5}, {"6001", 0, 5}}, true, false);
+    const SessionContext s = TestFixture::session({4, 2, 2});
+    QStringList asked;
+    bool renumber = false, goAhead = false;
+    ProcedureUi ui;
+    ui.ask = [&](const QString& q) {
+        asked << "ask:" + q;
+        return renumber;
+    };
+    ui.confirm = [&](const QString& q) {
+        asked << "confirm:" + q;
+        return goAhead;
+    };
+    auto posted = [&] { return db.scalar("select count(*) from zz_pzmaster where regflag=1").toInt(); };
+
+    // Nothing is asked while the opening balances wait for their confirmation.
+    WriteParam(db, Param::OpeningConfirmed, "0");
+    ProcedureOutcome out = RunPosting(db, s, 3, ui);
+    QCOMPARE(out.kind, ProcedureOutcome::Kind::Error);
+    QCOMPARE(out.message, QStringLiteral("期初余额尚未进行平衡确认"));
+    QVERIFY(asked.isEmpty());
+    WriteParam(db, Param::OpeningConfirmed, "1");
+
+    // The gap in the numbers is asked about first; "no" stops before the go-ahead.
+    out = RunPosting(db, s, 3, ui);
+    QCOMPARE(out.kind, ProcedureOutcome::Kind::Refused);
+    QCOMPARE(out.message, QStringLiteral("凭证号不连续，过账终止"));
+    QCOMPARE(asked, QStringList{QStringLiteral("ask:本期[记帐]类凭证号不连续，\r\r要自动更正为连续吗？")});
+
+    // Renumbered, then the go-ahead refused: nothing posted, nothing to log.
+    asked.clear();
+    renumber = true;
+    out = RunPosting(db, s, 3, ui);
+    QCOMPARE(out.kind, ProcedureOutcome::Kind::Cancelled);
+    QCOMPARE(asked.last(), QStringLiteral("confirm:开始过账吗？"));
+    QCOMPARE(posted(), 0);
+
+    asked.clear();
+    goAhead = true;
+    out = RunPosting(db, s, 3, ui);
+    QCOMPARE(asked, QStringList{QStringLiteral("confirm:开始过账吗？")}); // numbered 1, 2 by now
+    QVERIFY(out.done());
+    QCOMPARE(out.message, QStringLiteral("过账成功，共过账2张凭证"));
+    QCOMPARE(out.logText, QStringLiteral("第3期凭证过账"));
+    QCOMPARE(posted(), 2);
+}
+
+QTEST_GUILESS_MAIN(TstProcedures)
+#include "tst_procedures.moc"
