@@ -54,9 +54,8 @@ void TdmMain::ConnectSystem() { conSys = engine().open(QStringLiteral("kvtsys"))
 QStringList TdmMain::OperatorItems()
 {
     QStringList items;
-    Query q = conSys.exec(QStringLiteral("select operno,opername from operator order by operno"));
-    while (q.next())
-        items << ListItem(q.str(QStringLiteral("operno")), q.str(QStringLiteral("opername")));
+    for (const OperatorEntry& op : OperatorList(conSys))
+        items << ListItem(op.no, op.name);
     return items;
 }
 

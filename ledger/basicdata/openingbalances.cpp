@@ -148,7 +148,7 @@ QList<OpeningRow> LoadOpeningRows(Database& db, int year, const QString& type, c
 
 void MarkParentRows(QList<OpeningRow>& rows, const AccountCodeLayout& layout) { MarkParentRowsOf(rows, layout); }
 
-bool OpeningEntryOpen(Database& db) { return ReadParam(db, Param::OpeningConfirmed) == QLatin1String("0"); }
+bool OpeningEntryOpen(Database& db) { return !OpeningBalancesConfirmed(db); }
 
 bool SaveOpeningBalance(Database& db, int year, const QString& kmcode, const OpeningValues& values)
 {
