@@ -159,18 +159,6 @@ QString ReadParam(Database& db, int pid)
     return db.scalar(QStringLiteral("select pvalue from params where pid=?"), {pid}).toString();
 }
 
-bool OpeningBalancesConfirmed(Database& db)
-{
-    // Only an explicit "0" holds the work back, as it always has: a set
-    // without the parameter row counts as confirmed.
-    return ReadParam(db, Param::OpeningConfirmed) != QLatin1String("0");
-}
-
-QString OpeningUnconfirmedRefusal(Database& db)
-{
-    return OpeningBalancesConfirmed(db) ? QString() : QStringLiteral("期初余额尚未进行平衡确认");
-}
-
 void WriteParam(Database& db, int pid, const QString& value)
 {
     db.exec(QStringLiteral("update params set pvalue=? where pid=?"), {value, pid});

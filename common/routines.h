@@ -47,11 +47,6 @@ constexpr int VoucherNumberWidth = 23;
 constexpr int MakerMayReview = 24;    // "1": a voucher's maker may review it too
 } // namespace Param
 QString ReadParam(Database& db, int pid);
-// Whether the opening balances were confirmed as balanced: until then they
-// may be entered, and posting, closing and transfer wait.
-bool OpeningBalancesConfirmed(Database& db);
-// "期初余额尚未进行平衡确认" until they are; empty after.
-QString OpeningUnconfirmedRefusal(Database& db);
 void WriteParam(Database& db, int pid, const QString& value);
 
 // ---- accounts ----

@@ -7,6 +7,7 @@
 
 #include "common/database.h"
 #include "common/errors.h"
+#include "common/openingstate.h"
 #include "common/routines.h"
 
 bool OpeningValues::sameAs(const OpeningValues& o) const

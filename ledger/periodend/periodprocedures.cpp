@@ -2,6 +2,7 @@
 
 #include "common/database.h"
 #include "common/errors.h"
+#include "common/openingstate.h"
 #include "common/routines.h"
 #include "ledger/periodend/closing.h"
 #include "ledger/periodend/transfer.h"

@@ -5,6 +5,7 @@
 #include "common/database.h"
 #include "common/errors.h"
 #include "common/posting.h"
+#include "common/openingstate.h"
 #include "common/routines.h"
 #include "ledger/vouchers/review.h"
 #include "ledger/vouchers/voucherquery.h"
