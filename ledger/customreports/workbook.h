@@ -6,31 +6,14 @@
 #include <QString>
 #include <QStringList>
 
+// The model comes with its texts and cell names, which every user of it needs.
+#include "ledger/customreports/cellreferences.h"
+#include "ledger/customreports/numberformat.h"
+
 // The report workbook: sheets of cells with styles, merges, sizes and sheet
 // settings, as the report window edits them and the month reports fill them.
 // Rows and columns count from 1, as the window and its messages count them.
 namespace Reports {
-
-struct CellPos {
-    int row = 0;
-    int col = 0;
-    friend bool operator<(const CellPos& a, const CellPos& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; }
-    friend bool operator==(const CellPos& a, const CellPos& b) { return a.row == b.row && a.col == b.col; }
-};
-
-struct CellRange {
-    int top = 0, left = 0, bottom = 0, right = 0;
-    bool isEmpty() const { return top <= 0 || left <= 0 || bottom < top || right < left; }
-    bool contains(int r, int c) const { return r >= top && r <= bottom && c >= left && c <= right; }
-    bool intersects(const CellRange& o) const
-    {
-        return !(o.left > right || o.right < left || o.top > bottom || o.bottom < top);
-    }
-    friend bool operator==(const CellRange& a, const CellRange& b)
-    {
-        return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
-    }
-};
 
 // A colour as 0xRRGGBB; NoColor for automatic or none.
 using Color = int;
@@ -194,32 +177,5 @@ private:
     QList<CellStyle> m_styles;
     QHash<QString, int> m_styleIndex;
 };
-
-// Text shown for a cell: numbers in their general form, formulas by their result.
-QString DisplayText(const Cell& cell);
-// A number shown with a spreadsheet number format: "#,##0.00", "0.00", "0",
-// "0%", sections for negative and zero values ("#,##0.00;-#,##0.00;\"\""), quoted
-// literal text. Formats it does not understand show the general form.
-QString FormatNumber(double value, const QString& format);
-// What a cell of a sheet shows: its number format applied, zeros hidden when
-// the sheet hides them.
-QString ShownText(const Workbook& wb, const Sheet& sheet, int row, int col);
-// A number in its general text form (up to 15 significant digits, no exponent for ordinary amounts).
-QString GeneralNumber(double value);
-
-// "B7" for (7, 2); "$B$7" with absolute marks.
-QString CellName(int row, int col);
-QString ColumnName(int col);
-// Parses "B7" (with or without "$"); false when it is not a cell name.
-bool ParseCellName(const QString& name, int& row, int& col);
-
-// Moves the cell references of a formula: references at or behind `at` (a row
-// or column, by `rows`) shift by `delta`; references into deleted rows or
-// columns become #REF!. Sheet-qualified references move only when their sheet
-// is `sheetName`; unqualified ones always.
-QString ShiftFormulaReferences(const QString& formula, bool rows, int at, int delta);
-// Moves every relative reference of a formula by the offset, as copying a
-// formula cell does; absolute parts ("$") stay.
-QString OffsetFormula(const QString& formula, int rowOffset, int colOffset);
 
 } // namespace Reports

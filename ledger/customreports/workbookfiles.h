@@ -1,11 +1,13 @@
 #pragma once
 #include <QString>
 
+#include "ledger/customreports/sheettext.h"
 #include "ledger/customreports/workbook.h"
 
 // Report workbooks on disk. .xlsx is the native format; .ods, .csv and
 // tab-separated text are read too; tab-separated text and HTML are written
-// for other programs.
+// for other programs. This picks the format; the readers and writers of each
+// live in xlsximport, xlsxexport and sheettext.
 namespace Reports {
 
 enum class FileType { Xlsx, Ods, Csv, TabText, Html };
@@ -21,8 +23,5 @@ Workbook ReadWorkbook(const QString& path, FileType type);
 // leaves the previous file as it was. Formula results are written as the
 // cells cache them (RecalculateWorkbook first). Throws VelmarError.
 void WriteWorkbook(const Workbook& wb, const QString& path, FileType type = FileType::Xlsx);
-// The current sheet's shown values, one row a line, cells separated by tabs.
-QString SheetAsTabText(const Workbook& wb, int sheet);
-QString SheetAsHtml(const Workbook& wb, int sheet);
 
 } // namespace Reports

@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+
+// How the workbook's numbers and cells read as text: the general number form
+// and the spreadsheet number formats the report workbooks use.
+namespace Reports {
+
+struct Cell;
+class Sheet;
+class Workbook;
+
+// Text shown for a cell: numbers in their general form, formulas by their result.
+QString DisplayText(const Cell& cell);
+// A number shown with a spreadsheet number format: "#,##0.00", "0.00", "0",
+// "0%", sections for negative and zero values ("#,##0.00;-#,##0.00;\"\""), quoted
+// literal text. Formats it does not understand show the general form.
+QString FormatNumber(double value, const QString& format);
+// What a cell of a sheet shows: its number format applied, zeros hidden when
+// the sheet hides them.
+QString ShownText(const Workbook& wb, const Sheet& sheet, int row, int col);
+// A number in its general text form (up to 15 significant digits, no exponent for ordinary amounts).
+QString GeneralNumber(double value);
+
+} // namespace Reports
