@@ -110,4 +110,12 @@ QString ShownText(const Workbook& wb, const Sheet& sheet, int row, int col)
     return FormatNumber(c.number, wb.style(c.style).numberFormat);
 }
 
+int FittingColumnWidth(const Workbook& wb, const Sheet& sheet, int col)
+{
+    int longest = 0;
+    for (int r = 1; r <= sheet.LastRow(); ++r)
+        longest = qMax(longest, int(ShownText(wb, sheet, r, col).toLocal8Bit().size()));
+    return qBound(2, longest + 1, 100);
+}
+
 } // namespace Reports

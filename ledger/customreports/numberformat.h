@@ -18,6 +18,10 @@ QString FormatNumber(double value, const QString& format);
 // What a cell of a sheet shows: its number format applied, zeros hidden when
 // the sheet hides them.
 QString ShownText(const Workbook& wb, const Sheet& sheet, int row, int col);
+// The column width, in characters, that shows the longest shown text of the
+// column (counted in the bytes of the local encoding, so wide characters count
+// double), between 2 and 100.
+int FittingColumnWidth(const Workbook& wb, const Sheet& sheet, int col);
 // A number in its general text form (up to 15 significant digits, no exponent for ordinary amounts).
 QString GeneralNumber(double value);
 

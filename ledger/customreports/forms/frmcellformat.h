@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+#include "ledger/customreports/sheetediting.h"
 #include "ledger/customreports/workbook.h"
 
 class QCheckBox;
@@ -21,42 +22,6 @@ void SetComboColor(QComboBox* box, Reports::Color color);
 // when that was cancelled (the box shows its colour from before again).
 bool PickComboColor(QComboBox* box, int activated);
 
-// What the format-cells dialog changes: only the fields the user touched, so
-// that a selection of differently formatted cells keeps what was left alone.
-struct FormatChange {
-    enum Field {
-        NumberFormat = 1 << 0,
-        HAlignField = 1 << 1,
-        VAlignField = 1 << 2,
-        Wrap = 1 << 3,
-        FontName = 1 << 4,
-        FontSize = 1 << 5,
-        Bold = 1 << 6,
-        Italic = 1 << 7,
-        Underline = 1 << 8,
-        FontColor = 1 << 9,
-        Fill = 1 << 10,
-        Locked = 1 << 11,
-    };
-    int fields = 0;
-    Reports::CellStyle style; // the values of the touched fields
-
-    // Borders of the selection: for each edge of the range (and its inside lines)
-    // set the line, take it away, or leave it (Qt::PartiallyChecked).
-    enum Edge { Top, Bottom, Left, Right, InsideH, InsideV, EdgeCount };
-    Qt::CheckState edges[EdgeCount] = {Qt::PartiallyChecked, Qt::PartiallyChecked, Qt::PartiallyChecked,
-                                       Qt::PartiallyChecked, Qt::PartiallyChecked, Qt::PartiallyChecked};
-    Reports::Border line{Reports::BorderLine::Thin, Reports::NoColor};
-
-    // Merging the range: PartiallyChecked leaves the merges alone.
-    Qt::CheckState merge = Qt::PartiallyChecked;
-
-    bool isEmpty() const;
-};
-
-// Applies the change to every cell of the range of the sheet, with the edges of
-// the range's borders, neighbours' facing borders taken away with them, and the merge.
-void ApplyFormatChange(Reports::Workbook& wb, Reports::Sheet& sheet, const Reports::CellRange& range, const FormatChange& change);
 
 // The format-cells dialog ("单元格格式"): number, alignment, font, border, fill
 // and protection pages over the selection; it starts from the first cell's format.
@@ -64,7 +29,7 @@ class TfrmCellFormat : public QDialog {
     Q_OBJECT
 public:
     TfrmCellFormat(const Reports::Workbook& wb, const Reports::Sheet& sheet, const Reports::CellRange& range, QWidget* parent = nullptr);
-    FormatChange Change() const { return m_change; }
+    Reports::FormatChange Change() const { return m_change; }
 
     QTabWidget* pages;
     // 数字
@@ -117,5 +82,5 @@ private:
     Reports::CellStyle m_first;
     double m_sampleValue = 1234.5678;
     bool m_loading = false;
-    FormatChange m_change;
+    Reports::FormatChange m_change;
 };

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/widgets/gridprint.h"
 #include "common/widgets/guarded.h"
@@ -39,7 +40,6 @@
 using namespace Reports;
 
 namespace {
-constexpr int MaxUndo = 50;
 const QString Template = QStringLiteral("模版");
 } // namespace
 
@@ -137,224 +137,309 @@ TfrmMyRep::TfrmMyRep(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm), 
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
+namespace {
+
+// The window's own command table. The shared one of the main windows has no
+// nested menus, check marks or shortcuts and dispatches by permission code,
+// none of which fits here; this one keeps the same idea — every command named
+// once, the menus and tool bar built from the rows — with what the report
+// window needs.
+struct RepMenu {
+    const char* key;
+    const char* parent; // empty: on the menu bar
+    QString caption;
+    const char* name;   // objectName, for the menus that have one
+};
+
+struct RepCommand {
+    const char* menu;
+    QAction* TfrmMyRep::*action; // null: a separator
+    const char* name;
+    QString caption;
+    void (*run)(TfrmMyRep&);     // null: a view switch, wired to its bar apart
+    QKeySequence::StandardKey shortcut = QKeySequence::UnknownKey;
+    bool checkable = false;
+};
+
+// A tool button runs the menu item's command and says the caption without its accelerator.
+struct RepButton {
+    QAction* TfrmMyRep::*action;
+    const char* name;
+    bool groupBefore = false;
+};
+
+} // namespace
+
 void TfrmMyRep::buildMenus()
 {
+    using W = TfrmMyRep;
+    static const QList<RepMenu> menus = {
+        {"file", "", QStringLiteral("文件(&F)"), nullptr},
+        {"edit", "", QStringLiteral("编辑(&E)"), "mnuEdit"},
+        {"view", "", QStringLiteral("视图(&V)"), nullptr},
+        {"format", "", QStringLiteral("格式(&O)"), nullptr},
+        {"rows", "format", QStringLiteral("行(&R)"), nullptr},
+        {"cols", "format", QStringLiteral("列(&C)"), nullptr},
+        {"table", "format", QStringLiteral("工作表(&H)"), nullptr},
+        {"insert", "", QStringLiteral("插入(&I)"), nullptr},
+        {"tools", "", QStringLiteral("工具(&T)"), nullptr},
+        {"help", "", QStringLiteral("帮助(&H)"), nullptr},
+    };
+    static const QList<RepCommand> commands = {
+        {"file", &W::mnuFileNew, "mnuFileNew", QStringLiteral("新建(&N)"), [](W& w) { w.mnuFileNewClick(); }},
+        {"file", &W::mnuFileOpen, "mnuFileOpen", QStringLiteral("打开(&O)"), [](W& w) { w.mnuFileOpenClick(); }},
+        {"file", &W::mnuFileSave, "mnuFileSave", QStringLiteral("保存(&S)"), [](W& w) { w.mnuFileSaveClick(); }},
+        {"file", &W::mnuFileSaveAs, "mnuFileSaveAs", QStringLiteral("另存为(&L)..."), [](W& w) { w.mnuFileSaveAsClick(); }},
+        {"file", nullptr, nullptr, {}, nullptr},
+        {"file", &W::mnuFilePageSetup, "mnuFilePageSetup", QStringLiteral("页面设置(&U)"), [](W& w) { w.mnuFilePageSetupClick(); }},
+        {"file", &W::mnuFilePrinter, "mnuFilePrinter", QStringLiteral("打印设置(&R)"), [](W& w) { w.mnuFilePrinterClick(); }},
+        {"file", &W::mnuFilePreview, "mnuFilePreview", QStringLiteral("打印预览(&V)"), [](W& w) { w.mnuFilePreviewClick(); }},
+        {"file", &W::mnuFilePrint, "mnuFilePrint", QStringLiteral("打印(&P)..."), [](W& w) { w.mnuFilePrintClick(); }},
+        {"file", nullptr, nullptr, {}, nullptr},
+        {"file", &W::mnuFileExit, "mnuFileExit", QStringLiteral("退出(&X)"), [](W& w) { w.close(); }},
+
+        {"edit", &W::mnuEditUndo, "mnuEditUndo", QStringLiteral("撤消(&U)"), [](W& w) { w.mnuEditUndoClick(); }, QKeySequence::Undo},
+        {"edit", &W::mnuEditRedo, "mnuEditRedo", QStringLiteral("重复(&R)"), [](W& w) { w.mnuEditRedoClick(); }, QKeySequence::Redo},
+        {"edit", nullptr, nullptr, {}, nullptr},
+        {"edit", &W::mnuEditCut, "mnuEditCut", QStringLiteral("剪切(&T)"), [](W& w) { w.copySelection(true); }},
+        {"edit", &W::mnuEditCopy, "mnuEditCopy", QStringLiteral("复制(&C)"), [](W& w) { w.copySelection(false); }},
+        {"edit", &W::mnuEditPaste, "mnuEditPaste", QStringLiteral("粘贴(&P)"), [](W& w) { w.paste(); }},
+        {"edit", &W::mnuEditDel, "mnuEditDel", QStringLiteral("删除(&D)"), [](W& w) { w.mnuEditDelClick(); }},
+        {"edit", &W::mnuEditDelSheet, "mnuEditDelSheet", QStringLiteral("删除工作表(&L)"), [](W& w) { w.mnuEditDelSheetClick(); }},
+        {"edit", nullptr, nullptr, {}, nullptr},
+        {"edit", &W::mnuEditFind, "mnuEditFind", QStringLiteral("查找(&F)"), [](W& w) { w.findOrReplace(false); }},
+        {"edit", &W::mnuEditReplace, "mnuEditReplace", QStringLiteral("替换(&E)"), [](W& w) { w.findOrReplace(true); }},
+        {"edit", &W::mnuEditLocate, "mnuEditLocate", QStringLiteral("定位(&G)"), [](W& w) { w.mnuEditLocateClick(); }},
+
+        {"view", &W::mnuViewCommon, "mnuViewCommon", QStringLiteral("常用栏(&C)"), nullptr, QKeySequence::UnknownKey, true},
+        {"view", &W::mnuViewFormat, "mnuViewFormat", QStringLiteral("格式栏(&G)"), nullptr, QKeySequence::UnknownKey, true},
+        {"view", &W::mnuViewEdit, "mnuViewEdit", QStringLiteral("编辑栏(&E)"), nullptr, QKeySequence::UnknownKey, true},
+
+        {"format", &W::mnuFormatCell, "mnuFormatCell", QStringLiteral("单元格(&E)"), [](W& w) { w.mnuFormatCellClick(); }},
+        {"rows", &W::mnuFormatRowHeigth, "mnuFormatRowHeigth", QStringLiteral("行高(&E)"), [](W& w) { w.mnuFormatRowHeigthClick(); }},
+        {"rows", &W::mnuFormatRowFit, "mnuFormatRowFit", QStringLiteral("最适合的行高(&A)"),
+         [](W& w) { w.resizeSelection(true, [](Sheet& s, int i) { s.rowHeights.remove(i); }); }},
+        {"rows", &W::mnuFormatRowHide, "mnuFormatRowHide", QStringLiteral("隐藏(&H)"),
+         [](W& w) { w.resizeSelection(true, [](Sheet& s, int i) { s.hiddenRows.insert(i); }); }},
+        {"rows", &W::mnuFormatRowUnHide, "mnuFormatRowUnHide", QStringLiteral("取消隐藏(&U)"),
+         [](W& w) { w.resizeSelection(true, [](Sheet& s, int i) { s.hiddenRows.remove(i); }); }},
+        {"rows", &W::mnuFormatRowDefault, "mnuFormatRowDefault", QStringLiteral("缺省行高(&D)"),
+         [](W& w) { w.resizeSelection(true, [](Sheet& s, int i) { s.rowHeights.remove(i); }); }},
+        {"cols", &W::mnuFormatColWidth, "mnuFormatColWidth", QStringLiteral("列宽(&W)"), [](W& w) { w.mnuFormatColWidthClick(); }},
+        {"cols", &W::mnuFormatColFit, "mnuFormatColFit", QStringLiteral("最适合的列宽(&A)"), [](W& w) { w.mnuFormatColFitClick(); }},
+        {"cols", &W::mnuFormatColHide, "mnuFormatColHide", QStringLiteral("隐藏(&H)"),
+         [](W& w) { w.resizeSelection(false, [](Sheet& s, int i) { s.hiddenCols.insert(i); }); }},
+        {"cols", &W::mnuFormatColUnHide, "mnuFormatColUnHide", QStringLiteral("取消隐藏(&U)"),
+         [](W& w) { w.resizeSelection(false, [](Sheet& s, int i) { s.hiddenCols.remove(i); }); }},
+        {"cols", &W::mnuFormatColDefault, "mnuFormatColDefault", QStringLiteral("默认列宽(&D)"),
+         [](W& w) { w.resizeSelection(false, [](Sheet& s, int i) { s.colWidths.remove(i); }); }},
+        {"table", &W::mnuFormatTableProp, "mnuFormatTableProp", QStringLiteral("属性(&P)"), [](W& w) { w.mnuFormatTablePropClick(); }},
+        {"table", &W::mnuFormatTableProt, "mnuFormatTableProt", QStringLiteral("保护(&R)"), [](W& w) { w.mnuFormatTableProtClick(); },
+         QKeySequence::UnknownKey, true},
+
+        {"insert", &W::mnuInsertCell, "mnuInsertCell", QStringLiteral("单元格(&E)"), [](W& w) { w.shiftCells(true); }},
+        {"insert", &W::mnuInsertRow, "mnuInsertRow", QStringLiteral("行(&R)"), [](W& w) { w.mnuInsertRowClick(); }},
+        {"insert", &W::mnuInsertCol, "mnuInsertCol", QStringLiteral("列(&C)"), [](W& w) { w.mnuInsertColClick(); }},
+        {"insert", &W::mnuInsertExpr, "mnuInsertExpr", QStringLiteral("公式(&F)"), [](W& w) { w.mnuInsertExprClick(); }},
+
+        {"tools", &W::mnuToolRep, "mnuToolRep", QStringLiteral("生成报表(&C)"), [](W& w) { w.mnuToolRepClick(); }},
+        {"tools", &W::mnuToolRecalc, "mnuToolRecalc", QStringLiteral("重新计算(&R)"), [](W& w) { w.mnuToolRecalcClick(); }},
+        {"tools", &W::mnuToolOption, "mnuToolOption", QStringLiteral("选项(&O)"), [](W& w) { w.mnuToolOptionClick(); }},
+        {"help", &W::A2, "A2", QStringLiteral("关于(&A)"), [](W& w) { w.aboutClick(); }},
+    };
+    static const QList<RepButton> buttons = {
+        {&W::mnuFileNew, "btnNew"},       {&W::mnuFileOpen, "btnOpen"},   {&W::mnuFileSave, "btnSave"},
+        {&W::mnuFilePreview, "btnPreview", true}, {&W::mnuFilePrint, "btnPrint"},
+        {&W::mnuEditCut, "btnCut", true}, {&W::mnuEditCopy, "btnCopy"}, {&W::mnuEditPaste, "btnPaste"},
+        {&W::mnuInsertExpr, "btnExpr", true}, {&W::mnuToolRep, "btnRep"},
+    };
+
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     tbCommon = new QToolBar(this);
     tbCommon->setObjectName(QStringLiteral("tbCommon"));
-    auto act = [this](QMenu* m, QAction*& a, const char* name, const QString& caption, std::function<void()> run) {
-        a = m->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        if (run)
-            connect(a, &QAction::triggered, this, Guard::Slot(this, std::move(run)));
-    };
-    auto tool = [this](QAction* a, const char* name) {
-        // The tool button runs the same command as the menu item.
-        QAction* b = tbCommon->addAction(a->text().section('(', 0, 0));
-        b->setObjectName(QLatin1String(name));
-        connect(b, &QAction::triggered, a, &QAction::trigger);
-    };
 
-    QMenu* file = MainMenu1->addMenu(QStringLiteral("文件(&F)"));
-    act(file, mnuFileNew, "mnuFileNew", QStringLiteral("新建(&N)"), [this] { mnuFileNewClick(); });
-    act(file, mnuFileOpen, "mnuFileOpen", QStringLiteral("打开(&O)"), [this] { mnuFileOpenClick(); });
-    act(file, mnuFileSave, "mnuFileSave", QStringLiteral("保存(&S)"), [this] { mnuFileSaveClick(); });
-    act(file, mnuFileSaveAs, "mnuFileSaveAs", QStringLiteral("另存为(&L)..."), [this] { mnuFileSaveAsClick(); });
-    file->addSeparator();
-    act(file, mnuFilePageSetup, "mnuFilePageSetup", QStringLiteral("页面设置(&U)"), [this] {
-        TfrmPageSetup dlg(m_wb.currentSheet(), this);
-        if (dlg.exec() != QDialog::Accepted || dlg.Page() == m_wb.currentSheet().settings.page)
-            return;
-        beforeChange();
-        m_wb.currentSheet().settings.page = dlg.Page();
-        changed();
-    });
-    act(file, mnuFilePrinter, "mnuFilePrinter", QStringLiteral("打印设置(&R)"), [this] {
-        QPrinter printer;
-        preparePrinter(&printer);
-        QPrintDialog dlg(&printer, this);
-        dlg.setWindowTitle(QStringLiteral("打印设置"));
-        if (dlg.exec() == QDialog::Accepted)
-            m_printerName = printer.printerName(); // the printer for the prints that follow
-    });
-    act(file, mnuFilePreview, "mnuFilePreview", QStringLiteral("打印预览(&V)"), [this] { mnuFilePreviewClick(); });
-    act(file, mnuFilePrint, "mnuFilePrint", QStringLiteral("打印(&P)..."), [this] { mnuFilePrintClick(); });
-    file->addSeparator();
-    act(file, mnuFileExit, "mnuFileExit", QStringLiteral("退出(&X)"), [this] { close(); });
-
-    mnuEdit = MainMenu1->addMenu(QStringLiteral("编辑(&E)"));
-    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
-    connect(mnuEdit, &QMenu::aboutToShow, this, Guard::Slot(this, [this] { mnuEditClick(); }));
-    act(mnuEdit, mnuEditUndo, "mnuEditUndo", QStringLiteral("撤消(&U)"), [this] {
-        if (m_undo.isEmpty())
-            return;
-        m_redo << m_wb;
-        const int cur = m_wb.current;
-        m_wb = m_undo.takeLast();
-        m_wb.Modified = true;
-        ShowSheet(qMin(cur, m_wb.NumSheets() - 1));
-    });
-    act(mnuEdit, mnuEditRedo, "mnuEditRedo", QStringLiteral("重复(&R)"), [this] {
-        if (m_redo.isEmpty())
-            return;
-        m_undo << m_wb;
-        m_wb = m_redo.takeLast();
-        m_wb.Modified = true;
-        ShowSheet(m_wb.current);
-    });
-    mnuEditUndo->setShortcut(QKeySequence::Undo);
-    mnuEditRedo->setShortcut(QKeySequence::Redo);
-    mnuEdit->addSeparator();
-    act(mnuEdit, mnuEditCut, "mnuEditCut", QStringLiteral("剪切(&T)"), [this] { copySelection(true); });
-    act(mnuEdit, mnuEditCopy, "mnuEditCopy", QStringLiteral("复制(&C)"), [this] { copySelection(false); });
-    act(mnuEdit, mnuEditPaste, "mnuEditPaste", QStringLiteral("粘贴(&P)"), [this] { paste(); });
-    act(mnuEdit, mnuEditDel, "mnuEditDel", QStringLiteral("删除(&D)"), [this] { mnuEditDelClick(); });
-    act(mnuEdit, mnuEditDelSheet, "mnuEditDelSheet", QStringLiteral("删除工作表(&L)"), [this] { mnuEditDelSheetClick(); });
-    mnuEdit->addSeparator();
-    act(mnuEdit, mnuEditFind, "mnuEditFind", QStringLiteral("查找(&F)"), [this] { findOrReplace(false); });
-    act(mnuEdit, mnuEditReplace, "mnuEditReplace", QStringLiteral("替换(&E)"), [this] { findOrReplace(true); });
-    act(mnuEdit, mnuEditLocate, "mnuEditLocate", QStringLiteral("定位(&G)"), [this] {
-        bool ok = false;
-        const QString where = QInputDialog::getText(this, QStringLiteral("定位"), QStringLiteral("引用位置（如 B7 或 A1:H40）"),
-                                                    QLineEdit::Normal, QString(), &ok);
-        if (!ok || where.trimmed().isEmpty())
-            return;
-        CellRange r;
-        if (!ParseRange(where, r)) {
-            Messages::Refuse(this, QStringLiteral("引用位置输入错误"));
-            return;
+    // A submenu comes into being with its first item, so it sits among its
+    // parent's items where the table places it.
+    QHash<QString, QMenu*> built;
+    std::function<QMenu*(const QString&)> menuFor = [&](const QString& key) -> QMenu* {
+        if (QMenu* m = built.value(key))
+            return m;
+        const auto it = std::find_if(menus.begin(), menus.end(), [&](const RepMenu& m) { return key == QLatin1String(m.key); });
+        Q_ASSERT(it != menus.end());
+        QMenu* m = *it->parent ? menuFor(QLatin1String(it->parent))->addMenu(it->caption) : MainMenu1->addMenu(it->caption);
+        if (it->name)
+            m->setObjectName(QLatin1String(it->name));
+        built.insert(key, m);
+        return m;
+    };
+    for (const RepCommand& c : commands) {
+        QMenu* menu = menuFor(QLatin1String(c.menu));
+        if (!c.action) {
+            menu->addSeparator();
+            continue;
         }
-        select(r);
-        ff->scrollTo(m_model->index(r.top - 1, r.left - 1));
-    });
+        QAction* a = menu->addAction(c.caption);
+        a->setObjectName(QLatin1String(c.name));
+        a->setCheckable(c.checkable);
+        if (c.shortcut != QKeySequence::UnknownKey)
+            a->setShortcut(c.shortcut);
+        if (c.run)
+            connect(a, &QAction::triggered, this, Guard::Slot(this, [this, run = c.run] { run(*this); }));
+        this->*c.action = a;
+    }
+    mnuEdit = built.value(QStringLiteral("edit"));
+    connect(mnuEdit, &QMenu::aboutToShow, this, Guard::Slot(this, [this] { mnuEditClick(); }));
 
-    QMenu* view = MainMenu1->addMenu(QStringLiteral("视图(&V)"));
-    act(view, mnuViewCommon, "mnuViewCommon", QStringLiteral("常用栏(&C)"), {});
-    act(view, mnuViewFormat, "mnuViewFormat", QStringLiteral("格式栏(&G)"), {});
-    act(view, mnuViewEdit, "mnuViewEdit", QStringLiteral("编辑栏(&E)"), {});
-    for (QAction* a : {mnuViewCommon, mnuViewFormat, mnuViewEdit})
-        a->setCheckable(true);
     mnuViewCommon->setChecked(true);
     mnuViewFormat->setChecked(true);
     connect(mnuViewCommon, &QAction::toggled, this, [this](bool on) { tbCommon->setVisible(on); });
     connect(mnuViewFormat, &QAction::toggled, this, [this](bool on) { tbFormat->setVisible(on); });
     connect(mnuViewEdit, &QAction::toggled, this, [this](bool on) { edtBar->setVisible(on); });
 
-    QMenu* format = MainMenu1->addMenu(QStringLiteral("格式(&O)"));
-    act(format, mnuFormatCell, "mnuFormatCell", QStringLiteral("单元格(&E)"), [this] { mnuFormatCellClick(); });
-    QMenu* rows = format->addMenu(QStringLiteral("行(&R)"));
-    QMenu* cols = format->addMenu(QStringLiteral("列(&C)"));
-    auto sizeRows = [this](bool rowsNotCols, std::function<void(Sheet&, int)> f) {
-        const CellRange r = Selection();
-        if (r.isEmpty())
-            return;
-        beforeChange();
-        for (int i = rowsNotCols ? r.top : r.left; i <= (rowsNotCols ? r.bottom : r.right); ++i)
-            f(m_wb.currentSheet(), i);
-        changed();
-    };
-    act(rows, mnuFormatRowHeigth, "mnuFormatRowHeigth", QStringLiteral("行高(&E)"), [this, sizeRows] {
-        bool ok = false;
-        const double h = QInputDialog::getDouble(this, QStringLiteral("行高"), QStringLiteral("行高"),
-                                                 m_wb.currentSheet().rowHeights.value(Selection().top, 15), 0, 409, 2, &ok);
-        if (ok)
-            sizeRows(true, [h](Sheet& s, int i) { s.rowHeights[i] = h; });
-    });
-    act(rows, mnuFormatRowFit, "mnuFormatRowFit", QStringLiteral("最适合的行高(&A)"),
-        [sizeRows] { sizeRows(true, [](Sheet& s, int i) { s.rowHeights.remove(i); }); });
-    act(rows, mnuFormatRowHide, "mnuFormatRowHide", QStringLiteral("隐藏(&H)"),
-        [sizeRows] { sizeRows(true, [](Sheet& s, int i) { s.hiddenRows.insert(i); }); });
-    act(rows, mnuFormatRowUnHide, "mnuFormatRowUnHide", QStringLiteral("取消隐藏(&U)"),
-        [sizeRows] { sizeRows(true, [](Sheet& s, int i) { s.hiddenRows.remove(i); }); });
-    act(rows, mnuFormatRowDefault, "mnuFormatRowDefault", QStringLiteral("缺省行高(&D)"),
-        [sizeRows] { sizeRows(true, [](Sheet& s, int i) { s.rowHeights.remove(i); }); });
-    act(cols, mnuFormatColWidth, "mnuFormatColWidth", QStringLiteral("列宽(&W)"), [this, sizeRows] {
-        bool ok = false;
-        const double w = QInputDialog::getDouble(this, QStringLiteral("列宽"), QStringLiteral("列宽"),
-                                                 m_wb.currentSheet().colWidths.value(Selection().left, 8.43), 0, 255, 2, &ok);
-        if (ok)
-            sizeRows(false, [w](Sheet& s, int i) { s.colWidths[i] = w; });
-    });
-    act(cols, mnuFormatColFit, "mnuFormatColFit", QStringLiteral("最适合的列宽(&A)"), [this, sizeRows] {
-        sizeRows(false, [this](Sheet& s, int i) {
-            int longest = 0;
-            for (int r = 1; r <= s.LastRow(); ++r)
-                longest = qMax(longest, int(ShownText(m_wb, s, r, i).toLocal8Bit().size()));
-            s.colWidths[i] = qBound(2, longest + 1, 100);
-        });
-    });
-    act(cols, mnuFormatColHide, "mnuFormatColHide", QStringLiteral("隐藏(&H)"),
-        [sizeRows] { sizeRows(false, [](Sheet& s, int i) { s.hiddenCols.insert(i); }); });
-    act(cols, mnuFormatColUnHide, "mnuFormatColUnHide", QStringLiteral("取消隐藏(&U)"),
-        [sizeRows] { sizeRows(false, [](Sheet& s, int i) { s.hiddenCols.remove(i); }); });
-    act(cols, mnuFormatColDefault, "mnuFormatColDefault", QStringLiteral("默认列宽(&D)"),
-        [sizeRows] { sizeRows(false, [](Sheet& s, int i) { s.colWidths.remove(i); }); });
-    QMenu* table = format->addMenu(QStringLiteral("工作表(&H)"));
-    act(table, mnuFormatTableProp, "mnuFormatTableProp", QStringLiteral("属性(&P)"), [this] {
-        TfrmSheetProp dlg(m_wb, m_wb.current, this);
-        Sheet& s = m_wb.currentSheet();
-        if (dlg.exec() != QDialog::Accepted || (dlg.Name() == s.name && dlg.Settings() == s.settings))
-            return;
-        beforeChange();
-        if (dlg.Name() != s.name)
-            m_wb.renameSheet(m_wb.current, dlg.Name());
-        m_wb.currentSheet().settings = dlg.Settings();
-        changed();
-    });
-    act(table, mnuFormatTableProt, "mnuFormatTableProt", QStringLiteral("保护(&R)"), [this] {
-        beforeChange();
-        bool& p = m_wb.currentSheet().settings.protectedSheet;
-        p = !p;
-        mnuFormatTableProt->setChecked(p);
-        changed();
-    });
-    mnuFormatTableProt->setCheckable(true);
+    for (const RepButton& b : buttons) {
+        QAction* item = this->*b.action;
+        if (b.groupBefore)
+            tbCommon->addSeparator();
+        QAction* button = tbCommon->addAction(item->text().section('(', 0, 0));
+        button->setObjectName(QLatin1String(b.name));
+        connect(button, &QAction::triggered, item, &QAction::trigger);
+    }
+}
 
-    QMenu* insert = MainMenu1->addMenu(QStringLiteral("插入(&I)"));
-    act(insert, mnuInsertCell, "mnuInsertCell", QStringLiteral("单元格(&E)"), [this] { shiftCells(true); });
-    act(insert, mnuInsertRow, "mnuInsertRow", QStringLiteral("行(&R)"), [this] {
-        const CellRange r = Selection();
-        if (r.isEmpty())
-            return;
-        beforeChange();
-        m_wb.currentSheet().insertRows(r.top, r.bottom - r.top + 1);
-        changed();
-    });
-    act(insert, mnuInsertCol, "mnuInsertCol", QStringLiteral("列(&C)"), [this] {
-        const CellRange r = Selection();
-        if (r.isEmpty())
-            return;
-        beforeChange();
-        m_wb.currentSheet().insertCols(r.left, r.right - r.left + 1);
-        changed();
-    });
-    act(insert, mnuInsertExpr, "mnuInsertExpr", QStringLiteral("公式(&F)"), [this] { mnuInsertExprClick(); });
+// ---------------------------------------------------------------- menu commands
 
-    QMenu* tools = MainMenu1->addMenu(QStringLiteral("工具(&T)"));
-    act(tools, mnuToolRep, "mnuToolRep", QStringLiteral("生成报表(&C)"), [this] { mnuToolRepClick(); });
-    act(tools, mnuToolRecalc, "mnuToolRecalc", QStringLiteral("重新计算(&R)"), [this] { mnuToolRecalcClick(); });
-    act(tools, mnuToolOption, "mnuToolOption", QStringLiteral("选项(&O)"), [this] { mnuToolOptionClick(); });
-    QMenu* help = MainMenu1->addMenu(QStringLiteral("帮助(&H)"));
-    act(help, A2, "A2", QStringLiteral("关于(&A)"), [this] {
-        Messages::Info(this, QStringLiteral("会计报表\n\nVelmar 财务系统 %1\n报表工作簿：Excel 工作簿 (*.xlsx)、OpenDocument 电子表格 (*.ods)、文本文件 (*.csv *.txt)")
-                                 .arg(QStringLiteral(VELMAR_VERSION)),
-                       QStringLiteral("关于"));
-    });
+void TfrmMyRep::mnuFilePageSetupClick()
+{
+    TfrmPageSetup dlg(m_wb.currentSheet(), this);
+    if (dlg.exec() != QDialog::Accepted || dlg.Page() == m_wb.currentSheet().settings.page)
+        return;
+    beforeChange();
+    m_wb.currentSheet().settings.page = dlg.Page();
+    changed();
+}
 
-    tool(mnuFileNew, "btnNew");
-    tool(mnuFileOpen, "btnOpen");
-    tool(mnuFileSave, "btnSave");
-    tbCommon->addSeparator();
-    tool(mnuFilePreview, "btnPreview");
-    tool(mnuFilePrint, "btnPrint");
-    tbCommon->addSeparator();
-    tool(mnuEditCut, "btnCut");
-    tool(mnuEditCopy, "btnCopy");
-    tool(mnuEditPaste, "btnPaste");
-    tbCommon->addSeparator();
-    tool(mnuInsertExpr, "btnExpr");
-    tool(mnuToolRep, "btnRep");
+void TfrmMyRep::mnuFilePrinterClick()
+{
+    QPrinter printer;
+    preparePrinter(&printer);
+    QPrintDialog dlg(&printer, this);
+    dlg.setWindowTitle(QStringLiteral("打印设置"));
+    if (dlg.exec() == QDialog::Accepted)
+        m_printerName = printer.printerName(); // the printer for the prints that follow
+}
+
+void TfrmMyRep::mnuEditUndoClick()
+{
+    // The sheet the user looks at stays in front, as far as the older workbook has it.
+    const int cur = m_wb.current;
+    if (m_history.undo(m_wb))
+        ShowSheet(qMin(cur, m_wb.NumSheets() - 1));
+}
+
+void TfrmMyRep::mnuEditRedoClick()
+{
+    if (m_history.redo(m_wb))
+        ShowSheet(m_wb.current);
+}
+
+void TfrmMyRep::mnuEditLocateClick()
+{
+    bool ok = false;
+    const QString where = QInputDialog::getText(this, QStringLiteral("定位"), QStringLiteral("引用位置（如 B7 或 A1:H40）"),
+                                                QLineEdit::Normal, QString(), &ok);
+    if (!ok || where.trimmed().isEmpty())
+        return;
+    CellRange r;
+    if (!ParseRange(where, r)) {
+        Messages::Refuse(this, QStringLiteral("引用位置输入错误"));
+        return;
+    }
+    select(r);
+    ff->scrollTo(m_model->index(r.top - 1, r.left - 1));
+}
+
+void TfrmMyRep::resizeSelection(bool rows, const std::function<void(Sheet&, int)>& change)
+{
+    const CellRange r = Selection();
+    if (r.isEmpty())
+        return;
+    beforeChange();
+    for (int i = rows ? r.top : r.left; i <= (rows ? r.bottom : r.right); ++i)
+        change(m_wb.currentSheet(), i);
+    changed();
+}
+
+void TfrmMyRep::mnuFormatRowHeigthClick()
+{
+    bool ok = false;
+    const double h = QInputDialog::getDouble(this, QStringLiteral("行高"), QStringLiteral("行高"),
+                                             m_wb.currentSheet().rowHeights.value(Selection().top, 15), 0, 409, 2, &ok);
+    if (ok)
+        resizeSelection(true, [h](Sheet& s, int i) { s.rowHeights[i] = h; });
+}
+
+void TfrmMyRep::mnuFormatColWidthClick()
+{
+    bool ok = false;
+    const double w = QInputDialog::getDouble(this, QStringLiteral("列宽"), QStringLiteral("列宽"),
+                                             m_wb.currentSheet().colWidths.value(Selection().left, 8.43), 0, 255, 2, &ok);
+    if (ok)
+        resizeSelection(false, [w](Sheet& s, int i) { s.colWidths[i] = w; });
+}
+
+void TfrmMyRep::mnuFormatColFitClick()
+{
+    resizeSelection(false, [this](Sheet& s, int i) { s.colWidths[i] = FittingColumnWidth(m_wb, s, i); });
+}
+
+void TfrmMyRep::mnuFormatTablePropClick()
+{
+    TfrmSheetProp dlg(m_wb, m_wb.current, this);
+    Sheet& s = m_wb.currentSheet();
+    if (dlg.exec() != QDialog::Accepted || (dlg.Name() == s.name && dlg.Settings() == s.settings))
+        return;
+    beforeChange();
+    if (dlg.Name() != s.name)
+        m_wb.renameSheet(m_wb.current, dlg.Name());
+    m_wb.currentSheet().settings = dlg.Settings();
+    changed();
+}
+
+void TfrmMyRep::mnuFormatTableProtClick()
+{
+    beforeChange();
+    bool& p = m_wb.currentSheet().settings.protectedSheet;
+    p = !p;
+    mnuFormatTableProt->setChecked(p);
+    changed();
+}
+
+void TfrmMyRep::mnuInsertRowClick()
+{
+    const CellRange r = Selection();
+    if (r.isEmpty())
+        return;
+    beforeChange();
+    m_wb.currentSheet().insertRows(r.top, r.bottom - r.top + 1);
+    changed();
+}
+
+void TfrmMyRep::mnuInsertColClick()
+{
+    const CellRange r = Selection();
+    if (r.isEmpty())
+        return;
+    beforeChange();
+    m_wb.currentSheet().insertCols(r.left, r.right - r.left + 1);
+    changed();
+}
+
+void TfrmMyRep::aboutClick()
+{
+    Messages::Info(this, QStringLiteral("会计报表\n\nVelmar 财务系统 %1\n报表工作簿：Excel 工作簿 (*.xlsx)、OpenDocument 电子表格 (*.ods)、文本文件 (*.csv *.txt)")
+                             .arg(QStringLiteral(VELMAR_VERSION)),
+                   QStringLiteral("关于"));
 }
 
 void TfrmMyRep::buildFormatBar()
@@ -463,10 +548,7 @@ void TfrmMyRep::ShowSheet(int index)
 
 void TfrmMyRep::beforeChange()
 {
-    m_undo << m_wb;
-    if (m_undo.size() > MaxUndo)
-        m_undo.removeFirst();
-    m_redo.clear();
+    m_history.record(m_wb);
 }
 
 void TfrmMyRep::changed()
@@ -540,8 +622,7 @@ void TfrmMyRep::OpenFile(const QString& path)
     WorkbookFileType = FileTypeOf(path) == FileType::Xlsx ? FileType::Xlsx : FileTypeOf(path);
     WorkbookPath = path;
     m_wb = std::move(wb);
-    m_undo.clear();
-    m_redo.clear();
+    m_history.clear();
     ShowSheet(0);
     edtBar->setVisible(mnuViewEdit->isChecked());
     m_wb.Modified = false;
@@ -563,8 +644,7 @@ void TfrmMyRep::mnuFileNewClick()
         mnuFileSaveAsClick();
     WorkbookPath.clear();
     m_wb = Workbook::NewReportWorkbook();
-    m_undo.clear();
-    m_redo.clear();
+    m_history.clear();
     ShowSheet(0);
     m_wb.Modified = false;
 }
@@ -717,15 +797,9 @@ void TfrmMyRep::findOrReplace(bool replacing)
         const QList<CellPos> found = m_wb.find(m_wb.current, what, options);
         if (found.isEmpty())
             return false;
-        // The next one after the current cell, row by row; after the last, the first again.
         const QModelIndex cur = ff->currentIndex();
         const CellPos here{cur.isValid() ? cur.row() + 1 : 0, cur.isValid() ? cur.column() + 1 : 0};
-        CellPos next = found.first();
-        for (const CellPos& p : found)
-            if (here < p) {
-                next = p;
-                break;
-            }
+        const CellPos next = NextFound(found, here);
         select({next.row, next.col, next.row, next.col});
         return true;
     };
@@ -788,15 +862,7 @@ void TfrmMyRep::copySelection(bool cut)
     const CellRange r = Selection();
     if (r.isEmpty())
         return;
-    const Sheet& s = m_wb.currentSheet();
-    QStringList lines;
-    for (int row = r.top; row <= r.bottom; ++row) {
-        QStringList line;
-        for (int col = r.left; col <= r.right; ++col)
-            line << RawText(s.cell(row, col)).replace('\t', ' ').replace('\n', ' ');
-        lines << line.join('\t');
-    }
-    QApplication::clipboard()->setText(lines.join('\n'));
+    QApplication::clipboard()->setText(RangeAsTabText(m_wb.currentSheet(), r));
     if (cut) {
         beforeChange();
         for (int row = r.top; row <= r.bottom; ++row)
@@ -813,19 +879,7 @@ void TfrmMyRep::paste()
     if (r.isEmpty() || text.isEmpty())
         return;
     beforeChange();
-    Sheet& s = m_wb.currentSheet();
-    const QStringList lines = text.split('\n');
-    for (int i = 0; i < lines.size(); ++i) {
-        if (i == lines.size() - 1 && lines[i].isEmpty())
-            break;
-        const QStringList fields = lines[i].split('\t');
-        for (int j = 0; j < fields.size(); ++j) {
-            Cell& c = s.at(r.top + i, r.left + j);
-            SetCellFromInput(c, fields[j]);
-            if (c.isBlank())
-                s.clearCell(r.top + i, r.left + j);
-        }
-    }
+    PasteTabText(m_wb.currentSheet(), r.top, r.left, text);
     changed();
 }
 

@@ -4,6 +4,7 @@
 
 #include "ledger/customreports/workbook.h"
 #include "ledger/customreports/workbookfiles.h"
+#include "ledger/customreports/workbookhistory.h"
 
 class QAction;
 class QComboBox;
@@ -97,7 +98,22 @@ protected:
     void reject() override;
 
 private:
-    void buildMenus();
+    void buildMenus(); // from the window's command table
+    void mnuFilePageSetupClick();
+    void mnuFilePrinterClick();
+    void mnuEditUndoClick();
+    void mnuEditRedoClick();
+    void mnuEditLocateClick();
+    void mnuFormatRowHeigthClick();
+    void mnuFormatColWidthClick();
+    void mnuFormatColFitClick();
+    void mnuFormatTablePropClick();
+    void mnuFormatTableProtClick();
+    void mnuInsertRowClick();
+    void mnuInsertColClick();
+    void aboutClick();
+    // Changes each selected row (or column) as one undo step.
+    void resizeSelection(bool rows, const std::function<void(Reports::Sheet&, int)>& change);
     void buildFormatBar();
     void ffSelChange();
     void beforeChange();           // keeps an undo step
@@ -116,7 +132,7 @@ private:
     TdmMain& m_dm;
     Reports::Workbook m_wb;
     SheetModel* m_model;
-    QList<Reports::Workbook> m_undo, m_redo;
+    Reports::WorkbookHistory m_history;
     bool m_shown = false;
     bool m_updatingBar = false;
     QString m_printerName; // chosen in "打印设置"; empty: the system's default

@@ -37,37 +37,6 @@ int SheetModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : qMax(MinCols, m_wb.sheet(m_sheet).LastCol() + 5);
 }
 
-QString RawText(const Cell& c)
-{
-    switch (c.kind) {
-    case Cell::Empty: return QString();
-    case Cell::Text: return c.text;
-    case Cell::Number: return GeneralNumber(c.number);
-    case Cell::Formula: return '=' + c.text;
-    }
-    return QString();
-}
-
-void SetCellFromInput(Cell& c, const QString& input)
-{
-    bool ok = false;
-    const double d = input.trimmed().toDouble(&ok);
-    if (input.isEmpty()) {
-        c.kind = Cell::Empty;
-        c.text.clear();
-    } else if (input.startsWith('=') && input.size() > 1) {
-        c.kind = Cell::Formula;
-        c.text = input.mid(1);
-    } else if (ok) {
-        c.kind = Cell::Number;
-        c.number = d;
-        c.text.clear();
-    } else {
-        c.kind = Cell::Text;
-        c.text = input;
-    }
-}
-
 QVariant SheetModel::data(const QModelIndex& index, int role) const
 {
     const Sheet& s = m_wb.sheet(m_sheet);

@@ -3,6 +3,7 @@
 #include <QStyledItemDelegate>
 #include <functional>
 
+#include "ledger/customreports/sheetediting.h"
 #include "ledger/customreports/workbook.h"
 
 class QTableView;
@@ -58,7 +59,3 @@ private:
 
 // Lays the sheet's merges, sizes, hidden rows and columns and grid lines onto the view.
 void ApplySheetLayout(QTableView* view, const Reports::Sheet& sheet, int zoom);
-// Sets a cell from what the user typed: "=..." a formula, a number, else text.
-void SetCellFromInput(Reports::Cell& cell, const QString& input);
-// What the edit bar shows for a cell: text as it stands (with its "?"), numbers in general form, "=" formulas.
-QString RawText(const Reports::Cell& cell);
