@@ -310,7 +310,7 @@ int main(int argc, char** argv)
         t.start();
         double firstScreen = 0, rss = 0;
         {
-            TfrmBookDetail w(dm);
+            TfrmBookDetail w(dm.Context());
             w.resize(1200, 800);
             w.show();
             w.ShowBook(busy);

@@ -33,7 +33,7 @@ double openList(TdmMain& dm, const VoucherFilter& f, int* rows = nullptr, bool j
 {
     QElapsedTimer t;
     t.start();
-    TfrmPzQuery w(dm);
+    TfrmPzQuery w(dm.Context());
     w.resize(1200, 800);
     w.OpenList(f);
     w.ShowDetailColumns(f.showDetail);
@@ -93,7 +93,7 @@ void bench(const QString& engine)
     QList<double> review, unreview;
     int month = 0;
     for (int m = 5; m <= 7; ++m) {
-        TfrmPzQuery w(dm);
+        TfrmPzQuery w(dm.Context());
         VoucherFilter f = year(false);
         f.monthFrom = f.monthTo = m;
         w.OpenList(f);

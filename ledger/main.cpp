@@ -2,7 +2,7 @@
 #include "common/widgets/guarded.h"
 #include "ledger/shell/dmmain.h"
 #include "ledger/shell/forms/frmmain.h"
-#include "ledger/shell/forms/ledgerwindows.h"
+#include "ledger/shell/forms/ledgercommands.h"
 #include "ledger/shell/forms/shellui.h"
 
 int main(int argc, char** argv)
@@ -20,8 +20,7 @@ int main(int argc, char** argv)
     if (!started)
         return 0;
 
-    RegisterLedgerWindows();
-    TfrmMain w(dm);
+    TfrmMain w(dm, LedgerMenus());
     w.showMaximized();
     return app.exec();
 }

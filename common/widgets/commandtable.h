@@ -16,13 +16,10 @@ class QWidget;
 // and the dispatch all read the rows, so a command is named in one place.
 namespace Commands {
 
-// How a command opens its window; what each way means is the program's own.
+// Whether a command acts when chosen; what it does is the program's own.
 enum class Opens {
-    Nothing,       // a menu entry without an action of its own (help, reserved menus)
-    Own,           // a handler of the main window
-    Modal,         // a modal form, created with `mode` and freed afterwards
-    MdiChild,      // one MDI window of its class, shown in show mode `mode`
-    WithSelection, // a kept selection dialog, then a new result window per OK
+    Nothing, // a menu entry without an action of its own (help, reserved menus)
+    Own,     // the program runs its handler for the row
 };
 
 struct Command {
@@ -31,8 +28,6 @@ struct Command {
     QString caption; // empty for a separator
     int code = 0;    // permission code; 0 for a command nobody's rights withhold
     Opens opens = Opens::Nothing;
-    QString form;    // the form (Modal, MdiChild) or selection dialog class it opens
-    int mode = 0;    // the form's mode, or the MDI window's show mode
     QString button;  // objectName of its tool button; empty when it has none
     QString buttonCaption = {}; // when the button says less than the menu
     int icon = 0;    // QStyle::StandardPixmap of the button

@@ -91,3 +91,8 @@ void TdmMain::Log(const QString& text)
 {
     WriteActivityLog(conSys, session.OperatorName, session.AccountSetName, text);
 }
+
+LedgerContext TdmMain::Context()
+{
+    return {conZt, conSys, session, [this](const QString& text) { Log(text); }};
+}

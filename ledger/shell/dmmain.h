@@ -7,6 +7,7 @@
 #include "common/database.h"
 #include "common/engine.h"
 #include "common/session.h"
+#include "ledger/shell/ledgercontext.h"
 
 // A message the shell wants shown; the forms decide how.
 struct Notice {
@@ -39,7 +40,7 @@ struct ShellUi {
 };
 
 // The ledger's data module: the engine, its three connections and the logged-in
-// state. Every window reaches the databases through one of these.
+// state. It starts the program and logs in; the windows get its Context().
 class TdmMain {
 public:
     TdmMain();
@@ -66,4 +67,6 @@ public:
     void AdoptLogin(LoginResult result);
     // One activity-log entry in the name of the logged-in operator and account set.
     void Log(const QString& text);
+    // What the windows work with, referring to this module's live state.
+    LedgerContext Context();
 };

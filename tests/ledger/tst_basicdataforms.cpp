@@ -22,7 +22,6 @@
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
 #include "ledger/basicdata/accountpicker.h"
-#include "ledger/basicdata/forms/basicdatawindows.h"
 #include "ledger/basicdata/forms/frmbbtype.h"
 #include "ledger/basicdata/forms/frmbbtypemdy.h"
 #include "ledger/basicdata/forms/frmbrief.h"
@@ -37,6 +36,7 @@
 #include "ledger/basicdata/forms/radiogroup.h"
 #include "ledger/shell/dmmain.h"
 #include "ledger/shell/forms/frmmain.h"
+#include "ledger/shell/forms/ledgercommands.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/testsupport.h"
@@ -137,7 +137,7 @@ void TstBasicDataForms::kmzdTreeAndList()
 {
     QFETCH(QString, engine);
     LedgerFixture d(engine);
-    TfrmKmzd w(d.dm);
+    TfrmKmzd w(d.dm.Context());
     QCOMPARE(w.windowTitle(), QStringLiteral("会计科目设置"));
     QCOMPARE(logged(d.dm.conSys), QStringLiteral("会计科目设置"));
     QCOMPARE(w.tv->topLevelItemCount(), 5);
@@ -199,7 +199,7 @@ void TstBasicDataForms::kmzdAddSubAccount()
 {
     QFETCH(QString, engine);
     LedgerFixture d(engine);
-    TfrmKmzd w(d.dm);
+    TfrmKmzd w(d.dm.Context());
     select(w.tv, "1002");
     Messages::Recorder rec;
     ModalDriver add([&](QWidget* w) {
@@ -240,7 +240,7 @@ void TstBasicDataForms::kmzdAddSubAccount()
 void TstBasicDataForms::kmzdAddRefused()
 {
     LedgerFixture d(QStringLiteral("sqlite"));
-    TfrmKmzd w(d.dm);
+    TfrmKmzd w(d.dm.Context());
     Messages::Recorder rec;
     {
         ModalDriver none([](QWidget*) {});
@@ -266,7 +266,7 @@ void TstBasicDataForms::kmzdModify()
 {
     QFETCH(QString, engine);
     LedgerFixture d(engine);
-    TfrmKmzd w(d.dm);
+    TfrmKmzd w(d.dm.Context());
     select(w.tv, "5601");
     QCOMPARE(w.CurrentListCode(), QStringLiteral("560101"));
     Messages::Recorder rec;
@@ -308,7 +308,7 @@ void TstBasicDataForms::kmzdDelete()
 {
     QFETCH(QString, engine);
     LedgerFixture d(engine);
-    TfrmKmzd w(d.dm);
+    TfrmKmzd w(d.dm.Context());
     activate(&w);
     Messages::Recorder rec;
 
@@ -358,7 +358,7 @@ void TstBasicDataForms::kmzdDelete()
 void TstBasicDataForms::kmzdMdyChecksAndFields()
 {
     LedgerFixture d(QStringLiteral("sqlite"));
-    TfrmKmzdMdy dlg(d.dm);
+    TfrmKmzdMdy dlg(d.dm.Context());
     dlg.Mode = 1;
     QCOMPARE(dlg.cboFx->currentText(), QStringLiteral("借"));
     QCOMPARE(dlg.cboZb->currentText(), QStringLiteral("[0]普通三栏式"));
@@ -420,11 +420,11 @@ void TstBasicDataForms::kmzdMdyTypeFoundByCode()
     dm.conZt.exec("insert into zz_kmtype(tpcode,tpname) values('2','负债'),('5','损益')");
     dm.conZt.exec("insert into zz_kmzd(kmcode,kmname,kmtype) values('5001','主营业务收入','5')");
     {
-        TfrmKmzdMdy dlg(dm);
+        TfrmKmzdMdy dlg(dm.Context());
         dlg.LoadAccount("5001");
         QCOMPARE(dlg.cboTp->currentText(), QStringLiteral("[5]损益"));
     }
-    TfrmKmzd w(dm);
+    TfrmKmzd w(dm.Context());
     select(w.tv, "5");
     ModalDriver add([](QWidget* w) {
         auto* dlg = static_cast<TfrmKmzdMdy*>(w);
@@ -439,7 +439,7 @@ void TstBasicDataForms::kmzdColumnSetup()
 {
     LedgerFixture d(QStringLiteral("sqlite"));
     WriteIniString(QStringLiteral("Kmzd"), QStringLiteral("col2"), QStringLiteral("0"));
-    TfrmKmzd w(d.dm);
+    TfrmKmzd w(d.dm.Context());
     QCOMPARE(w.grid->SetupKey, QStringLiteral("Kmzd"));
     QVERIFY(!w.grid->isColumnVisible(2));
     QVERIFY(w.grid->isColumnVisible(12));
@@ -451,7 +451,7 @@ void TstBasicDataForms::kmzdColumnSetup()
 void TstBasicDataForms::hsxmColumnsFollowFields()
 {
     LedgerFixture d(QStringLiteral("sqlite"));
-    TfrmHsxm w(d.dm);
+    TfrmHsxm w(d.dm.Context());
     QCOMPARE(w.tv->topLevelItemCount(), 4);
     QCOMPARE(w.tv->currentItem()->text(0), QStringLiteral("01-部门"));
     QCOMPARE(w.grid->rowCount(), 5);
@@ -486,7 +486,7 @@ void TstBasicDataForms::hsxmTypesAndItems()
 {
     QFETCH(QString, engine);
     LedgerFixture d(engine);
-    TfrmHsxm w(d.dm);
+    TfrmHsxm w(d.dm.Context());
     Messages::Recorder rec;
     ModalDriver addType([&](QWidget* w) {
         auto* dlg = static_cast<TfrmHsxmMdy2*>(w);
@@ -561,7 +561,7 @@ void TstBasicDataForms::hsxmDeletions()
 {
     QFETCH(QString, engine);
     LedgerFixture d(engine);
-    TfrmHsxm w(d.dm);
+    TfrmHsxm w(d.dm.Context());
     activate(&w);
     Messages::Recorder rec;
 
@@ -607,7 +607,7 @@ void TstBasicDataForms::hsxmDeletions()
 void TstBasicDataForms::hsxmTypeDialog()
 {
     LedgerFixture d(QStringLiteral("sqlite"));
-    TfrmHsxmMdy2 dlg(d.dm);
+    TfrmHsxmMdy2 dlg(d.dm.Context());
     dlg.Mode = 1;
     Messages::Recorder rec;
     dlg.edtCode->setText("01");
@@ -628,7 +628,7 @@ void TstBasicDataForms::hsxmTypeDialog()
 void TstBasicDataForms::hsxmItemDialogKeys()
 {
     LedgerFixture d(QStringLiteral("sqlite"));
-    TfrmHsxmMdy dlg(d.dm);
+    TfrmHsxmMdy dlg(d.dm.Context());
     dlg.TypeCode = "02";
     dlg.FillItemRows();
     QCOMPARE(dlg.grid->rowCount(), 6);
@@ -687,7 +687,7 @@ void TstBasicDataForms::currencies()
 {
     QFETCH(QString, engine);
     LedgerFixture d(engine);
-    auto* w = new TfrmBbType(d.dm);
+    auto* w = new TfrmBbType(d.dm.Context());
     QPointer<TfrmBbType> guard(w);
     QCOMPARE(w->DBGridEh1->rowCount(), 2);
     Messages::Recorder rec;
@@ -750,7 +750,7 @@ void TstBasicDataForms::settlementGrid()
 {
     QFETCH(QString, engine);
     LedgerFixture d(engine);
-    auto* w = new TfrmJsType(d.dm);
+    auto* w = new TfrmJsType(d.dm.Context());
     QPointer<TfrmJsType> guard(w);
     activate(w);
     RowEditModel* m = w->model();
@@ -815,7 +815,7 @@ void TstBasicDataForms::settlementGrid()
 void TstBasicDataForms::abstractsGrid()
 {
     LedgerFixture d(QStringLiteral("sqlite"));
-    auto* w = new TfrmBrief(d.dm);
+    auto* w = new TfrmBrief(d.dm.Context());
     QPointer<TfrmBrief> guard(w);
     RowEditModel* m = w->model();
     const int n = m->rowCount();
@@ -849,19 +849,18 @@ void TstBasicDataForms::abstractsGrid()
 void TstBasicDataForms::mainWindowCommands()
 {
     LedgerFixture d(QStringLiteral("sqlite"));
-    RegisterBasicDataWindows();
-    TfrmMain w(d.dm);
+    TfrmMain w(d.dm, LedgerMenus());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     ModalDriver chart([](QWidget* dlg) { QVERIFY(dlg->isMaximized()); });
     w.RunCommand("mnuKmzd");
     QCOMPARE(chart.seen(), QStringLiteral("TfrmKmzd"));
 
-    w.RunCommand("mnuKcCbAdjust");
-    w.RunCommand("N29");
-    w.RunCommand("N4");
-    w.RunCommand("N7");
-    w.RunCommand("mnuKcCbAdjust"); // brought to the front, not opened twice
+    w.RunCommand("mnuHsxm");
+    w.RunCommand("mnuJsType");
+    w.RunCommand("mnuBbType");
+    w.RunCommand("mnuBrief");
+    w.RunCommand("mnuHsxm"); // brought to the front, not opened twice
     QStringList opened;
     for (QMdiSubWindow* sub : w.MDIClient->subWindowList())
         opened << sub->widget()->objectName();

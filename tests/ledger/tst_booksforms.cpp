@@ -21,7 +21,7 @@
 #include "ledger/books/forms/frmkmyerep.h"
 #include "ledger/shell/dmmain.h"
 #include "ledger/shell/forms/frmmain.h"
-#include "ledger/shell/forms/ledgerwindows.h"
+#include "ledger/shell/forms/ledgercommands.h"
 #include "ledger/vouchers/forms/frmpz2.h"
 #include "tests/ledger/booksfixture.h"
 #include "tests/support/ledgerfixture.h"
@@ -184,7 +184,7 @@ void TstBooksForms::generalLedgerWindow()
 {
     QFETCH(QString, engine);
     Env env(engine);
-    TfrmBookTotal w(env.dm);
+    TfrmBookTotal w(env.dm.Context());
     w.show();
     w.ShowBook({"2202", 1, 3, 0, false});
     QCOMPARE(w.pnlTitle->text(), QString("2202-应付账款 总分类账"));
@@ -256,7 +256,7 @@ void TstBooksForms::detailStyles()
     QFETCH(QStringList, titles);
     QFETCH(QStringList, firstLine);
     Env env(engine);
-    TfrmBookDetail w(env.dm);
+    TfrmBookDetail w(env.dm.Context());
     w.show();
     // A multi-column book first, so that every other style shows its columns are rebuilt.
     w.ShowBook({"1002", 1, 3, 4, false});
@@ -271,7 +271,7 @@ void TstBooksForms::voucherOfALine()
 {
     QFETCH(QString, engine);
     Env env(engine);
-    TfrmBookDetail w(env.dm);
+    TfrmBookDetail w(env.dm.Context());
     w.show();
     QList<qint64> opened;
     w.OpenVoucher = [&](qint64 pid) { opened << pid; };
@@ -288,7 +288,7 @@ void TstBooksForms::voucherOfALine()
 
     // The real window: the voucher shown read-only.
     w.OpenVoucher = {};
-    TfrmBookDetail real(env.dm);
+    TfrmBookDetail real(env.dm.Context());
     real.ShowBook({"140501", 3, 3, 2, false});
     real.grid->view()->setCurrentIndex(real.tmp->index(1, 4)); // 记-2
     qint64 shown = 0;
@@ -314,7 +314,7 @@ void TstBooksForms::balanceReportWindow()
         QSettings ini(QDir(env.f.home()).filePath("config.ini"), QSettings::IniFormat);
         ini.setValue("RepKmye/col2", "0");
     }
-    TfrmKmyeRep w(env.dm);
+    TfrmKmyeRep w(env.dm.Context());
     w.show();
     QVERIFY(!w.grid->isColumnVisible(2));
     QVERIFY(w.grid->isColumnVisible(3));
@@ -361,9 +361,7 @@ void TstBooksForms::mainWindowCommands()
     QFETCH(QString, engine);
     Env env(engine);
     Messages::Recorder rec;
-    LedgerWindows::Clear();
-    RegisterLedgerWindows();
-    TfrmMain main(env.dm);
+    TfrmMain main(env.dm, LedgerMenus());
     main.show();
     auto children = [&] {
         QList<QWidget*> out;
@@ -398,7 +396,7 @@ void TstBooksForms::mainWindowCommands()
             s->cboMonth2->setCurrentIndex(2);
             s->btnOk->click();
         });
-        main.RunCommand("N44");
+        main.RunCommand("mnuKmyeRep");
         QCOMPARE(driver.seen(), QString("TfrmKmyeRepSel"));
     }
     const QList<QWidget*> open = children();
@@ -413,7 +411,6 @@ void TstBooksForms::mainWindowCommands()
     QCOMPARE(rep->grid->displayText(1, 0), QString("1122"));
     QCOMPARE(rep->grid->displayText(1, BalanceRowsModel::Qmjje), QString("280.00"));
     QVERIFY(rec.records.isEmpty());
-    LedgerWindows::Clear();
 }
 
 QTEST_MAIN(TstBooksForms)

@@ -11,7 +11,7 @@
 #include "ledger/basicdata/forms/frmkmye.h"
 #include "ledger/shell/dmmain.h"
 #include "ledger/shell/forms/frmmain.h"
-#include "ledger/shell/forms/ledgerwindows.h"
+#include "ledger/shell/forms/ledgercommands.h"
 #include "ledger/vouchers/forms/frmpz.h"
 #include "ledger/vouchers/forms/frmpz2.h"
 #include "ledger/vouchers/forms/frmpzreg.h"
@@ -149,9 +149,9 @@ void TstGuarded::windowCommands()
     Env env(engine);
     std::unique_ptr<QWidget> w;
     if (window == "TfrmKmye") {
-        w.reset(new TfrmKmye(env.dm));
+        w.reset(new TfrmKmye(env.dm.Context()));
     } else if (window == "TfrmPzReg") {
-        auto* d = new TfrmPzReg(env.dm);
+        auto* d = new TfrmPzReg(env.dm.Context());
         d->Mode = 1;
         w.reset(d);
     } else if (window == "TfrmPz2") {
@@ -234,12 +234,10 @@ void TstGuarded::mainWindowOpensNothingAndGoesOn()
 {
     QFETCH(QString, engine);
     Env env(engine);
-    LedgerWindows::Clear();
-    RegisterLedgerWindows();
-    TfrmMain main(env.dm);
+    TfrmMain main(env.dm, LedgerMenus());
     main.show();
     // The commands that open windows in the main window (modal ones run exec()).
-    for (const char* name : {"N33", "mnuKcCbAdjust", "N29", "N7"}) {
+    for (const char* name : {"mnuKmye", "mnuHsxm", "mnuJsType", "mnuBrief"}) {
         env.cut(); // a server connection is made again by the command after the one that failed
         rec.clear();
         main.findChild<QAction*>(QLatin1String(name))->trigger();
@@ -248,10 +246,9 @@ void TstGuarded::mainWindowOpensNothingAndGoesOn()
     }
     env.restore();
     rec.clear();
-    main.findChild<QAction*>(QStringLiteral("N33"))->trigger();
+    main.findChild<QAction*>(QStringLiteral("mnuKmye"))->trigger();
     QVERIFY2(!errorShown(rec), qPrintable(rec.texts().join(" | ")));
     QVERIFY(main.findChild<TfrmKmye*>());
-    LedgerWindows::Clear();
 }
 
 int main(int argc, char** argv)

@@ -19,7 +19,7 @@
 #include "ledger/books/forms/hsreportsel.h"
 #include "ledger/shell/dmmain.h"
 #include "ledger/shell/forms/frmmain.h"
-#include "ledger/shell/forms/ledgerwindows.h"
+#include "ledger/shell/forms/ledgercommands.h"
 #include "tests/ledger/booksfixture.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/testsupport.h"
@@ -166,9 +166,7 @@ void TstHsReportsForms::mainWindowCommands()
     QFETCH(QString, engine);
     Env env(engine);
     Messages::Recorder rec;
-    LedgerWindows::Clear();
-    RegisterLedgerWindows();
-    TfrmMain main(env.dm);
+    TfrmMain main(env.dm, LedgerMenus());
     main.show();
     {
         ModalDriver driver([](QWidget* d) {
@@ -190,7 +188,7 @@ void TstHsReportsForms::mainWindowCommands()
             s->cboMonth2->setCurrentIndex(2);
             s->btnOk->click();
         });
-        main.RunCommand("mnuXsDj");
+        main.RunCommand("mnuHsTotal");
         QCOMPARE(driver.seen(), QString("TfrmHsTotalSel"));
     }
     {
@@ -200,7 +198,7 @@ void TstHsReportsForms::mainWindowCommands()
             s->edtDt->setDate(QDate(2026, 3, 31));
             s->btnOk->click();
         });
-        main.RunCommand("N3");
+        main.RunCommand("mnuZlRep");
         QCOMPARE(driver.seen(), QString("TfrmZlRepSel"));
     }
     QList<QWidget*> open;

@@ -387,7 +387,7 @@ void TstKmye::window()
     QFETCH(QString, engine);
     WindowEnv env(engine);
     Messages::Recorder rec;
-    auto* w = new TfrmKmye(env.dm);
+    auto* w = new TfrmKmye(env.dm.Context());
     w->show();
     QTableView* view = w->grid->view();
     OpeningRowsModel* m = w->tmp;
@@ -441,7 +441,7 @@ void TstKmye::window()
     delete w;
 
     // Opened again: read-only, and the item cell does nothing.
-    TfrmKmye again(env.dm);
+    TfrmKmye again(env.dm.Context());
     again.show();
     QVERIFY(!again.btnOk->isEnabled());
     QVERIFY(!(again.tmp->flags(again.tmp->index(rowOf(again.tmp, "10020101"), OpeningRowsModel::Jje)) & Qt::ItemIsEditable));
@@ -459,7 +459,7 @@ void TstKmye::itemDialog()
     Messages::Recorder rec;
     {
         // No stored rows: a row to type into, and "确定" on it untouched saves nothing.
-        TfrmKmyeHs empty(env.dm);
+        TfrmKmyeHs empty(env.dm.Context());
         empty.AccountCode = "1122";
         empty.HsTypes = "02,01";
         empty.show();
@@ -470,7 +470,7 @@ void TstKmye::itemDialog()
         QCOMPARE(kmyeRows(db), 0);
     }
     SaveItemBalances(db, 2026, "1122", {"02", "01"}, {{{"[02]财务部", "[002]乙公司"}, {7, 0, 0, 0}}});
-    TfrmKmyeHs dlg(env.dm);
+    TfrmKmyeHs dlg(env.dm.Context());
     dlg.AccountCode = "1122";
     dlg.HsTypes = "02,01";
     QStringList picked;
@@ -529,7 +529,7 @@ void TstKmye::itemDialog()
     QCOMPARE(val(db, "1122"), 19.5);
 
     // Removing a row removes it from the database; a failed save says so and keeps the dialog open.
-    TfrmKmyeHs again(env.dm);
+    TfrmKmyeHs again(env.dm.Context());
     again.AccountCode = "1122";
     again.HsTypes = "02,01";
     again.show();

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextBrowser>
 #include <QToolBar>
 
@@ -20,7 +21,6 @@
 #include "ledger/shell/forms/frmlogin.h"
 #include "ledger/shell/forms/frmmain.h"
 #include "ledger/shell/forms/ledgercommands.h"
-#include "ledger/shell/forms/ledgerwindows.h"
 #include "ledger/shell/forms/mdichildform.h"
 #include "ledger/shell/login.h"
 #include "ledger/shell/permissions.h"
@@ -70,8 +70,6 @@ public:
 class TstLedgerMain : public QObject {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
     void tidyMenu_data();
     void tidyMenu();
     void tidyLeavesReservedMenus();
@@ -171,17 +169,25 @@ QSet<int> enabledCodes(TfrmMain& w)
 
 QList<QMdiSubWindow*> subWindows(TfrmMain& w) { return w.MDIClient->subWindowList(); }
 
+// The program's own table, the named commands opening stand-ins instead.
+LedgerMenuTable withStandIns(const QHash<QString, OpenWindow>& standIns)
+{
+    LedgerMenuTable t = LedgerMenus();
+    for (LedgerCommand& c : t.commands)
+        if (standIns.contains(c.row.name))
+            c.open = standIns.value(c.row.name);
+    return t;
+}
+
+// Opens a new stand-in MDI window each time.
+OpenWindow fakeWindow(const QString& formClass, const QString& caption)
+{
+    return [formClass, caption](const LedgerContext&, CommandHost& host) {
+        host.AddMdiChild(new FakeWindow(formClass, caption), 1);
+    };
+}
+
 } // namespace
-
-void TstLedgerMain::init()
-{
-    LedgerWindows::Clear();
-}
-
-void TstLedgerMain::cleanup()
-{
-    LedgerWindows::Clear();
-}
 
 void TstLedgerMain::tidyMenu_data()
 {
@@ -237,7 +243,8 @@ void TstLedgerMain::commandsAsDesigned()
 {
     QFETCH(QString, engine);
     Logged l(engine);
-    TfrmMain w(l.dm);
+    const LedgerMenuTable declared = LedgerMenus();
+    TfrmMain w(l.dm, declared);
     QCOMPARE(w.windowTitle(), QStringLiteral("Velmar财务管理系统【V2010】(build100723)"));
     auto items = [](QMenu* m) {
         QStringList r;
@@ -245,20 +252,45 @@ void TstLedgerMain::commandsAsDesigned()
             r << (a->isSeparator() ? QStringLiteral("-") : a->text() + ':' + QString::number(TagOf(a)));
         return r;
     };
+    // The subsystems' rows come together in the menus' order.
+    const QStringList visible = {
+        "【凭证管理】填制凭证,凭证审核,凭证过账,凭证查询,凭证汇总",
+        "【帐簿管理】总分类帐,明细帐,帐龄分析",
+        "【报表管理】核算项目明细表,核算项目汇总表,科目余额表,会计报表",
+        "【期末处理】自动转帐,期末结帐,-,反过账处理,反结帐处理",
+        "【初始设置】会计科目,核算项目,结算方式,币别设置,摘要设置,-,期初余额",
+        "【系统帮助】帮助主题,关于...",
+    };
+    QStringList shown;
+    for (QAction* menu : w.menuBar()->actions()) {
+        if (!menu->isVisible())
+            continue;
+        QStringList entries;
+        for (QAction* a : menu->menu()->actions())
+            if (a->isVisible())
+                entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        shown << menu->text() + entries.join(',');
+    }
+    QCOMPARE(shown, visible);
     // The menus and the tool bar are what the command table declares.
-    const Commands::Table& table = LedgerCommands();
-    QCOMPARE(w.menuBar()->actions().size(), LedgerMenus().size());
+    Commands::Table table;
+    for (const LedgerCommand& c : declared.commands)
+        table << c.row;
+    QCOMPARE(w.menuBar()->actions().size(), declared.menus.size());
     QStringList bar, declaredBar;
-    for (const Commands::Menu& menu : LedgerMenus()) {
-        QStringList declared;
+    for (const Commands::Menu& menu : declared.menus) {
+        QStringList rows;
         for (const Commands::Command& c : table)
             if (c.menu == menu.name)
-                declared << (c.isSeparator() ? QStringLiteral("-") : c.caption + ':' + QString::number(c.code));
+                rows << (c.isSeparator() ? QStringLiteral("-") : c.caption + ':' + QString::number(c.code));
         QMenu* m = w.findChild<QMenu*>(menu.name);
         QVERIFY(m);
         QCOMPARE(m->title(), menu.caption);
-        QCOMPARE(items(m).mid(0, declared.size()), declared);
+        QCOMPARE(items(m).mid(0, rows.size()), rows);
     }
+    // Every command that acts opens something.
+    for (const LedgerCommand& c : declared.commands)
+        QVERIFY2(c.row.opens == Commands::Opens::Nothing || c.open, qPrintable(c.row.name));
     for (const Commands::Command& c : table) {
         if (c.button.isEmpty())
             continue;
@@ -269,8 +301,11 @@ void TstLedgerMain::commandsAsDesigned()
     for (QAction* a : w.ToolBar1->actions())
         bar << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + ':' + a->text());
     QCOMPARE(bar, declaredBar);
+    QCOMPARE(declaredBar.join(' ').remove(QRegularExpression(":[^ ]*")),
+             QStringLiteral("btnPzNew btnPzCheck btnPzReg btnPzQuery - btnBookTotal btnBookDetail btnHsDetail - btnKmzd "
+                            "btnLogin btnClose"));
     // "期末调汇" and the two reserved menus never show.
-    QVERIFY(!w.Action("mnuSaleDayRep")->isVisible());
+    QVERIFY(!w.Action("mnuFcAdjust")->isVisible());
     QVERIFY(!w.m5->menuAction()->isVisible());
     QVERIFY(!w.m6->menuAction()->isVisible());
     QVERIFY(w.m1->menuAction()->isVisible());
@@ -307,7 +342,7 @@ void TstLedgerMain::permissions()
     for (int code : granted)
         l.dm.conSys.exec("insert into rolelist(opername, roleid) values(?, ?)", {name, code});
     l.dm.session.OperatorName = name;
-    TfrmMain w(l.dm);
+    TfrmMain w(l.dm, LedgerMenus());
     QSet<int> all;
     for (QAction* a : w.findChildren<QAction*>())
         if (TagOf(a) > 0 && a->isVisible())
@@ -318,10 +353,10 @@ void TstLedgerMain::permissions()
     if (granted.contains(1001))
         QVERIFY(w.Action("btnPzNew")->isEnabled() && w.Action("mnuPzNew")->isEnabled());
     // Help, re-login and exit are nobody's to withhold.
-    for (QAction* a : {w.Action("btnLogin"), w.Action("btnClose"), w.Action("N8"), w.Action("N10")})
+    for (QAction* a : {w.Action("btnLogin"), w.Action("btnClose"), w.Action("mnuHelp"), w.Action("mnuAbout")})
         QVERIFY(a->isEnabled());
     // Hidden commands stay hidden, for admin too; disabled ones stay in the menus.
-    QVERIFY(!w.Action("mnuSaleDayRep")->isVisible());
+    QVERIFY(!w.Action("mnuFcAdjust")->isVisible());
     QVERIFY(w.m2->menuAction()->isVisible());
     QVERIFY(w.Action("mnuPzCheck")->isVisible());
 }
@@ -331,7 +366,7 @@ void TstLedgerMain::hiddenCommandsTidyTheMenus()
     QFETCH(QString, engine);
     Logged l(engine);
     l.dm.conSys.exec("update roles set flag=1 where roleid in (1301, 1303, 1305, 1707, 1709)");
-    TfrmMain w(l.dm);
+    TfrmMain w(l.dm, LedgerMenus());
     QVERIFY(!w.m2->menuAction()->isVisible());
     QVERIFY(!w.Action("btnBookTotal")->isVisible());
     QVERIFY(!w.Action("btnBookDetail")->isVisible());
@@ -348,7 +383,8 @@ void TstLedgerMain::rightsCheckedWhenRun()
     QFETCH(QString, engine);
     Logged l(engine, "002"); // 张会计: no review
     Messages::Recorder rec;
-    TfrmMain w(l.dm);
+    TfrmMain w(l.dm, withStandIns({{"mnuPzNew", fakeWindow("TfrmPz", "填制凭证")},
+                                   {"mnuPzCheck", fakeWindow("TfrmPzQuery", "凭证审核")}}));
     QVERIFY(!w.Action("mnuPzCheck")->isEnabled());
     w.RunCommand("mnuPzCheck");
     QCOMPARE(rec.last(), Permissions::NoRightText());
@@ -376,50 +412,61 @@ void TstLedgerMain::openingPatterns()
     QFETCH(QString, engine);
     Logged l(engine);
     Messages::Recorder rec;
-    TfrmMain w(l.dm);
-    w.show();
-
-    // A command whose window is not built yet opens one placeholder that says so.
-    w.RunCommand("mnuPzNew");
-    w.RunCommand("mnuPzNew");
-    QCOMPARE(subWindows(w).size(), 1);
-    auto* placeholder = qobject_cast<TfrmPlaceholder*>(subWindows(w)[0]->widget());
-    QVERIFY(placeholder);
-    QCOMPARE(placeholder->windowTitle(), QStringLiteral("填制凭证"));
-    QVERIFY(placeholder->lblInfo->text().contains(QStringLiteral("尚未提供")));
-    QCOMPARE(l.logCount("填制凭证"), 1);
-    subWindows(w)[0]->close();
-    QTRY_VERIFY(subWindows(w).isEmpty());
 
     // A basic-data window: one instance, brought to the front, in the show mode asked for.
     int made = 0;
-    LedgerWindows::RegisterMdiChild("TfrmHsxm", [&](TdmMain&, QWidget*) {
+    QString madeFor;
+    auto basicData = Open::MdiChild("TfrmHsxm", 2, [&](const LedgerContext& ctx) {
         ++made;
+        madeFor = ctx.conZt.name() + ' ' + ctx.session.OperatorName;
         return new FakeWindow("TfrmHsxm", "核算项目", false);
     });
-    w.RunCommand("mnuKcCbAdjust");
+
+    // A selection dialog kept for the run, a new result window for each OK;
+    // commands of the same dialog class share it.
+    int dialogs = 0;
+    QPointer<FakeDialog> kept;
+    QString prepared;
+    auto makeDialog = [&](const LedgerContext&, QWidget* p) {
+        ++dialogs;
+        kept = new FakeDialog(p);
+        return kept.data();
+    };
+    auto book = [&](const QString& formClass, const QString& caption) {
+        return Open::WithSelection<FakeDialog>(
+            makeDialog, [formClass, caption](const LedgerContext&, FakeDialog&) { return new FakeWindow(formClass, caption); },
+            [&prepared, caption](FakeDialog&) { prepared = caption; });
+    };
+
+    // A modal form: created with its mode, shown, freed.
+    QList<int> modes;
+    QList<QPointer<FakeDialog>> modals;
+    auto posting = [&](int mode) {
+        return Open::Modal<FakeDialog>([&, mode](const LedgerContext&, QWidget* p) {
+            auto* d = new FakeDialog(p);
+            d->mode = mode;
+            modes << mode;
+            modals << d;
+            return d;
+        });
+    };
+
+    TfrmMain w(l.dm, withStandIns({{"mnuHsxm", basicData},
+                                   {"mnuBookDetail", book("TfrmBookDetail", "明细帐")},
+                                   {"mnuBookTotal", book("TfrmBookTotal", "总分类帐")},
+                                   {"mnuPzReg", posting(1)},
+                                   {"mnuPzUnReg", posting(2)}}));
+    w.show();
+
+    w.RunCommand("mnuHsxm");
     subWindows(w)[0]->showNormal();
-    w.RunCommand("mnuKcCbAdjust");
+    w.RunCommand("mnuHsxm");
     QCOMPARE(made, 1);
+    QCOMPARE(madeFor, QStringLiteral("kvtdemo admin"));
     QCOMPARE(subWindows(w).size(), 1);
     QVERIFY(subWindows(w)[0]->isMaximized());
     QCOMPARE(l.logCount("核算项目"), 1);
 
-    // A selection dialog kept for the run, a new result window for each OK.
-    int dialogs = 0;
-    QPointer<FakeDialog> kept;
-    LedgerWindows::RegisterSelectionDialog("TfrmBookSel", [&](TdmMain&, QWidget* p) {
-        ++dialogs;
-        kept = new FakeDialog(p);
-        return kept.data();
-    });
-    QString prepared;
-    LedgerWindows::RegisterResultWindow(
-        "mnuBookDetail", [](TdmMain&, QDialog&, QWidget*) { return new FakeWindow("TfrmBookDetail", "明细帐"); },
-        [&](QDialog&) { prepared = "明细帐"; });
-    LedgerWindows::RegisterResultWindow(
-        "mnuBookTotal", [](TdmMain&, QDialog&, QWidget*) { return new FakeWindow("TfrmBookTotal", "总分类帐"); },
-        [&](QDialog&) { prepared = "总分类帐"; });
     w.RunCommand("mnuBookDetail");
     w.RunCommand("mnuBookDetail");
     QCOMPARE(subWindows(w).size(), 3);
@@ -429,26 +476,17 @@ void TstLedgerMain::openingPatterns()
     QCOMPARE(subWindows(w).size(), 4);
     QCOMPARE(dialogs, 1);
     QCOMPARE(kept->shown, 3);
-    QCOMPARE(w.SelectionDialog("TfrmBookSel"), kept.data());
+    QCOMPARE(w.SelectionDialog("FakeDialog"), kept.data());
     kept->answer = false;
     w.RunCommand("mnuBookDetail");
     QCOMPARE(subWindows(w).size(), 4);
     QCOMPARE(l.logCount("明细帐"), 2);
 
-    // A modal form: created with its mode, shown, freed.
-    QList<int> modes;
-    QList<QPointer<FakeDialog>> modals;
-    LedgerWindows::RegisterModal("TfrmPzReg", [&](TdmMain&, int mode, QWidget* p) {
-        auto* d = new FakeDialog(p);
-        d->mode = mode;
-        modes << mode;
-        modals << d;
-        return d;
-    });
     w.RunCommand("mnuPzReg");
-    w.RunCommand("N51");
-    QCOMPARE(modes, (QList<int>{1, 2}));
-    QVERIFY(modals[0].isNull() && modals[1].isNull());
+    w.RunCommand("btnPzReg"); // the tool button runs the same row
+    w.RunCommand("mnuPzUnReg");
+    QCOMPARE(modes, (QList<int>{1, 1, 2}));
+    QVERIFY(modals[0].isNull() && modals[1].isNull() && modals[2].isNull());
     QCOMPARE(subWindows(w).size(), 4);
     QVERIFY(rec.records.isEmpty());
 }
@@ -457,7 +495,7 @@ void TstLedgerMain::childToolBars()
 {
     QFETCH(QString, engine);
     Logged l(engine);
-    TfrmMain w(l.dm);
+    TfrmMain w(l.dm, LedgerMenus());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     auto* a = new FakeWindow("TfrmPzQuery", "凭证查询");
@@ -486,11 +524,15 @@ void TstLedgerMain::relogin()
     QFETCH(QString, engine);
     Logged l(engine);
     Messages::Recorder rec;
-    TfrmMain w(l.dm);
+    // The result window keeps the context it was made with.
+    std::optional<LedgerContext> windowContext;
+    TfrmMain w(l.dm, withStandIns({{"mnuBookDetail", Open::WithSelection<FakeDialog>(
+                                                         [](const LedgerContext&, QWidget* p) { return new FakeDialog(p); },
+                                                         [&](const LedgerContext& ctx, FakeDialog&) {
+                                                             windowContext.emplace(ctx);
+                                                             return new FakeWindow("TfrmBookDetail", "明细帐");
+                                                         })}}));
     w.show();
-    LedgerWindows::RegisterSelectionDialog("TfrmBookSel", [](TdmMain&, QWidget* p) { return new FakeDialog(p); });
-    LedgerWindows::RegisterResultWindow("mnuBookDetail",
-                                        [](TdmMain&, QDialog&, QWidget*) { return new FakeWindow("TfrmBookDetail", "明细帐"); });
     w.RunCommand("mnuBookDetail");
     QCOMPARE(subWindows(w).size(), 1);
     const QString connection = l.dm.conZt.handle().connectionName();
@@ -519,6 +561,9 @@ void TstLedgerMain::relogin()
     w.btnLoginClick();
     QCOMPARE(subWindows(w).size(), 1);
     QCOMPARE(w.StatusPanels[1]->text(), QStringLiteral("业务日期：%1-07-01").arg(Year));
+    // A window left open reads the new date, as the status bar does.
+    QVERIFY(windowContext);
+    QCOMPARE(windowContext->BusinessDate(), QDate(Year, 7, 1));
 
     // A window that will not close keeps the old login.
     qobject_cast<FakeWindow*>(subWindows(w)[0]->widget())->refuseClose = true;
@@ -534,7 +579,7 @@ void TstLedgerMain::relogin()
     QCOMPARE(w.StatusPanels[0]->text(), QStringLiteral("操作员：张会计"));
     QVERIFY(w.Action("mnuPzNew")->isEnabled());
     QVERIFY(!w.Action("mnuPzCheck")->isEnabled());
-    QVERIFY(w.SelectionDialog("TfrmBookSel")); // same set: the choices are still good
+    QVERIFY(w.SelectionDialog("FakeDialog")); // same set: the choices are still good
 
     // Another account set: its selection dialogs are made anew.
     w.setLoginRunner([&](TdmMain&, QWidget*) { return l.check("002", "001"); });
@@ -542,7 +587,7 @@ void TstLedgerMain::relogin()
     QCOMPARE(l.dm.conZt.name(), QStringLiteral("kvt001"));
     QCOMPARE(l.dm.session.AccountSetName, QStringLiteral("第二帐套"));
     QCOMPARE(w.StatusPanels[2]->text(), QStringLiteral("使用单位："));
-    QVERIFY(!w.SelectionDialog("TfrmBookSel"));
+    QVERIFY(!w.SelectionDialog("FakeDialog"));
     // The re-login itself writes no entry.
     QCOMPARE(l.dm.conSys.scalar("select count(*) from xlog").toInt(), logged);
     QVERIFY(rec.records.isEmpty());
@@ -553,7 +598,7 @@ void TstLedgerMain::exitAsks()
     QFETCH(QString, engine);
     Logged l(engine);
     Messages::Recorder rec;
-    TfrmMain w(l.dm);
+    TfrmMain w(l.dm, LedgerMenus());
     w.show();
     rec.answer(false);
     QVERIFY(!w.close());
@@ -576,7 +621,7 @@ void TstLedgerMain::backgroundPicture()
 {
     QFETCH(QString, engine);
     Logged l(engine);
-    TfrmMain w(l.dm);
+    TfrmMain w(l.dm, LedgerMenus());
     w.resize(800, 600);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -610,22 +655,22 @@ void TstLedgerMain::setAboutAndHelp()
     QFETCH(QString, engine);
     Logged l(engine);
     Messages::Recorder rec;
-    TfrmMain w(l.dm);
+    TfrmMain w(l.dm, LedgerMenus());
     w.show();
     // The open set stands beside the operator and the date.
     QCOMPARE(w.StatusPanels[3]->text(), QStringLiteral("帐套：[000]演示帐套"));
-    w.Action("N10")->trigger();
+    w.Action("mnuAbout")->trigger();
     QCOMPARE(rec.records.size(), 1);
     QCOMPARE(rec.records[0].caption, QStringLiteral("关于"));
     const QString about = rec.records[0].text;
     QVERIFY2(about.contains(QStringLiteral("Velmar财务")), qPrintable(about));
     QVERIFY2(about.contains(VelmarHome::path()), qPrintable(about));
     QVERIFY2(about.contains(engine == "postgres" ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite")), qPrintable(about));
-    w.Action("N8")->trigger();
+    w.Action("mnuHelp")->trigger();
     auto* help = w.findChild<TfrmHelp*>();
     QVERIFY(help && help->isVisible());
     QVERIFY(help->Browser->toPlainText().contains(QStringLiteral("填制凭证")));
-    w.Action("N8")->trigger();
+    w.Action("mnuHelp")->trigger();
     QCOMPARE(w.findChildren<TfrmHelp*>().size(), 1);
 }
 
@@ -634,17 +679,15 @@ void TstLedgerMain::closeButtonClosesMdiWindow()
     QFETCH(QString, engine);
     Logged l(engine);
     Messages::Recorder rec;
-    RegisterLedgerWindows();
-    TfrmMain w(l.dm);
+    TfrmMain w(l.dm, LedgerMenus());
     w.show();
-    w.RunCommand("N33");
+    w.RunCommand("mnuKmye");
     auto* kmye = w.findChild<TfrmKmye*>();
     QVERIFY(kmye);
     QCOMPARE(w.MDIClient->subWindowList().size(), 1);
     kmye->btnClose->trigger();
     // No empty frame titled 期初余额 is left behind.
     QTRY_COMPARE(w.MDIClient->subWindowList().size(), 0);
-    LedgerWindows::Clear();
 }
 
 void TstLedgerMain::chineseStandardButtons()

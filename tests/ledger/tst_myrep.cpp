@@ -86,7 +86,7 @@ void TstMyRep::sheetsAndDeleteCaptions()
 {
     Env env;
     Messages::Recorder rec;
-    TfrmMyRep w(env.dm);
+    TfrmMyRep w(env.dm.Context());
     QCOMPARE(w.windowTitle(), QStringLiteral("会计报表"));
     child<QAction>(&w, "mnuFileNew")->trigger();
     QCOMPARE(w.workbook().NumSheets(), 1);
@@ -144,13 +144,13 @@ void TstMyRep::modifiedQuestions()
     wb.sheet(0).at(1, 1) = Cell{Cell::Text, QStringLiteral("标题")};
     WriteWorkbook(wb, dir.filePath("r.xlsx"));
     {
-        TfrmMyRep w(env.dm);
+        TfrmMyRep w(env.dm.Context());
         w.OpenFile(dir.filePath("r.xlsx"));
         QVERIFY(w.close());
         QVERIFY(rec.records.isEmpty()); // nothing changed: nothing asked
     }
     {
-        TfrmMyRep w(env.dm);
+        TfrmMyRep w(env.dm.Context());
         w.OpenFile(dir.filePath("r.xlsx"));
         QVERIFY(w.ff->model()->setData(w.ff->model()->index(0, 0), QStringLiteral("新标题"), Qt::EditRole));
         rec.answer(false);
@@ -161,7 +161,7 @@ void TstMyRep::modifiedQuestions()
     {
         // Yes saves; a failed "另存为" is reported and leaves the workbook modified.
         rec.clear();
-        TfrmMyRep w(env.dm);
+        TfrmMyRep w(env.dm.Context());
         w.OpenFile(dir.filePath("r.xlsx"));
         w.ff->model()->setData(w.ff->model()->index(0, 0), QStringLiteral("新标题"), Qt::EditRole);
         w.chooseSaveFile = [&] { return dir.filePath("no/such/folder/x.xlsx"); };
@@ -184,7 +184,7 @@ void TstMyRep::designGenerateSavePrint()
     Env env(engine);
     Messages::Recorder rec;
     QTemporaryDir dir;
-    TfrmMyRep w(env.dm);
+    TfrmMyRep w(env.dm.Context());
     w.chooseOpenFile = [] { return QString(); };
     w.show(); // opening on show: the open dialog, cancelled here
     QTest::qWait(50);
@@ -313,7 +313,7 @@ void TstMyRep::typingIsOneUndoStep()
 {
     Env env;
     Messages::Recorder rec;
-    TfrmMyRep w(env.dm);
+    TfrmMyRep w(env.dm.Context());
     w.chooseOpenFile = [] { return QString(); };
     w.show();
     QTest::qWait(20);
@@ -369,7 +369,7 @@ void TstMyRep::typingIsOneUndoStep()
 namespace {
 // The window with B2:C3 selected on the template: numbers in B2, B3, C3, and C2 in 20 pt.
 struct FormatEnv : Env {
-    FormatEnv() : w(dm)
+    FormatEnv() : w(dm.Context())
     {
         Sheet& s = w.workbook().currentSheet();
         for (int r = 2; r <= 3; ++r)
@@ -475,7 +475,7 @@ void TstMyRep::sheetPageAndOptionDialogs()
     Env env;
     Messages::Recorder rec;
     QTemporaryDir dir;
-    TfrmMyRep w(env.dm);
+    TfrmMyRep w(env.dm.Context());
     w.workbook().insertSheet(1, QStringLiteral("3月"));
     w.ShowSheet(0);
 
@@ -571,7 +571,7 @@ void TstMyRep::previewSavesPdf()
     Env env;
     Messages::Recorder rec;
     QTemporaryDir dir;
-    TfrmMyRep w(env.dm);
+    TfrmMyRep w(env.dm.Context());
     w.workbook().currentSheet().at(1, 1) = Cell{Cell::Text, QStringLiteral("资产负债表")};
     w.choosePdfFile = [&] { return dir.filePath("r.pdf"); };
     ModalDriver preview([](QWidget* dw) {
@@ -590,7 +590,7 @@ void TstMyRep::insertAndDeleteCells()
 {
     Env env;
     Messages::Recorder rec;
-    TfrmMyRep w(env.dm);
+    TfrmMyRep w(env.dm.Context());
     Sheet& s = w.workbook().currentSheet();
     s.at(2, 2) = Cell{Cell::Text, QStringLiteral("B2")};
     s.at(2, 3) = Cell{Cell::Text, QStringLiteral("C2")};
@@ -640,7 +640,7 @@ void TstMyRep::findAndReplace()
 {
     Env env;
     Messages::Recorder rec;
-    TfrmMyRep w(env.dm);
+    TfrmMyRep w(env.dm.Context());
     Sheet& s = w.workbook().currentSheet();
     s.at(1, 1) = Cell{Cell::Text, QStringLiteral("现金")};
     s.at(2, 3) = Cell{Cell::Text, QStringLiteral("?jqm(\"1001\")+jqm(\"1001\")")};

@@ -12,12 +12,10 @@
 #include "ledger/periodend/forms/frminputdt.h"
 #include "ledger/periodend/forms/frmzzauto.h"
 #include "ledger/periodend/forms/frmzzautomdy.h"
-#include "ledger/periodend/forms/periodendwindows.h"
 #include "ledger/shell/dmmain.h"
 #include "ledger/shell/forms/frmmain.h"
-#include "ledger/shell/forms/ledgerwindows.h"
+#include "ledger/shell/forms/ledgercommands.h"
 #include "ledger/vouchers/forms/frmpzreg.h"
-#include "ledger/vouchers/forms/postingwindows.h"
 #include "ledger/vouchers/review.h"
 #include <QDateEdit>
 #include <QLabel>
@@ -91,7 +89,7 @@ void TstPeriodEndForms::endAcc()
     Messages::Recorder rec;
 
     {
-        TfrmEndAcc dlg(env.dm);
+        TfrmEndAcc dlg(env.dm.Context());
         dlg.Mode = 1;
         dlg.show();
         QCOMPARE(dlg.windowTitle(), QStringLiteral("期末结帐"));
@@ -129,7 +127,7 @@ void TstPeriodEndForms::endAcc()
         WriteParam(db, 0, "1");
     }
     {
-        TfrmEndAcc dlg(env.dm);
+        TfrmEndAcc dlg(env.dm.Context());
         dlg.Mode = 2;
         dlg.show();
         QCOMPARE(dlg.windowTitle(), QStringLiteral("期末反结帐"));
@@ -155,7 +153,7 @@ void TstPeriodEndForms::definitionList()
     env.define();
     Messages::Recorder rec;
 
-    TfrmZzAuto dlg(env.dm);
+    TfrmZzAuto dlg(env.dm.Context());
     dlg.show();
     QCOMPARE(column(dlg.grid, 1), QStringList{"结转损益"});
     QCOMPARE(column(dlg.grid, 2), QStringList{"记帐"});
@@ -231,7 +229,7 @@ void TstPeriodEndForms::lineEditor()
     db.exec("insert into zz_jzmaster(pid,brief,pztp) values(1,'','0')");
     Messages::Recorder rec;
 
-    TfrmZzAutoMdy dlg(env.dm, 1);
+    TfrmZzAutoMdy dlg(env.dm.Context(), 1);
     dlg.show();
     QApplication::setActiveWindow(&dlg);
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -327,29 +325,26 @@ void TstPeriodEndForms::fromMainWindow()
 {
     Env env("sqlite");
     env.dm.session.OperatorName = QStringLiteral("admin");
-    LedgerWindows::Clear();
-    RegisterPeriodEndWindows();
     Messages::Recorder rec;
     {
-        TfrmMain w(env.dm);
+        TfrmMain w(env.dm, LedgerMenus());
         w.show();
         ModalDriver close([](QWidget* dlg) {
             QCOMPARE(dlg->windowTitle(), QStringLiteral("期末结帐"));
             static_cast<TfrmEndAcc*>(dlg)->btnOk->click();
         });
-        w.RunCommand("N38");
+        w.RunCommand("mnuEndAcc");
         QCOMPARE(close.seen(), QStringLiteral("TfrmEndAcc"));
         QVERIFY(IsPeriodEnded(env.dm.conZt, 1));
 
         ModalDriver reopen([](QWidget* dlg) { QCOMPARE(dlg->windowTitle(), QStringLiteral("期末反结帐")); });
-        w.RunCommand("N27");
+        w.RunCommand("mnuEndAccUndo");
         QCOMPARE(reopen.seen(), QStringLiteral("TfrmEndAcc"));
 
         ModalDriver transfer([](QWidget* dlg) { QCOMPARE(dlg->windowTitle(), QStringLiteral("自动转帐")); });
-        w.RunCommand("mnuSfcDayRep");
+        w.RunCommand("mnuZzAuto");
         QCOMPARE(transfer.seen(), QStringLiteral("TfrmZzAuto"));
     }
-    LedgerWindows::Clear();
 }
 
 // The demonstration set's month end from the main window: 结转损益 for March
@@ -369,12 +364,9 @@ void TstPeriodEndForms::demoRoad()
     SessionContext chief = dm.session;
     chief.OperatorName = "李主管";
     QVERIFY(Posting::PostPeriod(zt, year, 3, chief.OperatorName) > 0);
-    LedgerWindows::Clear();
-    RegisterPostingWindows();
-    RegisterPeriodEndWindows();
     Messages::Recorder rec;
     {
-        TfrmMain w(dm);
+        TfrmMain w(dm, LedgerMenus());
         w.show();
 
         ModalDriver transfer([&](QWidget* dlg) {
@@ -391,7 +383,7 @@ void TstPeriodEndForms::demoRoad()
             list->btnExec->click();
             QCOMPARE(prompt.seen(), QStringLiteral("TfrmInputDt"));
         });
-        w.RunCommand("mnuSfcDayRep");
+        w.RunCommand("mnuZzAuto");
         QCOMPARE(transfer.seen(), QStringLiteral("TfrmZzAuto"));
         QCOMPARE(rec.last(), QStringLiteral("转帐成功！"));
         const qint64 pid = zt.scalar("select max(pid) from zz_pzmaster").toLongLong();
@@ -408,22 +400,21 @@ void TstPeriodEndForms::demoRoad()
             for (int i = 0; i < 3; ++i)
                 static_cast<TfrmEndAcc*>(dlg)->btnOk->click();
         });
-        w.RunCommand("N38");
+        w.RunCommand("mnuEndAcc");
         QCOMPARE(rec.texts().count(QStringLiteral("结帐成功")), 3);
         QVERIFY(IsPeriodEnded(zt, 3) && !IsPeriodEnded(zt, 4));
 
         rec.clear();
         ModalDriver unpost([](QWidget* dlg) { static_cast<TfrmPzReg*>(dlg)->btnOk->click(); });
-        w.RunCommand("N51");
+        w.RunCommand("mnuPzUnReg");
         QCOMPARE(rec.texts(), QStringList{"本期已结账"});
 
         rec.clear();
         ModalDriver reopen([](QWidget* dlg) { static_cast<TfrmEndAcc*>(dlg)->btnOk->click(); });
-        w.RunCommand("N27");
+        w.RunCommand("mnuEndAccUndo");
         QCOMPARE(rec.texts(), (QStringList{"确认要对第 3 期进行反结帐吗？", "结帐成功"}));
         QVERIFY(!IsPeriodEnded(zt, 3) && IsPeriodEnded(zt, 2) && IsPeriodEnded(zt, 1));
     }
-    LedgerWindows::Clear();
     dm.conZt = Database();
     dm.conSys = Database();
 }

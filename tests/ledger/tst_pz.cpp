@@ -9,8 +9,8 @@
 
 #include "common/routines.h"
 #include "ledger/shell/dmmain.h"
-#include "ledger/shell/forms/ledgerwindows.h"
-#include "ledger/vouchers/forms/pzwindows.h"
+#include "ledger/shell/forms/frmmain.h"
+#include "ledger/shell/forms/ledgercommands.h"
 #include "common/widgets/messages.h"
 #include "ledger/vouchers/forms/currencyedit.h"
 #include "ledger/vouchers/forms/frmpz.h"
@@ -18,6 +18,7 @@
 #include "ledger/vouchers/forms/linedialogs.h"
 #include "ledger/vouchers/forms/pzlines.h"
 #include "tests/ledger/vouchertestdata.h"
+#include "tests/support/modaldriver.h"
 #include "tests/support/testsupport.h"
 
 using namespace VoucherTestData;
@@ -1093,18 +1094,25 @@ void TstPz::openedByTheMainWindow()
     dm.conZt = env.db;
     dm.conSys = env.sys;
     dm.session = env.session;
-    LedgerWindows::Clear();
-    RegisterVoucherEntryWindows();
-    const LedgerWindows::ModalFactory make = LedgerWindows::modalFactory("TfrmPz");
-    QVERIFY(make);
-    std::unique_ptr<QDialog> dlg(make(dm, 0, nullptr));
-    auto* w = qobject_cast<TfrmPz*>(dlg.get());
-    QVERIFY(w);
-    w->show();
-    QCOMPARE(w->windowTitle(), QString("填制凭证"));
-    QCOMPARE(w->EntryMode, 1);
-    QCOMPARE(w->edtDj->text(), QString("admin"));
-    LedgerWindows::Clear();
+    Messages::Recorder rec;
+    {
+        TfrmMain main(dm, LedgerMenus());
+        QString title, clerk;
+        int entryMode = 0;
+        ModalDriver driver([&](QWidget* dlg) {
+            auto* w = qobject_cast<TfrmPz*>(dlg);
+            QVERIFY(w);
+            title = w->windowTitle();
+            entryMode = w->EntryMode;
+            clerk = w->edtDj->text();
+        });
+        main.RunCommand("mnuPzNew");
+        QCOMPARE(title, QString("填制凭证"));
+        QCOMPARE(entryMode, 1);
+        QCOMPARE(clerk, QString("admin"));
+    }
+    dm.conZt = Database();
+    dm.conSys = Database();
 }
 
 QTEST_MAIN(TstPz)

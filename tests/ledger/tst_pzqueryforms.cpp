@@ -23,12 +23,11 @@
 #include "common/widgets/vgrid.h"
 #include "ledger/shell/dmmain.h"
 #include "ledger/shell/forms/frmmain.h"
-#include "ledger/shell/forms/ledgerwindows.h"
+#include "ledger/shell/forms/ledgercommands.h"
 #include "ledger/vouchers/forms/frmpz2.h"
 #include "ledger/vouchers/forms/frmpzquery.h"
 #include "ledger/vouchers/forms/frmpzquerysel.h"
 #include "ledger/vouchers/forms/frmpzsum.h"
-#include "ledger/vouchers/forms/querywindows.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/testsupport.h"
@@ -39,8 +38,6 @@
 class TstPzQueryForms : public QObject {
     Q_OBJECT
 private slots:
-    void init() { LedgerWindows::Clear(), RegisterVoucherQueryWindows(); }
-    void cleanup() { LedgerWindows::Clear(); }
     void reviewRoad_data() { TestEnv::addEngineRows(); }
     void reviewRoad();
     void filterDialog_data() { TestEnv::addEngineRows(); }
@@ -97,7 +94,7 @@ void TstPzQueryForms::reviewRoad()
     QFETCH(QString, engine);
     Demo d(engine);
     Messages::Recorder rec;
-    TfrmMain w(d.dm);
+    TfrmMain w(d.dm, LedgerMenus());
     w.show();
     const int march = d.count("select count(*) from zz_pzmaster where xmonth=3");
     QVERIFY(march > 0);
@@ -170,11 +167,11 @@ void TstPzQueryForms::filterDialog()
     QFETCH(QString, engine);
     Demo d(engine);
     Messages::Recorder rec;
-    TfrmMain w(d.dm);
+    TfrmMain w(d.dm, LedgerMenus());
     w.show();
     WriteIniString("PzQuerySel", "ShowDetail", "0");
     {
-        TfrmPzQuerySel sel(d.dm);
+        TfrmPzQuerySel sel(d.dm.Context());
         QVERIFY(!sel.chkDetail->isChecked());
         QCOMPARE(sel.edtSDT->text(), QString("%1-03-01").arg(d.year));
         QCOMPARE(sel.edtEDT->text(), QString("%1-03-31").arg(d.year));
@@ -183,7 +180,7 @@ void TstPzQueryForms::filterDialog()
         sel.chkDetail->click();
         QCOMPARE(ReadIniString("PzQuerySel", "ShowDetail"), QStringLiteral("1"));
     }
-    TfrmPzQuerySel sel(d.dm);
+    TfrmPzQuerySel sel(d.dm.Context());
     QVERIFY(sel.chkDetail->isChecked());
 
     // A number that is not digits is refused and the dialog stays as typed.
@@ -210,7 +207,7 @@ void TstPzQueryForms::filterDialog()
     sel.btnOk->click();
     QCOMPARE(sel.result(), int(QDialog::Accepted));
     QCOMPARE(sel.TitleText, QString("单位：%1        会计期：%2年第1期～第3期").arg(ReadParam(d.dm.conZt, 18)).arg(d.year));
-    TfrmPzQuery list(d.dm);
+    TfrmPzQuery list(d.dm.Context());
     list.OpenFromSelection(sel);
     const int lines = d.count("select count(*) from zz_pzdetail where pid=2");
     QVERIFY(lines > 1);
@@ -235,7 +232,7 @@ void TstPzQueryForms::pagesAndColumns()
     t.commit();
     WriteIniString("PzQuery", "col12", "0"); // 科目名称 switched off in the column setup
 
-    TfrmPzQuery list(d.dm);
+    TfrmPzQuery list(d.dm.Context());
     VoucherFilter f;
     f.monthFrom = f.monthTo = 4;
     f.dateFrom = QDate(d.year, 4, 1);
@@ -290,13 +287,13 @@ void TstPzQueryForms::summary()
     QFETCH(QString, engine);
     Demo d(engine);
     Messages::Recorder rec;
-    TfrmMain w(d.dm);
+    TfrmMain w(d.dm, LedgerMenus());
     w.show();
     Posting::PostPeriod(d.dm.conZt, d.year, 1, "李主管");
     QCOMPARE(d.count("select count(*) from zz_pzmaster where xmonth=1 and regflag<>1"), 0);
 
     // January: its first-level rows are the posted month rows of those accounts, and they balance.
-    runWithFilter<TfrmPzSumSel>(w, "mnuPjtype", [&](TfrmPzSumSel& sel) {
+    runWithFilter<TfrmPzSumSel>(w, "mnuPzSum", [&](TfrmPzSumSel& sel) {
         sel.edtSDT->setDate(QDate(d.year, 1, 1));
         sel.edtEDT->setDate(QDate(d.year, 1, 31));
         sel.cboReg->setCurrentIndex(2);

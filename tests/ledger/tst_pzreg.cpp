@@ -13,12 +13,10 @@
 #include "ledger/basicdata/forms/frmkmye.h"
 #include "ledger/shell/dmmain.h"
 #include "ledger/shell/forms/frmmain.h"
-#include "ledger/shell/forms/ledgerwindows.h"
+#include "ledger/shell/forms/ledgercommands.h"
 #include "ledger/vouchers/forms/frmpz2.h"
 #include "ledger/vouchers/forms/frmpzreg.h"
-#include "ledger/vouchers/forms/postingwindows.h"
 #include "ledger/vouchers/forms/frmpzquery.h"
-#include "ledger/vouchers/forms/querywindows.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/testsupport.h"
@@ -96,7 +94,7 @@ struct Env : LedgerFixture {
     // Opens the dialog as the main window would and presses its button.
     int run(int mode, Messages::Recorder& rec, int period = 0)
     {
-        TfrmPzReg dlg(dm);
+        TfrmPzReg dlg(dm.Context());
         dlg.Mode = mode;
         dlg.show();
         if (period)
@@ -198,7 +196,7 @@ void TstPzReg::postReversePost()
     env.voucher("0001", true, "100201", 7, "0", 4); // another period stays out
 
     {
-        TfrmPzReg dlg(env.dm);
+        TfrmPzReg dlg(env.dm.Context());
         dlg.Mode = 2;
         dlg.show();
         QCOMPARE(dlg.windowTitle(), QStringLiteral("凭证反过账"));
@@ -310,11 +308,8 @@ void TstPzReg::demoRoad()
     dm.session = TestFixture::session({4, 2, 2}, year);
     dm.session.BusinessDate = QString("%1-03-25").arg(year);
     Messages::Recorder rec;
-    LedgerWindows::Clear();
-    RegisterPostingWindows();
-    RegisterVoucherQueryWindows();
     {
-        TfrmMain w(dm);
+        TfrmMain w(dm, LedgerMenus());
         w.show();
 
         auto post = [&](const char* command, const QString& title) {
@@ -337,7 +332,7 @@ void TstPzReg::demoRoad()
         Query level1 = dm.conZt.exec("select sum(jje),sum(dje) from zz_kmye where xmonth=3 and length(kmcode)=4");
         QVERIFY(level1.next() && level1.d(0) > 0 && std::fabs(level1.d(0) - level1.d(1)) < 0.005);
 
-        post("N51", "凭证反过账");
+        post("mnuPzUnReg", "凭证反过账");
         QCOMPARE(rec.last(), QStringLiteral("反过账成功"));
         QCOMPARE(periodRows(dm.conZt, 3), QString());
         QVERIFY(!periodRows(dm.conZt, 2).isEmpty()); // other months stay
@@ -359,7 +354,7 @@ void TstPzReg::demoRoad()
         list->btnPz->trigger();
         QCOMPARE(review.seen(), QStringLiteral("TfrmPz2"));
 
-        w.RunCommand("N33");
+        w.RunCommand("mnuKmye");
         auto* kmye = w.findChild<TfrmKmye*>();
         QVERIFY(kmye);
         QVERIFY(!kmye->btnOk->isEnabled()); // the demonstration set's balances are confirmed
@@ -369,7 +364,6 @@ void TstPzReg::demoRoad()
     while (q.next())
         log << q.str(0);
     QCOMPARE(log, (QStringList{"第3期凭证过账", "第3期凭证反过账", "第3期凭证过账", "凭证列表", "期初余额"}));
-    LedgerWindows::Clear();
     dm.conZt = Database();
     dm.conSys = Database();
 }

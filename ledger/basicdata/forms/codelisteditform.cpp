@@ -133,9 +133,9 @@ private:
 };
 } // namespace
 
-CodeListForm::CodeListForm(TdmMain& dm, const QString& formClass, const QString& caption, const QString& groupTitle,
+CodeListForm::CodeListForm(const LedgerContext& ctx, const QString& formClass, const QString& caption, const QString& groupTitle,
                            QWidget* parent)
-    : MdiChildForm(parent), m_dm(dm)
+    : MdiChildForm(parent), m_dm(ctx)
 {
     setObjectName(formClass);
     setWindowTitle(caption);
@@ -184,9 +184,9 @@ void CodeListForm::showEvent(QShowEvent* e)
 
 void CodeListForm::FormActivate() { ShowNormalSize(this); }
 
-CodeListEditForm::CodeListEditForm(TdmMain& dm, const QString& formClass, const QString& caption,
+CodeListEditForm::CodeListEditForm(const LedgerContext& ctx, const QString& formClass, const QString& caption,
                                    const QString& groupTitle, QWidget* parent)
-    : CodeListForm(dm, formClass, caption, groupTitle, parent)
+    : CodeListForm(ctx, formClass, caption, groupTitle, parent)
 {
     btnSave = addButton("btnSave", QStringLiteral("保存"));
     btnCancel = addButton("btnCancel", QStringLiteral("取消"));

@@ -4,11 +4,11 @@
 #include <QVariant>
 
 #include "ledger/shell/forms/mdichildform.h"
+#include "ledger/shell/ledgercontext.h"
 
 class QGroupBox;
 class QPushButton;
 class QVBoxLayout;
-class TdmMain;
 class VGrid;
 
 // Rows edited in place, one at a time: browsing, editing a row or inserting a
@@ -63,7 +63,7 @@ private:
 class CodeListForm : public MdiChildForm {
     Q_OBJECT
 public:
-    CodeListForm(TdmMain& dm, const QString& formClass, const QString& caption, const QString& groupTitle,
+    CodeListForm(const LedgerContext& ctx, const QString& formClass, const QString& caption, const QString& groupTitle,
                  QWidget* parent);
 
     QGroupBox* GroupBox1;
@@ -76,7 +76,7 @@ protected:
     void showEvent(QShowEvent* e) override;
     // A further button of the column, before 退出.
     QPushButton* addButton(const char* name, const QString& text);
-    TdmMain& m_dm;
+    LedgerContext m_dm;
 
 private:
     QVBoxLayout* m_buttons;
@@ -88,7 +88,7 @@ private:
 class CodeListEditForm : public CodeListForm {
     Q_OBJECT
 public:
-    CodeListEditForm(TdmMain& dm, const QString& formClass, const QString& caption, const QString& groupTitle,
+    CodeListEditForm(const LedgerContext& ctx, const QString& formClass, const QString& caption, const QString& groupTitle,
                      QWidget* parent);
 
     QPushButton *btnSave, *btnCancel;

@@ -11,10 +11,10 @@
 #include "common/widgets/vgrid.h"
 #include "ledger/basicdata/forms/frmbbtypemdy.h"
 #include "ledger/basicdata/forms/radiogroup.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 
-TfrmBbType::TfrmBbType(TdmMain& dm, QWidget* parent)
-    : CodeListForm(dm, QStringLiteral("TfrmBbType"), QStringLiteral("币别设置"), QStringLiteral("币别列表"), parent)
+TfrmBbType::TfrmBbType(const LedgerContext& ctx, QWidget* parent)
+    : CodeListForm(ctx, QStringLiteral("TfrmBbType"), QStringLiteral("币别设置"), QStringLiteral("币别列表"), parent)
 {
     DBGridEh1->setColumns({GridColumn::Text(QStringLiteral("代码"), 78), GridColumn::Text(QStringLiteral("名称"), 128),
                            GridColumn::Text(QStringLiteral("汇率"), 59), GridColumn::Text(QStringLiteral("汇率方式"), 115),

@@ -6,7 +6,7 @@
 class TfrmBbType : public CodeListForm {
     Q_OBJECT
 public:
-    explicit TfrmBbType(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmBbType(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     // Re-reads the list; the cursor goes to the given row when there is one.
     void OpenList(int row = 0);

@@ -19,9 +19,9 @@
 #include "ledger/basicdata/forms/enterastab.h"
 #include "ledger/basicdata/forms/fieldrow.h"
 #include "ledger/basicdata/forms/radiogroup.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 
-TfrmBbTypeMdy::TfrmBbTypeMdy(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfrmBbTypeMdy::TfrmBbTypeMdy(const LedgerContext& ctx, QWidget* parent) : QDialog(parent), m_dm(ctx)
 {
     setObjectName(QStringLiteral("TfrmBbTypeMdy"));
     setWindowTitle(QStringLiteral("币别"));

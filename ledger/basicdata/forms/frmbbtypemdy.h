@@ -1,17 +1,17 @@
 #pragma once
 #include <QDialog>
+#include "ledger/shell/ledgercontext.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class TRadioGroup;
-class TdmMain;
 
 // The currency dialog ("增加币别" / "修改币别").
 class TfrmBbTypeMdy : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmBbTypeMdy(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmBbTypeMdy(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     int Mode = 1; // 1 add, 2 modify
     QString OrigCode;
@@ -25,5 +25,5 @@ public slots:
     void btnYesClick();
 
 private:
-    TdmMain& m_dm;
+    LedgerContext m_dm;
 };

@@ -2,10 +2,10 @@
 
 #include "common/columnwidths.h"
 #include "ledger/basicdata/codelists.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 
-TfrmBrief::TfrmBrief(TdmMain& dm, QWidget* parent)
-    : CodeListEditForm(dm, QStringLiteral("TfrmBrief"), QStringLiteral("摘要设置"), QStringLiteral("摘要列表"), parent)
+TfrmBrief::TfrmBrief(const LedgerContext& ctx, QWidget* parent)
+    : CodeListEditForm(ctx, QStringLiteral("TfrmBrief"), QStringLiteral("摘要设置"), QStringLiteral("摘要列表"), parent)
 {
     setColumns({{QStringLiteral("摘      要"), 322, ColumnWidth(QStringLiteral("zz_brief"), QStringLiteral("brief"))}});
     resize(470, 360);

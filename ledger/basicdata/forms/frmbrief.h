@@ -5,7 +5,7 @@
 class TfrmBrief : public CodeListEditForm {
     Q_OBJECT
 public:
-    explicit TfrmBrief(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmBrief(const LedgerContext& ctx, QWidget* parent = nullptr);
 
 protected:
     QList<RowEditModel::Row> ReadRows() override;

@@ -19,7 +19,7 @@
 #include "ledger/basicdata/forms/frmhsxmmdy2.h"
 #include "ledger/basicdata/forms/frminput.h"
 #include "ledger/basicdata/forms/treelistpage.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 
 namespace {
 // Columns: code, name, f1..f20, remark.
@@ -36,7 +36,7 @@ QList<GridColumn> itemColumns(const QStringList& fieldTitles)
 }
 } // namespace
 
-TfrmHsxm::TfrmHsxm(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(dm)
+TfrmHsxm::TfrmHsxm(const LedgerContext& ctx, QWidget* parent) : MdiChildForm(parent), m_dm(ctx)
 {
     setObjectName(QStringLiteral("TfrmHsxm"));
     setWindowTitle(QStringLiteral("核算项目设置"));

@@ -2,17 +2,17 @@
 #include "ledger/basicdata/forms/treelistpage.h"
 #include "ledger/basicdata/hsitems.h"
 #include "ledger/shell/forms/mdichildform.h"
+#include "ledger/shell/ledgercontext.h"
 
 class QAction;
 class QTreeWidgetItem;
-class TdmMain;
 
 // "核算项目设置": the auxiliary item types in a tree and the items of the
 // selected type in a list whose custom columns follow the type's fields.
 class TfrmHsxm : public MdiChildForm, public TreeListPage {
     Q_OBJECT
 public:
-    explicit TfrmHsxm(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmHsxm(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     void LoadHsTypeTree();
     // The item list of the selected type, re-read.
@@ -43,7 +43,7 @@ public slots:
 
 private:
     void FormCreate();
-    TdmMain& m_dm;
+    LedgerContext m_dm;
     QString m_listType; // the type whose items the list holds
     QList<HsItemRecord> m_items;
 };

@@ -18,7 +18,7 @@
 #include "common/widgets/messages.h"
 #include "common/widgets/savepath.h"
 #include "ledger/basicdata/hsitems.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 
 namespace {
 // Values are typed in place; the code row takes digits only, and Enter in a
@@ -43,7 +43,7 @@ private:
 };
 } // namespace
 
-TfrmHsxmMdy::TfrmHsxmMdy(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfrmHsxmMdy::TfrmHsxmMdy(const LedgerContext& ctx, QWidget* parent) : QDialog(parent), m_dm(ctx)
 {
     setObjectName(QStringLiteral("TfrmHsxmMdy"));
     setWindowTitle(QStringLiteral("核算项目"));

@@ -1,16 +1,16 @@
 #pragma once
 #include <QDialog>
+#include "ledger/shell/ledgercontext.h"
 
 class QPushButton;
 class QTableWidget;
-class TdmMain;
 
 // The item dialog ("增加核算项目" / "修改核算项目"): one row per value, the
 // code first, then the name, the type's custom fields and the remark.
 class TfrmHsxmMdy : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmHsxmMdy(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmHsxmMdy(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     int Mode = 1; // 1 add, 2 modify
     QString TypeCode;
@@ -35,5 +35,5 @@ protected:
 private:
     void PostPendingEdit();
     void NextRow();
-    TdmMain& m_dm;
+    LedgerContext m_dm;
 };

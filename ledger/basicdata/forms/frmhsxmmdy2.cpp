@@ -20,9 +20,9 @@
 #include "ledger/basicdata/forms/enterastab.h"
 #include "ledger/basicdata/forms/fieldrow.h"
 #include "ledger/basicdata/hsitems.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 
-TfrmHsxmMdy2::TfrmHsxmMdy2(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfrmHsxmMdy2::TfrmHsxmMdy2(const LedgerContext& ctx, QWidget* parent) : QDialog(parent), m_dm(ctx)
 {
     setObjectName(QStringLiteral("TfrmHsxmMdy2"));
     setWindowTitle(QStringLiteral("项目类别"));

@@ -1,19 +1,19 @@
 #pragma once
 #include <QDialog>
+#include "ledger/shell/ledgercontext.h"
 
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class TdmMain;
 
 // The item type dialog ("增加核算项目类别" / "修改核算项目类别"): code, name,
 // remark and one custom field caption per line.
 class TfrmHsxmMdy2 : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmHsxmMdy2(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmHsxmMdy2(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     int Mode = 1; // 1 add, 2 modify
     QString OrigTypeCode;
@@ -32,5 +32,5 @@ public slots:
     void btnYesClick();
 
 private:
-    TdmMain& m_dm;
+    LedgerContext m_dm;
 };

@@ -2,10 +2,10 @@
 #include "ledger/basicdata/forms/frmjstype.h"
 
 #include "ledger/basicdata/codelists.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 
-TfrmJsType::TfrmJsType(TdmMain& dm, QWidget* parent)
-    : CodeListEditForm(dm, QStringLiteral("TfrmJsType"), QStringLiteral("结算方式设置"), QStringLiteral("结算方式列表"),
+TfrmJsType::TfrmJsType(const LedgerContext& ctx, QWidget* parent)
+    : CodeListEditForm(ctx, QStringLiteral("TfrmJsType"), QStringLiteral("结算方式设置"), QStringLiteral("结算方式列表"),
                        parent)
 {
     setColumns({{QStringLiteral("代码"), 98, ColumnWidth(QStringLiteral("zz_jstype"), QStringLiteral("tpcode"))},

@@ -5,7 +5,7 @@
 class TfrmJsType : public CodeListEditForm {
     Q_OBJECT
 public:
-    explicit TfrmJsType(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmJsType(const LedgerContext& ctx, QWidget* parent = nullptr);
 
 protected:
     QList<RowEditModel::Row> ReadRows() override;

@@ -20,7 +20,7 @@
 #include "common/widgets/vgrid.h"
 #include "ledger/basicdata/forms/balancecells.h"
 #include "ledger/basicdata/forms/frmkmyehs.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 
 // ---- model ---------------------------------------------------------------------------
 
@@ -100,7 +100,7 @@ Qt::ItemFlags OpeningRowsModel::flags(const QModelIndex& index) const
 
 // ---- window --------------------------------------------------------------------------
 
-TfrmKmye::TfrmKmye(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(dm)
+TfrmKmye::TfrmKmye(const LedgerContext& ctx, QWidget* parent) : MdiChildForm(parent), m_dm(ctx)
 {
     setObjectName(QStringLiteral("TfrmKmye"));
     setWindowTitle(QStringLiteral("期初余额"));

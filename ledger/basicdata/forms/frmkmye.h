@@ -4,12 +4,12 @@
 
 #include "ledger/basicdata/openingbalances.h"
 #include "ledger/shell/forms/mdichildform.h"
+#include "ledger/shell/ledgercontext.h"
 
 class QAction;
 class QComboBox;
 class QLabel;
 class QWidget;
-class TdmMain;
 class VGrid;
 
 // The accounts of one type with their opening balances. Only the values of
@@ -39,7 +39,7 @@ public:
 class TfrmKmye : public MdiChildForm {
     Q_OBJECT
 public:
-    explicit TfrmKmye(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmKmye(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     QAction *btnCheck, *btnOk, *btnPrint, *btnClose;
     QWidget* pnlHeader;
@@ -64,5 +64,5 @@ private:
     void reload(const QString& kmcode, int column);
     void setReadOnly(bool readOnly);
 
-    TdmMain& m_dm;
+    LedgerContext m_dm;
 };

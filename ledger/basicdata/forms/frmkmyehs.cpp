@@ -19,7 +19,7 @@
 #include "common/widgets/vgrid.h"
 #include "ledger/basicdata/forms/balancecells.h"
 #include "ledger/basicdata/forms/frmselhsxm.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 
 // ---- model ---------------------------------------------------------------------------
 
@@ -121,7 +121,7 @@ private:
 };
 } // namespace
 
-TfrmKmyeHs::TfrmKmyeHs(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfrmKmyeHs::TfrmKmyeHs(const LedgerContext& ctx, QWidget* parent) : QDialog(parent), m_dm(ctx)
 {
     setObjectName(QStringLiteral("TfrmKmyeHs"));
     setWindowTitle(QStringLiteral("核算项目余额"));

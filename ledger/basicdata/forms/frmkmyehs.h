@@ -4,12 +4,12 @@
 #include <functional>
 
 #include "ledger/basicdata/openingbalances.h"
+#include "ledger/shell/ledgercontext.h"
 
 class QPushButton;
 class QToolButton;
 class QWidget;
 class BalanceCellDelegate;
-class TdmMain;
 class VGrid;
 
 // The opening balances of one account per item combination, one row per
@@ -44,7 +44,7 @@ private:
 class TfrmKmyeHs : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmKmyeHs(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmKmyeHs(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     QString AccountCode;
     QString HsTypes;
@@ -82,7 +82,7 @@ private:
     void deleteRow();
     QToolButton* navButton(const char* name, const QString& hint, int icon);
 
-    TdmMain& m_dm;
+    LedgerContext m_dm;
     QStringList m_types;
     QStringList m_titles;
     BalanceCellDelegate* m_delegate = nullptr;

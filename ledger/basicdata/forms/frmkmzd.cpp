@@ -20,7 +20,7 @@
 #include "ledger/basicdata/forms/frminput.h"
 #include "ledger/basicdata/forms/frmkmzdmdy.h"
 #include "ledger/basicdata/forms/treelistpage.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 
 namespace {
 // Field of each list column, in column order.
@@ -28,7 +28,7 @@ const char* const kListFields[] = {"kmcode", "kmname", "hlpcode", "fx",   "zbtyp
                                    "isqty",  "isfc",   "qtydw",   "sfth", "fcdw2",  "hscode2"};
 } // namespace
 
-TfrmKmzd::TfrmKmzd(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfrmKmzd::TfrmKmzd(const LedgerContext& ctx, QWidget* parent) : QDialog(parent), m_dm(ctx)
 {
     setObjectName(QStringLiteral("TfrmKmzd"));
     setWindowTitle(QStringLiteral("会计科目设置"));

@@ -3,18 +3,18 @@
 
 #include "ledger/basicdata/accounts.h"
 #include "ledger/basicdata/forms/treelistpage.h"
+#include "ledger/shell/ledgercontext.h"
 
 class QAction;
 class QToolBar;
 class QTreeWidgetItem;
-class TdmMain;
 
 // "会计科目设置": the chart of accounts as a tree of types and accounts, and
 // the list of what the selected node holds. Modal; the opener frees it.
 class TfrmKmzd : public QDialog, public TreeListPage {
     Q_OBJECT
 public:
-    explicit TfrmKmzd(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmKmzd(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     // Tree node data.
     static constexpr int KeyRole = Qt::UserRole;
@@ -65,7 +65,7 @@ private:
     QTreeWidgetItem* RootOf(QTreeWidgetItem* node) const;
     void SetNodeIcon(QTreeWidgetItem* node) const;
 
-    TdmMain& m_dm;
+    LedgerContext m_dm;
     AccountSelection m_selection;
     QList<AccountListRow> tmp;
 };

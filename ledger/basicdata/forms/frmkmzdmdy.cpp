@@ -19,7 +19,7 @@
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "ledger/basicdata/forms/enterastab.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 
 template <typename W>
 static W* named(W* w, const char* name)
@@ -28,7 +28,7 @@ static W* named(W* w, const char* name)
     return w;
 }
 
-TfrmKmzdMdy::TfrmKmzdMdy(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfrmKmzdMdy::TfrmKmzdMdy(const LedgerContext& ctx, QWidget* parent) : QDialog(parent), m_dm(ctx)
 {
     setObjectName(QStringLiteral("TfrmKmzdMdy"));
     setWindowTitle(QStringLiteral("会计科目修改"));

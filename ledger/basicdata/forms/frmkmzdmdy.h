@@ -2,6 +2,7 @@
 #include <QDialog>
 
 #include "ledger/basicdata/accounts.h"
+#include "ledger/shell/ledgercontext.h"
 
 class QCheckBox;
 class QComboBox;
@@ -10,14 +11,13 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class TdmMain;
 
 // The account dialog ("增加科目" / "修改科目"). In add mode it stays open after
 // each save with the next code; in modify mode it closes with OK.
 class TfrmKmzdMdy : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmKmzdMdy(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmKmzdMdy(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     int Mode = 1; // 1 add, 2 modify
     QString OrigCode;
@@ -47,5 +47,5 @@ public slots:
 
 private:
     void FormCreate();
-    TdmMain& m_dm;
+    LedgerContext m_dm;
 };

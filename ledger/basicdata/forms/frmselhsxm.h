@@ -13,7 +13,7 @@ class QTreeWidgetItem;
 // exec(); on Accepted read ItemCode and ItemName and show "[ItemCode]ItemName".
 //
 //   QString code, name;
-//   if (TfrmSelHsxm::Choose(dm.conZt, "02", this, code, name)) cell = ListItem(code, name);
+//   if (TfrmSelHsxm::Choose(ctx.conZt, "02", this, code, name)) cell = ListItem(code, name);
 class TfrmSelHsxm : public QDialog {
     Q_OBJECT
 public:

@@ -14,7 +14,7 @@ class VGrid;
 // an account without sub-accounts may be chosen. The caller puts the result
 // into its field as "[" + ChosenCode + "]" + ChosenName.
 //
-//   TfrmSelKm dlg(dm.conZt, dm.session.CodeLayout, this);
+//   TfrmSelKm dlg(ctx.conZt, ctx.session.CodeLayout, this);
 //   dlg.LeafOnly = true;
 //   if (dlg.exec() == QDialog::Accepted) edt->setText(ListItem(dlg.ChosenCode, dlg.ChosenName));
 class TfrmSelKm : public QDialog {

@@ -16,10 +16,10 @@
 #include "common/widgets/vgrid.h"
 #include "ledger/books/books.h"
 #include "ledger/books/forms/bookmodels.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 
-BookWindow::BookWindow(TdmMain& dm, const char* formClass, const QString& caption, QWidget* parent)
-    : MdiChildForm(parent), m_dm(dm)
+BookWindow::BookWindow(const LedgerContext& ctx, const char* formClass, const QString& caption, QWidget* parent)
+    : MdiChildForm(parent), m_dm(ctx)
 {
     setObjectName(QLatin1String(formClass));
     setWindowTitle(caption);

@@ -5,10 +5,10 @@
 #include "common/database.h"
 #include "common/session.h"
 #include "ledger/shell/forms/mdichildform.h"
+#include "ledger/shell/ledgercontext.h"
 
 class QAction;
 class QLabel;
-class TdmMain;
 class VGrid;
 
 // What the book and report windows share: their tool bar, the title panel
@@ -18,7 +18,7 @@ class VGrid;
 class BookWindow : public MdiChildForm {
     Q_OBJECT
 public:
-    BookWindow(TdmMain& dm, const char* formClass, const QString& caption, QWidget* parent = nullptr);
+    BookWindow(const LedgerContext& ctx, const char* formClass, const QString& caption, QWidget* parent = nullptr);
 
     QAction* btnQuery = nullptr;
     QAction* btnPrint = nullptr;
@@ -41,7 +41,7 @@ protected:
     // Before printing or export: every row must be in the grid's model.
     virtual void prepareOutput() {}
 
-    TdmMain& m_dm;
+    LedgerContext m_dm;
     QPageLayout::Orientation m_orientation = QPageLayout::Landscape;
 };
 

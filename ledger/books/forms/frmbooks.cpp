@@ -10,14 +10,14 @@
 #include "common/widgets/vgrid.h"
 #include "ledger/books/forms/bookmodels.h"
 #include "ledger/books/forms/booksel.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 #include "ledger/vouchers/forms/frmpz2.h"
 
 namespace {
-TfrmBookSel* keptSelection(QPointer<TfrmBookSel>& kept, TdmMain& dm, QWidget* owner)
+TfrmBookSel* keptSelection(QPointer<TfrmBookSel>& kept, const LedgerContext& ctx, QWidget* owner)
 {
     if (!kept)
-        kept = new TfrmBookSel(dm.conZt, dm.session, owner);
+        kept = new TfrmBookSel(ctx.conZt, ctx.session, owner);
     return kept;
 }
 } // namespace
@@ -31,8 +31,8 @@ void PrepareBookSelection(TfrmBookSel& dlg, bool generalLedger)
 
 // ---- TfrmBookTotal -----------------------------------------------------------------
 
-TfrmBookTotal::TfrmBookTotal(TdmMain& dm, QWidget* parent)
-    : BookWindow(dm, "TfrmBookTotal", QStringLiteral("总分类帐"), parent)
+TfrmBookTotal::TfrmBookTotal(const LedgerContext& ctx, QWidget* parent)
+    : BookWindow(ctx, "TfrmBookTotal", QStringLiteral("总分类帐"), parent)
 {
     addStandardButtons([this] { btnQueryClick(); });
     tmp = new BookRowsModel(this);
@@ -63,8 +63,8 @@ void TfrmBookTotal::prepareOutput() { tmp->fetchAll(); }
 
 // ---- TfrmBookDetail ----------------------------------------------------------------
 
-TfrmBookDetail::TfrmBookDetail(TdmMain& dm, QWidget* parent)
-    : BookWindow(dm, "TfrmBookDetail", QStringLiteral("明细帐"), parent)
+TfrmBookDetail::TfrmBookDetail(const LedgerContext& ctx, QWidget* parent)
+    : BookWindow(ctx, "TfrmBookDetail", QStringLiteral("明细帐"), parent)
 {
     addStandardButtons([this] { btnQueryClick(); }, [this] {
         btnPz = addButton("btnPz", QStringLiteral("凭证"), QStyle::SP_FileIcon, [this] { btnPzClick(); });

@@ -13,7 +13,7 @@ class TfrmBookSel;
 class TfrmBookTotal : public BookWindow {
     Q_OBJECT
 public:
-    explicit TfrmBookTotal(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmBookTotal(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     BookRowsModel* tmp;
     // The kept selection dialog "查询" shows again; made here when not given.
@@ -34,7 +34,7 @@ private:
 class TfrmBookDetail : public BookWindow {
     Q_OBJECT
 public:
-    explicit TfrmBookDetail(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmBookDetail(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     QAction* btnPz = nullptr;
     BookRowsModel* tmp;

@@ -12,17 +12,16 @@
 #include "common/widgets/frmsetup.h"
 #include "common/widgets/guarded.h"
 #include "ledger/books/forms/hsreportsel.h"
-#include "ledger/shell/dmmain.h"
-#include "ledger/shell/forms/ledgerwindows.h"
+#include "ledger/shell/ledgercontext.h"
 #include "ledger/vouchers/forms/frmpz2.h"
 
 namespace {
 
 template <typename Dialog>
-Dialog* kept(QPointer<Dialog>& selection, TdmMain& dm, QWidget* owner)
+Dialog* kept(QPointer<Dialog>& selection, const LedgerContext& ctx, QWidget* owner)
 {
     if (!selection)
-        selection = new Dialog(dm.conZt, dm.session, owner);
+        selection = new Dialog(ctx.conZt, ctx.session, owner);
     return selection;
 }
 
@@ -47,7 +46,7 @@ QVariant HsRowsModel::data(const QModelIndex& index, int role) const
 
 // ---- TfrmHsDetail ------------------------------------------------------------------
 
-TfrmHsDetail::TfrmHsDetail(TdmMain& dm, QWidget* parent) : BookWindow(dm, "TfrmHsDetail", QStringLiteral("核算项目明细表"), parent)
+TfrmHsDetail::TfrmHsDetail(const LedgerContext& ctx, QWidget* parent) : BookWindow(ctx, "TfrmHsDetail", QStringLiteral("核算项目明细表"), parent)
 {
     addStandardButtons(
         [this] { btnQueryClick(); },
@@ -109,7 +108,7 @@ void TfrmHsDetail::btnSetupClick() { TfrmSetup::Run(grid->SetupKey, grid, this);
 
 // ---- TfrmHsTotal -------------------------------------------------------------------
 
-TfrmHsTotal::TfrmHsTotal(TdmMain& dm, QWidget* parent) : BookWindow(dm, "TfrmHsTotal", QStringLiteral("核算项目汇总表"), parent)
+TfrmHsTotal::TfrmHsTotal(const LedgerContext& ctx, QWidget* parent) : BookWindow(ctx, "TfrmHsTotal", QStringLiteral("核算项目汇总表"), parent)
 {
     addStandardButtons([this] { btnQueryClick(); });
     tmp = new HsRowsModel(this);
@@ -147,7 +146,7 @@ void TfrmHsTotal::btnQueryClick()
 
 // ---- TfrmZlRep ---------------------------------------------------------------------
 
-TfrmZlRep::TfrmZlRep(TdmMain& dm, QWidget* parent) : BookWindow(dm, "TfrmZlRep", QStringLiteral("帐龄分析"), parent)
+TfrmZlRep::TfrmZlRep(const LedgerContext& ctx, QWidget* parent) : BookWindow(ctx, "TfrmZlRep", QStringLiteral("帐龄分析"), parent)
 {
     m_orientation = QPageLayout::Portrait;
     addStandardButtons([this] { btnQueryClick(); });
@@ -176,41 +175,4 @@ void TfrmZlRep::btnQueryClick()
     TfrmZlRepSel* dlg = kept(Selection, m_dm, this);
     if (dlg->exec() == QDialog::Accepted)
         RunAging(dlg->Filter(), dlg->TitleText());
-}
-
-// ---- registration ------------------------------------------------------------------
-
-void RegisterHsReportWindows()
-{
-    LedgerWindows::RegisterSelectionDialog(QStringLiteral("TfrmHsDetailSel"), [](TdmMain& dm, QWidget* parent) -> QDialog* {
-        return new TfrmHsDetailSel(dm.conZt, dm.session, parent);
-    });
-    LedgerWindows::RegisterSelectionDialog(QStringLiteral("TfrmHsTotalSel"), [](TdmMain& dm, QWidget* parent) -> QDialog* {
-        return new TfrmHsTotalSel(dm.conZt, dm.session, parent);
-    });
-    LedgerWindows::RegisterSelectionDialog(QStringLiteral("TfrmZlRepSel"), [](TdmMain& dm, QWidget* parent) -> QDialog* {
-        return new TfrmZlRepSel(dm.conZt, dm.session, parent);
-    });
-    // A report that fails to run leaves no empty window behind.
-    LedgerWindows::RegisterResultWindow(QStringLiteral("mnuHsDetail"), [](TdmMain& dm, QDialog& selection, QWidget* parent) -> QWidget* {
-        auto& sel = static_cast<TfrmHsDetailSel&>(selection);
-        auto w = std::make_unique<TfrmHsDetail>(dm, parent);
-        w->Selection = &sel;
-        w->RunItemDetail(sel.Filter(), sel.TitleText());
-        return w.release();
-    });
-    LedgerWindows::RegisterResultWindow(QStringLiteral("mnuXsDj"), [](TdmMain& dm, QDialog& selection, QWidget* parent) -> QWidget* {
-        auto& sel = static_cast<TfrmHsTotalSel&>(selection);
-        auto w = std::make_unique<TfrmHsTotal>(dm, parent);
-        w->Selection = &sel;
-        w->RunItemSummary(sel.Filter(), sel.TitleText());
-        return w.release();
-    });
-    LedgerWindows::RegisterResultWindow(QStringLiteral("N3"), [](TdmMain& dm, QDialog& selection, QWidget* parent) -> QWidget* {
-        auto& sel = static_cast<TfrmZlRepSel&>(selection);
-        auto w = std::make_unique<TfrmZlRep>(dm, parent);
-        w->Selection = &sel;
-        w->RunAging(sel.Filter(), sel.TitleText());
-        return w.release();
-    });
 }

@@ -26,7 +26,7 @@ private:
 class TfrmHsDetail : public BookWindow {
     Q_OBJECT
 public:
-    explicit TfrmHsDetail(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmHsDetail(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     QAction* btnPz = nullptr;
     QAction* btnSetup = nullptr;
@@ -50,7 +50,7 @@ private:
 class TfrmHsTotal : public BookWindow {
     Q_OBJECT
 public:
-    explicit TfrmHsTotal(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmHsTotal(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     HsRowsModel* tmp;
     QPointer<TfrmHsTotalSel> Selection;
@@ -63,7 +63,7 @@ public:
 class TfrmZlRep : public BookWindow {
     Q_OBJECT
 public:
-    explicit TfrmZlRep(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmZlRep(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     QPointer<TfrmZlRepSel> Selection;
 
@@ -71,7 +71,3 @@ public:
     void RunAging(const HsReports::AgingFilter& filter, const QString& title);
     void btnQueryClick();
 };
-
-// Registers the three reports with the main window's commands "核算项目明细表",
-// "核算项目汇总表" and "帐龄分析".
-void RegisterHsReportWindows();

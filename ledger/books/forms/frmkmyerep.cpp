@@ -10,9 +10,9 @@
 #include "common/widgets/vgrid.h"
 #include "ledger/books/forms/bookmodels.h"
 #include "ledger/books/forms/booksel.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 
-TfrmKmyeRep::TfrmKmyeRep(TdmMain& dm, QWidget* parent) : BookWindow(dm, "TfrmKmyeRep", QStringLiteral("科目余额表"), parent)
+TfrmKmyeRep::TfrmKmyeRep(const LedgerContext& ctx, QWidget* parent) : BookWindow(ctx, "TfrmKmyeRep", QStringLiteral("科目余额表"), parent)
 {
     addStandardButtons([this] { btnQueryClick(); }, {}, [this] {
         btnSetup = addButton("btnSetup", QStringLiteral("设置"), QStyle::SP_FileDialogListView, [this] { btnSetupClick(); });

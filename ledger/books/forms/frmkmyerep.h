@@ -12,7 +12,7 @@ class TfrmKmyeRepSel;
 class TfrmKmyeRep : public BookWindow {
     Q_OBJECT
 public:
-    explicit TfrmKmyeRep(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmKmyeRep(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     QAction* btnSetup = nullptr;
     BalanceRowsModel* tmp;

@@ -35,7 +35,7 @@
 #include "ledger/customreports/monthreport.h"
 #include "ledger/customreports/recalc.h"
 #include "ledger/customreports/statements.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 
 using namespace Reports;
 
@@ -43,12 +43,12 @@ namespace {
 const QString Template = QStringLiteral("模版");
 } // namespace
 
-TfrmMyRep::TfrmMyRep(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm), m_wb(Workbook::NewReportWorkbook())
+TfrmMyRep::TfrmMyRep(const LedgerContext& ctx, QWidget* parent) : QDialog(parent), m_dm(ctx), m_wb(Workbook::NewReportWorkbook())
 {
     setObjectName(QStringLiteral("TfrmMyRep"));
     setWindowTitle(QStringLiteral("会计报表"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    XYear = dm.session.AccountYear;
+    XYear = ctx.session.AccountYear;
 
     m_model = new SheetModel(m_wb, this);
     ff = new QTableView(this);

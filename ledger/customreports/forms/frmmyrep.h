@@ -5,6 +5,7 @@
 #include "ledger/customreports/workbook.h"
 #include "ledger/customreports/workbookfiles.h"
 #include "ledger/customreports/workbookhistory.h"
+#include "ledger/shell/ledgercontext.h"
 
 class QAction;
 class QComboBox;
@@ -18,7 +19,6 @@ class QTableView;
 class QToolBar;
 class QToolButton;
 class SheetModel;
-class TdmMain;
 
 // "会计报表": the report workbook editor. It edits the workbook model, reads
 // and writes its files, generates month reports and prints; the accounting
@@ -26,7 +26,7 @@ class TdmMain;
 class TfrmMyRep : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmMyRep(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmMyRep(const LedgerContext& ctx, QWidget* parent = nullptr);
     ~TfrmMyRep() override;
 
     // Window state.
@@ -129,7 +129,7 @@ private:
     void preparePrinter(QPrinter* printer);
     void select(const Reports::CellRange& range);
 
-    TdmMain& m_dm;
+    LedgerContext m_dm;
     Reports::Workbook m_wb;
     SheetModel* m_model;
     Reports::WorkbookHistory m_history;

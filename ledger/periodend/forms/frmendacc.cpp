@@ -17,12 +17,12 @@
 #include "ledger/periodend/closing.h"
 #include "ledger/periodend/forms/infocolumns.h"
 #include "ledger/periodend/periodprocedures.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 
-TfrmEndAcc::TfrmEndAcc(TdmMain& dm, QWidget* parent)
+TfrmEndAcc::TfrmEndAcc(const LedgerContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowCloseButtonHint)
-    , m_dm(dm)
+    , m_dm(ctx)
 {
     setObjectName(QStringLiteral("TfrmEndAcc"));
     setWindowTitle(QStringLiteral("期末结帐"));

@@ -1,10 +1,10 @@
 #pragma once
 #include <QDialog>
+#include "ledger/shell/ledgercontext.h"
 
 class InfoColumnsModel;
 class QLabel;
 class QPushButton;
-class TdmMain;
 class VGrid;
 
 // Closing (Mode 1, "期末结帐") and reverse closing (Mode 2, "期末反结帐"):
@@ -14,7 +14,7 @@ class VGrid;
 class TfrmEndAcc : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmEndAcc(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmEndAcc(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     int Mode = 1;
 
@@ -31,6 +31,6 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    TdmMain& m_dm;
+    LedgerContext m_dm;
     InfoColumnsModel* m_rows;
 };

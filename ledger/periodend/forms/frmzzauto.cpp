@@ -16,15 +16,15 @@
 #include "ledger/periodend/forms/frminputdt.h"
 #include "ledger/periodend/forms/frmzzautomdy.h"
 #include "ledger/periodend/periodprocedures.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 
 namespace {
 constexpr int TypeColumn = 2;
 }
 
-TfrmZzAuto::TfrmZzAuto(TdmMain& dm, QWidget* parent)
+TfrmZzAuto::TfrmZzAuto(const LedgerContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
-    , m_dm(dm)
+    , m_dm(ctx)
 {
     setObjectName(QStringLiteral("TfrmZzAuto"));
     setWindowTitle(QStringLiteral("自动转帐"));

@@ -4,10 +4,10 @@
 #include <functional>
 
 #include "ledger/periodend/transfer.h"
+#include "ledger/shell/ledgercontext.h"
 
 class QGroupBox;
 class QPushButton;
-class TdmMain;
 class VGrid;
 
 // "自动转帐": the transfer definitions. "转帐" runs the selected one into a new
@@ -16,7 +16,7 @@ class VGrid;
 class TfrmZzAuto : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmZzAuto(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmZzAuto(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     QGroupBox* GroupBox1;
     VGrid* grid;
@@ -39,6 +39,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    TdmMain& m_dm;
+    LedgerContext m_dm;
     QList<TransferDefinition> m_defs;
 };

@@ -15,7 +15,7 @@
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
 #include "ledger/basicdata/forms/frmselkm.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 
 namespace {
 bool isToggleColumn(int c)
@@ -144,10 +144,10 @@ Qt::ItemFlags TransferLinesModel::flags(const QModelIndex& index) const
 
 // ---- TfrmZzAutoMdy -----------------------------------------------------------------------
 
-TfrmZzAutoMdy::TfrmZzAutoMdy(TdmMain& dm, int pid, QWidget* parent)
+TfrmZzAutoMdy::TfrmZzAutoMdy(const LedgerContext& ctx, int pid, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                   | Qt::WindowMaximizeButtonHint)
-    , m_dm(dm)
+    , m_dm(ctx)
     , m_pid(pid)
 {
     setObjectName(QStringLiteral("TfrmZzAutoMdy"));

@@ -3,10 +3,10 @@
 #include <QDialog>
 
 #include "ledger/periodend/transfer.h"
+#include "ledger/shell/ledgercontext.h"
 
 class QAction;
 class QToolBar;
-class TdmMain;
 class VGrid;
 
 // The lines of one transfer definition as the editor holds them. At most one
@@ -43,7 +43,7 @@ signals:
 class TfrmZzAutoMdy : public QDialog {
     Q_OBJECT
 public:
-    TfrmZzAutoMdy(TdmMain& dm, int pid, QWidget* parent = nullptr);
+    TfrmZzAutoMdy(const LedgerContext& ctx, int pid, QWidget* parent = nullptr);
 
     QToolBar* ToolBar1;
     QAction *btnAppend, *btnMdy, *btnDel, *btnSave, *btnCancel, *btnKm, *btnClose;
@@ -67,7 +67,7 @@ protected:
 private:
     void commitEditor();
     bool mayClose();
-    TdmMain& m_dm;
+    LedgerContext m_dm;
     int m_pid;
     QString m_lastBrief; // the summary of the last line saved here, for the next new line
 };

@@ -1,4 +1,3 @@
-#include "ledger/shell/forms/frmhelp.h"
 #include "ledger/shell/forms/frmmain.h"
 
 #include <QApplication>
@@ -17,7 +16,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "common/about.h"
 #include "common/config.h"
 #include "common/errors.h"
 #include "common/routines.h"
@@ -26,8 +24,6 @@
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "ledger/shell/forms/frmlogin.h"
-#include "ledger/shell/forms/ledgercommands.h"
-#include "ledger/shell/forms/ledgerwindows.h"
 #include "ledger/shell/forms/mdichildform.h"
 #include "ledger/shell/permissions.h"
 
@@ -80,7 +76,8 @@ void TidyMenu(QMenu* menu)
     menu->menuAction()->setVisible(hasContent);
 }
 
-TfrmMain::TfrmMain(TdmMain& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
+TfrmMain::TfrmMain(TdmMain& dm, LedgerMenuTable commands, QWidget* parent)
+    : QMainWindow(parent), m_dm(dm), m_table(std::move(commands))
 {
     setObjectName(QStringLiteral("TfrmMain"));
     setWindowTitle(QStringLiteral("Velmar财务管理系统【V2010】(build100723)"));
@@ -136,11 +133,14 @@ void TfrmMain::buildCommands()
     ToolBar1->setFont(SongTiPixels(12));
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 
-    const Commands::Built built = Commands::Build(this, menuBar(), LedgerMenus(), LedgerCommands(), ToolBar1,
-                                                  TagProperty, [this](const Commands::Command& c) { RunCommand(c.name); });
+    Commands::Table rows;
+    for (const LedgerCommand& c : std::as_const(m_table.commands))
+        rows << c.row;
+    const Commands::Built built = Commands::Build(this, menuBar(), m_table.menus, rows, ToolBar1, TagProperty,
+                                                  [this](const Commands::Command& c) { RunCommand(c.name); });
     QMenu** menus[] = {&m1, &m2, &m3, &m4, &m5, &m6, &m7, &m8};
     for (int i = 0; i < 8; ++i)
-        *menus[i] = built.menus[i];
+        *menus[i] = built.menus.value(i);
     for (QAction* a : built.items + built.buttons)
         if (TagOf(a) > 0)
             m_commands << a;
@@ -151,28 +151,18 @@ QAction* TfrmMain::Action(const QString& name) const { return findChild<QAction*
 
 void TfrmMain::RunCommand(const QString& name)
 {
-    const Commands::Command* c = Commands::Find(LedgerCommands(), name);
-    if (!c)
-        return;
-    Guard::Run(this, [&] {
-        if (c->code > 0 && !MayRun(c->code))
-            return;
-        switch (c->opens) {
-        case Commands::Opens::Nothing:
-            break;
-        case Commands::Opens::Own:
-            QMetaObject::invokeMethod(this, qPrintable(c->name + QStringLiteral("Click")));
-            break;
-        case Commands::Opens::Modal:
-            OpenModal(c->name, c->form, c->mode);
-            break;
-        case Commands::Opens::MdiChild:
-            OpenMdi(c->name, c->form, c->mode);
-            break;
-        case Commands::Opens::WithSelection:
-            OpenWithSelection(c->name, c->form);
+    const LedgerCommand* c = nullptr;
+    for (const LedgerCommand& row : std::as_const(m_table.commands))
+        if (row.row.name == name || (!row.row.button.isEmpty() && row.row.button == name)) {
+            c = &row;
             break;
         }
+    if (!c || c->row.opens == Commands::Opens::Nothing || !c->open)
+        return;
+    Guard::Run(this, [&] {
+        if (c->row.code > 0 && !MayRun(c->row.code))
+            return;
+        c->open(m_dm.Context(), *this);
     });
 }
 
@@ -307,94 +297,35 @@ QMdiSubWindow* TfrmMain::AddMdiChild(QWidget* window, int showMode)
     return sub;
 }
 
-QWidget* TfrmMain::ShowMdiChild(const QString& formClass, int showMode)
+QWidget* TfrmMain::RaiseMdiChild(const QString& formClass, int showMode)
 {
-    if (QMdiSubWindow* sub = findChildWindow(formClass)) {
-        if (showMode == 1)
-            sub->showNormal();
-        else
-            sub->showMaximized();
-        MDIClient->setActiveSubWindow(sub);
-        return sub->widget();
-    }
-    LedgerWindows::MdiFactory f = LedgerWindows::mdiFactory(formClass);
-    if (!f)
+    QMdiSubWindow* sub = findChildWindow(formClass);
+    if (!sub)
         return nullptr;
-    QWidget* w = Guard::Value<QWidget*>(this, nullptr, [&] { return f(m_dm, nullptr); });
-    if (w)
-        AddMdiChild(w, showMode);
-    return w;
+    if (showMode == 1)
+        sub->showNormal();
+    else
+        sub->showMaximized();
+    MDIClient->setActiveSubWindow(sub);
+    return sub->widget();
 }
 
-QWidget* TfrmMain::OpenPlaceholder(const QString& key, const QString& command)
+QPointer<QWidget>& TfrmMain::Kept(const QString& formClass)
 {
-    if (QMdiSubWindow* sub = findChildWindow(key)) {
-        MDIClient->setActiveSubWindow(sub);
-        return sub->widget();
-    }
-    auto* a = findChild<QAction*>(command);
-    auto* w = new TfrmPlaceholder(a ? a->text() : command, key);
-    AddMdiChild(w, 1);
-    return w;
-}
-
-void TfrmMain::OpenModal(const QString& command, const QString& formClass, int mode)
-{
-    LedgerWindows::ModalFactory f = LedgerWindows::modalFactory(formClass);
-    if (!f) {
-        OpenPlaceholder(command, command);
-        return;
-    }
-    Guard::Run(this, [&] {
-        std::unique_ptr<QDialog> dlg(f(m_dm, mode, this));
-        if (dlg)
-            dlg->exec();
-    });
-}
-
-void TfrmMain::OpenMdi(const QString& command, const QString& formClass, int showMode)
-{
-    if (!LedgerWindows::mdiFactory(formClass)) {
-        OpenPlaceholder(formClass, command);
-        return;
-    }
-    ShowMdiChild(formClass, showMode);
-}
-
-void TfrmMain::OpenWithSelection(const QString& command, const QString& dialogClass)
-{
-    LedgerWindows::SelectionFactory makeDialog = LedgerWindows::selectionFactory(dialogClass);
-    LedgerWindows::ResultFactory makeResult = LedgerWindows::resultFactory(command);
-    if (!makeDialog || !makeResult) {
-        OpenPlaceholder(command, command);
-        return;
-    }
-    Guard::Run(this, [&] {
-        QPointer<QDialog>& kept = m_selection[dialogClass.toLower()];
-        if (!kept) {
-            kept = makeDialog(m_dm, this);
-            if (!kept)
-                return;
-        }
-        if (LedgerWindows::BeforeSelection before = LedgerWindows::beforeSelection(command))
-            before(*kept);
-        if (kept->exec() != QDialog::Accepted)
-            return;
-        if (QWidget* w = makeResult(m_dm, *kept, nullptr))
-            AddMdiChild(w, 1);
-    });
+    // Class names are matched without regard to letter case, as the open windows are.
+    return m_kept[formClass.toLower()];
 }
 
 QDialog* TfrmMain::SelectionDialog(const QString& dialogClass) const
 {
-    return m_selection.value(dialogClass.toLower());
+    return qobject_cast<QDialog*>(m_kept.value(dialogClass.toLower()).data());
 }
 
-void TfrmMain::DropSelectionDialogs()
+void TfrmMain::DropKeptWindows()
 {
-    for (const QPointer<QDialog>& d : std::as_const(m_selection))
+    for (const QPointer<QWidget>& d : std::as_const(m_kept))
         delete d.data();
-    m_selection.clear();
+    m_kept.clear();
 }
 
 bool TfrmMain::CloseAllChildren()
@@ -471,27 +402,12 @@ void TfrmMain::btnLoginClick()
     if ((otherSet || otherOperator) && !CloseAllChildren())
         return;
     if (otherSet)
-        DropSelectionDialogs();
+        DropKeptWindows();
     m_dm.AdoptLogin(std::move(*r));
     FormCreate();
 }
 
 void TfrmMain::btnCloseClick() { close(); }
-
-void TfrmMain::N8Click()
-{
-    // One guide window for the run, brought forward when asked again.
-    if (!m_help)
-        m_help = new TfrmHelp(this);
-    m_help->show();
-    m_help->raise();
-    m_help->activateWindow();
-}
-
-void TfrmMain::N10Click()
-{
-    Messages::Info(this, AboutLines(QStringLiteral("Velmar财务")).join(QLatin1Char('\n')), QStringLiteral("关于"));
-}
 
 void TfrmMain::closeEvent(QCloseEvent* e)
 {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "ledger/shell/dmmain.h"
+#include "ledger/shell/forms/ledgercommand.h"
 
 class QAction;
 class QDialog;
@@ -24,11 +25,12 @@ void TidyMenu(QMenu* menu);
 int TagOf(const QObject* item);
 
 // The ledger's MDI frame: menus, tool bar, status bar, permissions,
-// re-login and exit. Commands open their windows through LedgerWindows.
-class TfrmMain : public QMainWindow {
+// re-login and exit. It shows the command table it is given (LedgerMenus()
+// for the program) and runs a command's own function inside the guarded entry.
+class TfrmMain : public QMainWindow, public CommandHost {
     Q_OBJECT
 public:
-    explicit TfrmMain(TdmMain& dm, QWidget* parent = nullptr);
+    TfrmMain(TdmMain& dm, LedgerMenuTable commands, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     TdmMain& dm() { return m_dm; }
@@ -37,12 +39,12 @@ public:
     using LoginRunner = std::function<std::optional<LoginResult>(TdmMain&, QWidget* parent)>;
     void setLoginRunner(LoginRunner runner) { m_loginRunner = std::move(runner); }
 
-    // ---- opening patterns ----
-    // The open window of that class brought to the front (shown normally for
-    // show mode 1, maximised otherwise), or a new one.
-    QWidget* ShowMdiChild(const QString& formClass, int showMode);
-    // A new MDI child; its caption goes to the activity log.
-    QMdiSubWindow* AddMdiChild(QWidget* window, int showMode = 1);
+    // ---- what the commands' windows are given (CommandHost) ----
+    QWidget* HostWindow() override { return this; }
+    QWidget* RaiseMdiChild(const QString& formClass, int showMode) override;
+    QMdiSubWindow* AddMdiChild(QWidget* window, int showMode = 1) override;
+    QPointer<QWidget>& Kept(const QString& formClass) override;
+    void Relogin() override { btnLoginClick(); }
     // The kept selection dialog of that class, when it has been created.
     QDialog* SelectionDialog(const QString& dialogClass) const;
     // Closes every MDI child; false when one of them refused.
@@ -77,8 +79,6 @@ public:
 public slots:
     void btnLoginClick();
     void btnCloseClick();
-    void N8Click();  // 帮助主题
-    void N10Click(); // 关于...
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -88,21 +88,17 @@ private:
     void buildCommands();
     QList<QAction*> commandActions() const;
 
-    void OpenModal(const QString& command, const QString& formClass, int mode);
-    void OpenMdi(const QString& command, const QString& formClass, int showMode);
-    void OpenWithSelection(const QString& command, const QString& dialogClass);
-    QWidget* OpenPlaceholder(const QString& key, const QString& command);
     QMdiSubWindow* findChildWindow(const QString& name) const;
-    void DropSelectionDialogs();
+    void DropKeptWindows();
     void subWindowActivated(QMdiSubWindow* sub);
     void fillWindowList();
 
     TdmMain& m_dm;
+    LedgerMenuTable m_table;
     LoginRunner m_loginRunner;
     QList<QAction*> m_commands;
-    QHash<QString, QPointer<QDialog>> m_selection;
+    QHash<QString, QPointer<QWidget>> m_kept;
     QPointer<MdiChildForm> m_activeChild;
-    QPointer<QDialog> m_help;
     QList<QAction*> m_windowListItems;
     QPixmap m_bkSource;
     QString m_bkPath;

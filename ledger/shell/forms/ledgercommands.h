@@ -1,9 +1,7 @@
 #pragma once
-#include "common/widgets/commandtable.h"
+#include "ledger/shell/forms/ledgercommand.h"
 
-// The ledger main window's menus and every command in them: the one place
-// that says which permission code guards a command and which window it opens
-// in which way. A window of a subsystem plugs in by registering its form class
-// (ledgerwindows.h); the row already names the class.
-const QList<Commands::Menu>& LedgerMenus();
-const Commands::Table& LedgerCommands();
+// The ledger's menus and every command in them, in menu order: each
+// subsystem's own rows, put together here. This is the one place of the shell
+// that knows the subsystems; the main window shows whatever table it is given.
+LedgerMenuTable LedgerMenus();

@@ -71,18 +71,3 @@ void SetTitleLine(QWidget* window, const QString& text)
     if (auto* l = window ? window->findChild<QLabel*>(QStringLiteral("lblTitle")) : nullptr)
         l->setText(text);
 }
-
-TfrmPlaceholder::TfrmPlaceholder(const QString& caption, const QString& formClass, QWidget* parent)
-    : MdiChildForm(parent)
-{
-    setObjectName(formClass);
-    setWindowTitle(caption);
-    MaximiseWhenActive = false;
-    auto* lay = new QVBoxLayout(this);
-    lblInfo = new QLabel(QStringLiteral("“%1”的窗口尚未提供，将在后续版本中完成。").arg(caption), this);
-    lblInfo->setObjectName(QStringLiteral("lblInfo"));
-    lblInfo->setAlignment(Qt::AlignCenter);
-    lblInfo->setWordWrap(true);
-    lay->addWidget(lblInfo);
-    setMinimumSize(420, 140);
-}

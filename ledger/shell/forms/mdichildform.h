@@ -44,11 +44,3 @@ void CloseMdiChild(QWidget* window);
 // Puts a selection dialog's title text into the window's title line
 // (the label "lblTitle"); windows without one are left alone.
 void SetTitleLine(QWidget* window, const QString& text);
-
-// Shown in place of a window whose subsystem is not built yet.
-class TfrmPlaceholder : public MdiChildForm {
-    Q_OBJECT
-public:
-    TfrmPlaceholder(const QString& caption, const QString& formClass, QWidget* parent = nullptr);
-    QLabel* lblInfo;
-};

@@ -19,7 +19,7 @@
 #include "common/widgets/messages.h"
 #include "common/widgets/procedureboxes.h"
 #include "common/widgets/vgrid.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 #include "ledger/vouchers/forms/currencyedit.h"
 #include "ledger/vouchers/forms/frmpz2.h"
 #include "ledger/vouchers/forms/frmpzquerysel.h"
@@ -179,7 +179,7 @@ const QString kSetupKey = QStringLiteral("PzQuery");
 
 } // namespace
 
-TfrmPzQuery::TfrmPzQuery(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(dm)
+TfrmPzQuery::TfrmPzQuery(const LedgerContext& ctx, QWidget* parent) : MdiChildForm(parent), m_dm(ctx)
 {
     setObjectName(QStringLiteral("TfrmPzQuery"));
     setWindowTitle(QStringLiteral("凭证列表"));

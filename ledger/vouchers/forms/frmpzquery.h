@@ -6,10 +6,10 @@
 #include "common/database.h"
 #include "ledger/shell/forms/mdichildform.h"
 #include "ledger/vouchers/voucherquery.h"
+#include "ledger/shell/ledgercontext.h"
 
 class QAction;
 class QLabel;
-class TdmMain;
 class TfrmPzQuerySel;
 class TlvxDBCurrencyEdit;
 class VGrid;
@@ -67,7 +67,7 @@ private:
 class TfrmPzQuery : public MdiChildForm {
     Q_OBJECT
 public:
-    explicit TfrmPzQuery(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmPzQuery(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     int Mode = 2; // 1 review, 2 query
     QAction *btnQuery, *btnPz, *btnCheckAll, *btnUnCheckAll, *btnPrint, *btnSetup, *btnExport, *btnClose;
@@ -102,6 +102,6 @@ private:
     qint64 currentPid() const;
     void goToVoucher(qint64 pid);
 
-    TdmMain& m_dm;
+    LedgerContext m_dm;
     bool m_showDetail = false;
 };

@@ -17,7 +17,7 @@
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "ledger/basicdata/forms/enterastab.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 #include "ledger/vouchers/voucherlists.h"
 
 namespace {
@@ -66,11 +66,11 @@ QString typeCode(const QComboBox* c) { return c->currentIndex() <= 0 ? QString()
 FlagFilter flagOf(const QComboBox* c) { return FlagFilter(qBound(0, c->currentIndex(), 2)); }
 
 // The period's first and last day, or the calendar month when the period table has none.
-QPair<QDate, QDate> periodDates(TdmMain& dm, int month)
+QPair<QDate, QDate> periodDates(const LedgerContext& ctx, int month)
 {
-    QPair<QDate, QDate> d = PeriodDates(dm.conZt, month);
+    QPair<QDate, QDate> d = PeriodDates(ctx.conZt, month);
     if (!d.first.isValid() || !d.second.isValid()) {
-        const QDate first(dm.session.AccountYear, qBound(1, month, 12), 1);
+        const QDate first(ctx.session.AccountYear, qBound(1, month, 12), 1);
         d = {first, first.addMonths(1).addDays(-1)};
     }
     return d;
@@ -107,7 +107,7 @@ bool numbersAccepted(QDialog* dlg, QLineEdit* from, QLineEdit* to)
 
 // ---- voucher list filter --------------------------------------------------------------
 
-TfrmPzQuerySel::TfrmPzQuerySel(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfrmPzQuerySel::TfrmPzQuerySel(const LedgerContext& ctx, QWidget* parent) : QDialog(parent), m_dm(ctx)
 {
     setObjectName(QStringLiteral("TfrmPzQuerySel"));
     setWindowTitle(QStringLiteral("请选择凭证过滤条件"));
@@ -207,7 +207,7 @@ void TfrmPzQuerySel::btnOkClick()
 
 // ---- summary filter -------------------------------------------------------------------
 
-TfrmPzSumSel::TfrmPzSumSel(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfrmPzSumSel::TfrmPzSumSel(const LedgerContext& ctx, QWidget* parent) : QDialog(parent), m_dm(ctx)
 {
     setObjectName(QStringLiteral("TfrmPzSumSel"));
     setWindowTitle(QStringLiteral("请选择凭证汇总条件"));

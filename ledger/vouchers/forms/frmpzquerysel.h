@@ -3,6 +3,7 @@
 
 #include "ledger/vouchers/voucherquery.h"
 #include "ledger/vouchers/vouchersum.h"
+#include "ledger/shell/ledgercontext.h"
 
 class QCheckBox;
 class QComboBox;
@@ -10,7 +11,6 @@ class QDateEdit;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
-class TdmMain;
 
 // "请选择凭证过滤条件": the conditions of the voucher list. Created at its first
 // use and kept, with its entries, while the program runs; "凭证审核" and
@@ -18,7 +18,7 @@ class TdmMain;
 class TfrmPzQuerySel : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmPzQuerySel(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmPzQuerySel(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     QComboBox *cboMonth, *cboMonth2;
     QDateEdit *edtSDT, *edtEDT;
@@ -38,14 +38,14 @@ public:
     void chkDetailClick();
 
 private:
-    TdmMain& m_dm;
+    LedgerContext m_dm;
 };
 
 // "请选择凭证汇总条件": the vouchers the summary totals. Kept like the list's filter.
 class TfrmPzSumSel : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmPzSumSel(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmPzSumSel(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     QDateEdit *edtSDT, *edtEDT;
     QComboBox* cboPztp;
@@ -60,5 +60,5 @@ public:
     void btnOkClick();
 
 private:
-    TdmMain& m_dm;
+    LedgerContext m_dm;
 };

@@ -16,7 +16,7 @@
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "common/widgets/procedureboxes.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 #include "ledger/vouchers/voucherprocedures.h"
 #include "ledger/vouchers/voucherquery.h"
 
@@ -34,10 +34,10 @@ QLineEdit* infoEdit(QWidget* parent, const char* name)
 }
 } // namespace
 
-TfrmPzReg::TfrmPzReg(TdmMain& dm, QWidget* parent)
+TfrmPzReg::TfrmPzReg(const LedgerContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
-    , m_dm(dm)
+    , m_dm(ctx)
 {
     setObjectName(QStringLiteral("TfrmPzReg"));
     setWindowTitle(QStringLiteral("凭证过账"));

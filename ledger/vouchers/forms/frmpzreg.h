@@ -1,10 +1,10 @@
 #pragma once
 #include <QDialog>
+#include "ledger/shell/ledgercontext.h"
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class TdmMain;
 
 // Posting (Mode 1) and reverse posting (Mode 2) of one period of the account
 // year. The checks, questions and work are the posting procedure's; this
@@ -12,7 +12,7 @@ class TdmMain;
 class TfrmPzReg : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmPzReg(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmPzReg(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     int Mode = 1;
 
@@ -33,5 +33,5 @@ protected:
 private:
     int period() const;
     void log(const QString& text);
-    TdmMain& m_dm;
+    LedgerContext m_dm;
 };

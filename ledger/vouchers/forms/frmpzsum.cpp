@@ -10,14 +10,14 @@
 #include "common/widgets/gridprint.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/vgrid.h"
-#include "ledger/shell/dmmain.h"
+#include "ledger/shell/ledgercontext.h"
 #include "ledger/vouchers/forms/frmpzquerysel.h"
 
 namespace {
 enum Column { KmCode, KmName, Jje, Dje };
 }
 
-TfrmPzSum::TfrmPzSum(TdmMain& dm, QWidget* parent) : MdiChildForm(parent), m_dm(dm)
+TfrmPzSum::TfrmPzSum(const LedgerContext& ctx, QWidget* parent) : MdiChildForm(parent), m_dm(ctx)
 {
     setObjectName(QStringLiteral("TfrmPzSum"));
     setWindowTitle(QStringLiteral("凭证汇总"));

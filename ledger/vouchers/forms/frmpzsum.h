@@ -3,10 +3,10 @@
 
 #include "ledger/shell/forms/mdichildform.h"
 #include "ledger/vouchers/vouchersum.h"
+#include "ledger/shell/ledgercontext.h"
 
 class QAction;
 class QLabel;
-class TdmMain;
 class TfrmPzSumSel;
 class VGrid;
 
@@ -15,7 +15,7 @@ class VGrid;
 class TfrmPzSum : public MdiChildForm {
     Q_OBJECT
 public:
-    explicit TfrmPzSum(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmPzSum(const LedgerContext& ctx, QWidget* parent = nullptr);
 
     QAction *btnQuery, *btnPrint, *btnExport, *btnClose;
     QLabel* pnlTitle;
@@ -33,5 +33,5 @@ public:
     void btnExportClick();
 
 private:
-    TdmMain& m_dm;
+    LedgerContext m_dm;
 };

@@ -1,0 +1,6 @@
+#pragma once
+#include "ledger/shell/forms/ledgercommand.h"
+
+// 【初始设置】: 会计科目 (modal), 核算项目, 结算方式, 币别设置, 摘要设置 and
+// 期初余额 (one window each in the main window).
+LedgerCommandTable BasicDataCommands();

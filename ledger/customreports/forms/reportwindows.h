@@ -1,3 +1,0 @@
-#pragma once
-// "会计报表" joins the main window's commands.
-void RegisterCustomReportWindows();
