@@ -179,7 +179,7 @@ void TstBasicDataForms::kmzdTreeAndList()
     w.tv->collapseAll();
     ModalDriver typed([](QWidget* dlg) {
         QCOMPARE(dlg->windowTitle(), QStringLiteral("定位"));
-        child<QLineEdit>(dlg, "Edit1")->setText("22210102");
+        child<QLineEdit>(dlg, "edtValue")->setText("22210102");
         child<QPushButton>(dlg, "btnOk")->click();
     });
     Messages::Recorder rec;
@@ -187,7 +187,7 @@ void TstBasicDataForms::kmzdTreeAndList()
     QCOMPARE(w.tv->currentItem()->text(0), QStringLiteral("22210102-销项税额"));
     QCOMPARE(listCodes(w), QStringList{"22210102"});
     ModalDriver unknown([](QWidget* dlg) {
-        child<QLineEdit>(dlg, "Edit1")->setText("9999");
+        child<QLineEdit>(dlg, "edtValue")->setText("9999");
         child<QPushButton>(dlg, "btnOk")->click();
     });
     w.btnLocateClick();
@@ -469,13 +469,13 @@ void TstBasicDataForms::hsxmColumnsFollowFields()
 
     Messages::Recorder rec;
     ModalDriver found([](QWidget* dlg) {
-        child<QLineEdit>(dlg, "Edit1")->setText("003");
+        child<QLineEdit>(dlg, "edtValue")->setText("003");
         child<QPushButton>(dlg, "btnOk")->click();
     });
     w.btnLocateClick();
     QCOMPARE(w.CurrentItemCode(), QStringLiteral("003"));
     ModalDriver missing([](QWidget* dlg) {
-        child<QLineEdit>(dlg, "Edit1")->setText("03");
+        child<QLineEdit>(dlg, "edtValue")->setText("03");
         child<QPushButton>(dlg, "btnOk")->click();
     });
     w.btnLocateClick();
@@ -493,11 +493,11 @@ void TstBasicDataForms::hsxmTypesAndItems()
         QCOMPARE(dlg->windowTitle(), QStringLiteral("增加核算项目类别"));
         QCOMPARE(dlg->edtCode->text(), QStringLiteral("05"));
         dlg->edtName->setText(QStringLiteral("项目"));
-        dlg->Memo1->setPlainText(QStringLiteral("阶段\n   \n负责人"));
+        dlg->memFields->setPlainText(QStringLiteral("阶段\n   \n负责人"));
         dlg->btnYes->click();
         QCOMPARE(rec.texts(), QStringList{"保存成功"});
         QCOMPARE(dlg->edtCode->text(), QStringLiteral("06"));
-        QVERIFY(dlg->edtName->text().isEmpty() && dlg->Memo1->toPlainText().isEmpty());
+        QVERIFY(dlg->edtName->text().isEmpty() && dlg->memFields->toPlainText().isEmpty());
     });
     w.mnuAdd2Click();
     QCOMPARE(w.tv->topLevelItemCount(), 4); // shown after "刷新"
@@ -546,8 +546,8 @@ void TstBasicDataForms::hsxmTypesAndItems()
     ModalDriver modifyType([](QWidget* w) {
         auto* dlg = static_cast<TfrmHsxmMdy2*>(w);
         QVERIFY(!dlg->edtCode->isEnabled());
-        QVERIFY(!dlg->Memo1->isEnabled());
-        QCOMPARE(dlg->Memo1->toPlainText(), QStringLiteral("阶段\n负责人"));
+        QVERIFY(!dlg->memFields->isEnabled());
+        QCOMPARE(dlg->memFields->toPlainText(), QStringLiteral("阶段\n负责人"));
         dlg->edtName->setText(QStringLiteral("工程项目"));
         dlg->btnYes->click();
     });
@@ -619,7 +619,7 @@ void TstBasicDataForms::hsxmTypeDialog()
     for (int i = 1; i <= 21; ++i)
         lines << QStringLiteral("字段%1").arg(i);
     dlg.edtCode->setText("05");
-    dlg.Memo1->setPlainText(lines.join('\n'));
+    dlg.memFields->setPlainText(lines.join('\n'));
     dlg.btnYesClick();
     QCOMPARE(rec.texts(), (QStringList{"类别代码已存在", "请填写类别代码和名称", "自定义数据项最多20个，请删除多余的行"}));
     QVERIFY(!HsTypeExists(d.dm.conZt, "05"));
@@ -689,7 +689,7 @@ void TstBasicDataForms::currencies()
     LedgerFixture d(engine);
     auto* w = new TfrmBbType(d.dm.Context());
     QPointer<TfrmBbType> guard(w);
-    QCOMPARE(w->DBGridEh1->rowCount(), 2);
+    QCOMPARE(w->grid->rowCount(), 2);
     Messages::Recorder rec;
     ModalDriver add([&](QWidget* w) {
         auto* dlg = static_cast<TfrmBbTypeMdy*>(w);
@@ -714,13 +714,13 @@ void TstBasicDataForms::currencies()
     QVERIFY(rec.records[1].text.startsWith("保存失败("));
     QCOMPARE(rec.records[1].caption, QStringLiteral("错误"));
     QVERIFY(!CurrencyExists(d.dm.conZt, "04"));
-    QCOMPARE(w->DBGridEh1->rowCount(), 3);
-    QCOMPARE(w->DBGridEh1->displayText(2, 1), QStringLiteral("欧元"));
-    QCOMPARE(w->DBGridEh1->displayText(2, 2), QStringLiteral("7.8"));
-    QCOMPARE(w->DBGridEh1->displayText(2, 3), QStringLiteral("浮动汇率"));
-    QCOMPARE(w->DBGridEh1->displayText(2, 4), QStringLiteral("原币/汇率=本位币"));
+    QCOMPARE(w->grid->rowCount(), 3);
+    QCOMPARE(w->grid->displayText(2, 1), QStringLiteral("欧元"));
+    QCOMPARE(w->grid->displayText(2, 2), QStringLiteral("7.8"));
+    QCOMPARE(w->grid->displayText(2, 3), QStringLiteral("浮动汇率"));
+    QCOMPARE(w->grid->displayText(2, 4), QStringLiteral("原币/汇率=本位币"));
 
-    w->DBGridEh1->view()->setCurrentIndex(w->DBGridEh1->model()->index(1, 0));
+    w->grid->view()->setCurrentIndex(w->grid->model()->index(1, 0));
     ModalDriver modify([](QWidget* w) {
         auto* dlg = static_cast<TfrmBbTypeMdy*>(w);
         QCOMPARE(dlg->windowTitle(), QStringLiteral("修改币别"));
@@ -731,18 +731,18 @@ void TstBasicDataForms::currencies()
         dlg->btnYes->click();
     });
     w->btnMdyClick();
-    QCOMPARE(w->DBGridEh1->displayText(1, 1), QStringLiteral("港元"));
+    QCOMPARE(w->grid->displayText(1, 1), QStringLiteral("港元"));
     QCOMPARE(w->CurrentCode(), QStringLiteral("02"));
 
     rec.clear();
-    w->DBGridEh1->view()->setCurrentIndex(w->DBGridEh1->model()->index(0, 0)); // 美元: 100203's currency
+    w->grid->view()->setCurrentIndex(w->grid->model()->index(0, 0)); // 美元: 100203's currency
     w->btnDelClick();
     QCOMPARE(rec.texts(), (QStringList{"确定要删除吗？", "删除失败，正在使用！"}));
     QVERIFY(CurrencyExists(d.dm.conZt, "01"));
-    w->DBGridEh1->view()->setCurrentIndex(w->DBGridEh1->model()->index(2, 0));
+    w->grid->view()->setCurrentIndex(w->grid->model()->index(2, 0));
     w->btnDelClick();
     QVERIFY(!CurrencyExists(d.dm.conZt, "03"));
-    QCOMPARE(w->DBGridEh1->rowCount(), 2);
+    QCOMPARE(w->grid->rowCount(), 2);
     delete guard.data();
 }
 
@@ -779,11 +779,11 @@ void TstBasicDataForms::settlementGrid()
 
     // Saving a row unchanged is accepted; moving its code onto another is not.
     rec.clear();
-    w->DBGridEh1->view()->setCurrentIndex(m->index(1, 0));
+    w->grid->view()->setCurrentIndex(m->index(1, 0));
     w->btnMdyClick();
     QVERIFY(w->btnSave->isEnabled());
     QVERIFY(w->Post());
-    w->DBGridEh1->view()->setCurrentIndex(m->index(1, 0));
+    w->grid->view()->setCurrentIndex(m->index(1, 0));
     m->setData(m->index(1, 0), "03");
     w->btnSaveClick();
     QCOMPARE(rec.texts(), QStringList{"编码已存在"});
@@ -791,20 +791,20 @@ void TstBasicDataForms::settlementGrid()
     QCOMPARE(m->row(1).values.first(), QStringLiteral("02"));
 
     // Typing into a cell starts editing the row.
-    w->DBGridEh1->view()->setFocus();
-    QTest::keyClicks(w->DBGridEh1->view(), "x");
+    w->grid->view()->setFocus();
+    QTest::keyClicks(w->grid->view(), "x");
     QVERIFY(w->btnSave->isEnabled());
     w->btnCancelClick();
 
     // Deleting a method on voucher lines is refused.
     rec.clear();
-    w->DBGridEh1->view()->setCurrentIndex(m->index(0, 0));
+    w->grid->view()->setCurrentIndex(m->index(0, 0));
     w->btnDelClick();
     QCOMPARE(rec.texts(), (QStringList{"确定要删除吗？", "删除失败，正在使用！"}));
 
     // Closing with a pending change asks; Yes saves it first.
     rec.clear();
-    w->DBGridEh1->view()->setCurrentIndex(m->index(2, 0));
+    w->grid->view()->setCurrentIndex(m->index(2, 0));
     m->setData(m->index(2, 1), QStringLiteral("电汇（加急）"));
     w->close();
     QCOMPARE(rec.texts(), QStringList{"数据已修改，是否保存？"});
@@ -821,7 +821,7 @@ void TstBasicDataForms::abstractsGrid()
     const int n = m->rowCount();
     QCOMPARE(m->row(0).values.first(), QStringLiteral("提取现金备用"));
     Messages::Recorder rec;
-    w->DBGridEh1->view()->setCurrentIndex(m->index(0, 0));
+    w->grid->view()->setCurrentIndex(m->index(0, 0));
     m->setData(m->index(0, 0), QString());
     w->btnSaveClick();
     QCOMPARE(rec.texts(), QStringList{"名称不能为空"});
@@ -836,7 +836,7 @@ void TstBasicDataForms::abstractsGrid()
     // Closing with a pending change and answering No discards it.
     rec.clear();
     rec.answer(false);
-    w->DBGridEh1->view()->setCurrentIndex(m->index(0, 0));
+    w->grid->view()->setCurrentIndex(m->index(0, 0));
     m->setData(m->index(0, 0), QStringLiteral("改过的"));
     w->close();
     QCOMPARE(rec.texts(), QStringList{"数据已修改，是否保存？"});

@@ -83,6 +83,8 @@ private slots:
     void rightsCheckedWhenRun();
     void openingPatterns_data() { TestEnv::addEngineRows(); }
     void openingPatterns();
+    void everyCommandOpensItsWindow_data();
+    void everyCommandOpensItsWindow();
     void childToolBars_data() { TestEnv::addEngineRows(); }
     void childToolBars();
     void relogin_data() { TestEnv::addEngineRows(); }
@@ -298,7 +300,7 @@ void TstLedgerMain::commandsAsDesigned()
             declaredBar << QStringLiteral("-");
         declaredBar << c.button + ':' + (c.buttonCaption.isEmpty() ? c.caption : c.buttonCaption);
     }
-    for (QAction* a : w.ToolBar1->actions())
+    for (QAction* a : w.MainToolBar->actions())
         bar << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + ':' + a->text());
     QCOMPARE(bar, declaredBar);
     QCOMPARE(declaredBar.join(' ').remove(QRegularExpression(":[^ ]*")),
@@ -489,6 +491,45 @@ void TstLedgerMain::openingPatterns()
     QVERIFY(modals[0].isNull() && modals[1].isNull() && modals[2].isNull());
     QCOMPARE(subWindows(w).size(), 4);
     QVERIFY(rec.records.isEmpty());
+}
+
+void TstLedgerMain::everyCommandOpensItsWindow_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("window"); // the modal form or selection dialog shown, or the MDI window opened
+    const char* const rows[][2] = {
+        {"mnuPzNew", "TfrmPz"},          {"mnuPzCheck", "TfrmPzQuerySel"}, {"mnuPzReg", "TfrmPzReg"},
+        {"mnuPzQuery", "TfrmPzQuerySel"}, {"mnuPzSum", "TfrmPzSumSel"},    {"mnuBookTotal", "TfrmBookSel"},
+        {"mnuBookDetail", "TfrmBookSel"}, {"mnuZlRep", "TfrmZlRepSel"},    {"mnuHsDetail", "TfrmHsDetailSel"},
+        {"mnuHsTotal", "TfrmHsTotalSel"}, {"mnuKmyeRep", "TfrmKmyeRepSel"}, {"mnuMyRep", "TfrmMyRep"},
+        {"mnuZzAuto", "TfrmZzAuto"},      {"mnuEndAcc", "TfrmEndAcc"},      {"mnuPzUnReg", "TfrmPzReg"},
+        {"mnuEndAccUndo", "TfrmEndAcc"},  {"mnuKmzd", "TfrmKmzd"},          {"mnuHsxm", "TfrmHsxm"},
+        {"mnuJsType", "TfrmJsType"},      {"mnuBbType", "TfrmBbType"},      {"mnuBrief", "TfrmBrief"},
+        {"mnuKmye", "TfrmKmye"},          {"btnHsDetail", "TfrmHsDetailSel"},
+    };
+    for (const auto& r : rows)
+        QTest::newRow(r[0]) << r[0] << r[1];
+}
+
+// The program's own table on the demonstration set: each command opens the
+// window its menu item names.
+void TstLedgerMain::everyCommandOpensItsWindow()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, window);
+    LedgerFixture l(QStringLiteral("sqlite"));
+    l.dm.session.OperatorName = QStringLiteral("admin");
+    Messages::Recorder rec;
+    TfrmMain w(l.dm, LedgerMenus());
+    w.show();
+    QString modal;
+    ModalDriver driver([&](QWidget* dlg) { modal = QString::fromLatin1(dlg->metaObject()->className()); });
+    w.RunCommand(command);
+    const QString opened = subWindows(w).isEmpty()
+                               ? modal
+                               : QString::fromLatin1(subWindows(w)[0]->widget()->metaObject()->className());
+    QCOMPARE(opened, window);
+    QVERIFY2(rec.records.isEmpty(), qPrintable(rec.texts().join(" | ")));
 }
 
 void TstLedgerMain::childToolBars()

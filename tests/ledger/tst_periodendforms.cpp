@@ -376,7 +376,7 @@ void TstPeriodEndForms::demoRoad()
             ModalDriver prompt([&](QWidget* p) {
                 auto* input = static_cast<TfrmInputDt*>(p);
                 QCOMPARE(input->windowTitle(), QStringLiteral("选择日期"));
-                QCOMPARE(input->Label1->text(), QStringLiteral("请选择凭证日期"));
+                QCOMPARE(input->lblPrompt->text(), QStringLiteral("请选择凭证日期"));
                 QCOMPARE(input->edtDt->date(), QDate(year, 3, 31)); // the business date
                 input->btnOk->click();
             });

@@ -211,8 +211,8 @@ void TstSelKm::helpCodePicker()
     TfrmSelKm2 dlg;
     QCOMPARE(dlg.windowTitle(), QStringLiteral("请选择拼音简码重复的会计科目"));
     QCOMPARE(dlg.Open(db, "Y"), 3);
-    QCOMPARE(dlg.DBGridEh1->leafTitle(0), QStringLiteral("拼音简码"));
-    QCOMPARE(dlg.DBGridEh1->displayText(0, 1), QStringLiteral("1002"));
+    QCOMPARE(dlg.grid->leafTitle(0), QStringLiteral("拼音简码"));
+    QCOMPARE(dlg.grid->displayText(0, 1), QStringLiteral("1002"));
     dlg.show();
     // A parent account is refused.
     QTest::mouseClick(dlg.btnOk, Qt::LeftButton);
@@ -221,7 +221,7 @@ void TstSelKm::helpCodePicker()
     QCOMPARE(rec.records.last().caption, QStringLiteral("提示"));
     QVERIFY(dlg.isVisible());
     // A leaf is chosen, by double click too.
-    QTableView* view = dlg.DBGridEh1->view();
+    QTableView* view = dlg.grid->view();
     view->setCurrentIndex(view->model()->index(2, 0));
     emit view->doubleClicked(view->currentIndex());
     QCOMPARE(dlg.result(), int(QDialog::Accepted));

@@ -141,12 +141,12 @@ CodeListForm::CodeListForm(const LedgerContext& ctx, const QString& formClass, c
     setWindowTitle(caption);
     MaximiseWhenActive = false;
 
-    GroupBox1 = new QGroupBox(groupTitle, this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    DBGridEh1 = new VGrid(GroupBox1);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    auto* gl = new QVBoxLayout(GroupBox1);
-    gl->addWidget(DBGridEh1);
+    grpList = new QGroupBox(groupTitle, this);
+    grpList->setObjectName(QStringLiteral("grpList"));
+    grid = new VGrid(grpList);
+    grid->setObjectName(QStringLiteral("grid"));
+    auto* gl = new QVBoxLayout(grpList);
+    gl->addWidget(grid);
 
     m_buttons = new QVBoxLayout;
     btnClose = new QPushButton(QStringLiteral("退出"), this);
@@ -159,7 +159,7 @@ CodeListForm::CodeListForm(const LedgerContext& ctx, const QString& formClass, c
     btnDel = addButton("btnDel", QStringLiteral("删除"));
 
     auto* lay = new QHBoxLayout(this);
-    lay->addWidget(GroupBox1, 1);
+    lay->addWidget(grpList, 1);
     lay->addLayout(m_buttons);
     connect(btnClose, &QPushButton::clicked, this, [this] { CloseMdiChild(this); });
 }
@@ -205,10 +205,10 @@ void CodeListEditForm::setColumns(const QList<EditColumn>& columns)
         cols << GridColumn::Text(c.title, c.width);
         maxLengths << c.maxLength;
     }
-    DBGridEh1->setColumns(cols);
+    grid->setColumns(cols);
     m_model = new RowEditModel(int(columns.size()), this);
-    DBGridEh1->setModel(m_model);
-    QTableView* v = DBGridEh1->view();
+    grid->setModel(m_model);
+    QTableView* v = grid->view();
     v->setSelectionBehavior(QAbstractItemView::SelectItems);
     v->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                        | QAbstractItemView::AnyKeyPressed);
@@ -236,7 +236,7 @@ void CodeListEditForm::Reload(const QVariant& currentKey)
         if (rows[r].key == currentKey)
             current = r;
     if (current >= 0)
-        DBGridEh1->view()->setCurrentIndex(m_model->index(current, 0));
+        grid->view()->setCurrentIndex(m_model->index(current, 0));
     m_moving = false;
 }
 
@@ -251,7 +251,7 @@ void CodeListEditForm::DataSource1StateChange()
 
 void CodeListEditForm::PostPendingEdit()
 {
-    QTableView* v = DBGridEh1->view();
+    QTableView* v = grid->view();
     if (QWidget* editor = v->indexWidget(v->currentIndex())) {
         emit v->itemDelegate()->commitData(editor);
         emit v->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
@@ -295,7 +295,7 @@ void CodeListEditForm::currentRowChanged(int current, int previous)
         m_moving = true;
         const bool ok = Post();
         if (!ok && m_model->editRow() >= 0)
-            DBGridEh1->view()->setCurrentIndex(m_model->index(m_model->editRow(), 0));
+            grid->view()->setCurrentIndex(m_model->index(m_model->editRow(), 0));
         m_moving = false;
     });
 }
@@ -306,7 +306,7 @@ void CodeListEditForm::btnAppendClick()
         return;
     m_moving = true;
     const int r = m_model->append();
-    QTableView* v = DBGridEh1->view();
+    QTableView* v = grid->view();
     v->setFocus();
     v->setCurrentIndex(m_model->index(r, 0));
     m_moving = false;
@@ -315,7 +315,7 @@ void CodeListEditForm::btnAppendClick()
 
 void CodeListEditForm::btnMdyClick()
 {
-    QTableView* v = DBGridEh1->view();
+    QTableView* v = grid->view();
     const QModelIndex cur = v->currentIndex();
     if (!cur.isValid() || !m_model->beginEdit(cur.row()))
         return;
@@ -327,7 +327,7 @@ void CodeListEditForm::btnSaveClick() { Post(); }
 
 void CodeListEditForm::btnCancelClick()
 {
-    QTableView* v = DBGridEh1->view();
+    QTableView* v = grid->view();
     if (QWidget* editor = v->indexWidget(v->currentIndex()))
         emit v->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
     m_moving = true;
@@ -337,7 +337,7 @@ void CodeListEditForm::btnCancelClick()
 
 void CodeListEditForm::btnDelClick()
 {
-    QTableView* v = DBGridEh1->view();
+    QTableView* v = grid->view();
     const QModelIndex cur = v->currentIndex();
     if (m_model->rowCount() == 0 || !cur.isValid())
         return;

@@ -66,8 +66,8 @@ public:
     CodeListForm(const LedgerContext& ctx, const QString& formClass, const QString& caption, const QString& groupTitle,
                  QWidget* parent);
 
-    QGroupBox* GroupBox1;
-    VGrid* DBGridEh1;
+    QGroupBox* grpList;
+    VGrid* grid;
     QPushButton *btnAppend, *btnMdy, *btnDel, *btnClose;
 
     void FormActivate() override;

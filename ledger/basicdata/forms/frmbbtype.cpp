@@ -16,14 +16,14 @@
 TfrmBbType::TfrmBbType(const LedgerContext& ctx, QWidget* parent)
     : CodeListForm(ctx, QStringLiteral("TfrmBbType"), QStringLiteral("币别设置"), QStringLiteral("币别列表"), parent)
 {
-    DBGridEh1->setColumns({GridColumn::Text(QStringLiteral("代码"), 78), GridColumn::Text(QStringLiteral("名称"), 128),
+    grid->setColumns({GridColumn::Text(QStringLiteral("代码"), 78), GridColumn::Text(QStringLiteral("名称"), 128),
                            GridColumn::Text(QStringLiteral("汇率"), 59), GridColumn::Text(QStringLiteral("汇率方式"), 115),
                            GridColumn::Text(QStringLiteral("折算方式"), 130)});
-    DBGridEh1->rowsModel();
+    grid->rowsModel();
     connect(btnAppend, &QPushButton::clicked, this, Guard::Slot(this, &TfrmBbType::btnAppendClick));
     connect(btnMdy, &QPushButton::clicked, this, Guard::Slot(this, &TfrmBbType::btnMdyClick));
     connect(btnDel, &QPushButton::clicked, this, Guard::Slot(this, &TfrmBbType::btnDelClick));
-    connect(DBGridEh1->view(), &QAbstractItemView::doubleClicked, this, Guard::Slot(this, &TfrmBbType::btnMdyClick));
+    connect(grid->view(), &QAbstractItemView::doubleClicked, this, Guard::Slot(this, &TfrmBbType::btnMdyClick));
     resize(680, 340);
     OpenList();
 }
@@ -39,14 +39,14 @@ void TfrmBbType::OpenList(int row)
     QList<QVariantList> values;
     for (const CurrencyRow& c : m_rows)
         values << QVariantList{c.bbcode, c.bbname, QString::number(c.hl, 'g', 12), c.hlfs2, c.zsfs2};
-    DBGridEh1->rowsModel()->setRows(values);
+    grid->rowsModel()->setRows(values);
     if (!m_rows.isEmpty())
-        DBGridEh1->view()->setCurrentIndex(DBGridEh1->model()->index(qBound(0, row, int(m_rows.size()) - 1), 0));
+        grid->view()->setCurrentIndex(grid->model()->index(qBound(0, row, int(m_rows.size()) - 1), 0));
 }
 
 QString TfrmBbType::CurrentCode() const
 {
-    const int r = DBGridEh1->view()->currentIndex().row();
+    const int r = grid->view()->currentIndex().row();
     return r >= 0 && r < m_rows.size() ? m_rows[r].bbcode : QString();
 }
 
@@ -61,12 +61,12 @@ void TfrmBbType::btnAppendClick()
         Messages::Error(this, e.message());
     }
     dlg.exec();
-    OpenList(DBGridEh1->view()->currentIndex().row());
+    OpenList(grid->view()->currentIndex().row());
 }
 
 void TfrmBbType::btnMdyClick()
 {
-    const int r = DBGridEh1->view()->currentIndex().row();
+    const int r = grid->view()->currentIndex().row();
     if (r < 0 || r >= m_rows.size())
         return;
     const CurrencyRow c = m_rows[r];
@@ -91,7 +91,7 @@ void TfrmBbType::btnDelClick()
         return;
     if (!Messages::AskBeforeLoss(this, QStringLiteral("确定要删除吗？")))
         return;
-    const int r = DBGridEh1->view()->currentIndex().row();
+    const int r = grid->view()->currentIndex().row();
     try {
         const QString refusal = CurrencyDeleteRefusal(m_dm.conZt, code);
         if (!refusal.isEmpty()) {

@@ -38,11 +38,11 @@ TfrmHsxmMdy2::TfrmHsxmMdy2(const LedgerContext& ctx, QWidget* parent) : QDialog(
     grpFields = new QGroupBox(QStringLiteral("自定义数据项（每个数据项占一行）"), this);
     grpFields->setObjectName(QStringLiteral("grpFields"));
     auto* gl = new QVBoxLayout(grpFields);
-    Memo1 = new QPlainTextEdit(grpFields);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setTabChangesFocus(true);
-    gl->addWidget(Memo1);
+    memFields = new QPlainTextEdit(grpFields);
+    memFields->setObjectName(QStringLiteral("memFields"));
+    memFields->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memFields->setTabChangesFocus(true);
+    gl->addWidget(memFields);
 
     QHBoxLayout* buttons = OkCancelRow(this, btnYes, btnCancel, SaveRow());
 
@@ -60,15 +60,15 @@ void TfrmHsxmMdy2::LoadType(const QString& type)
     const HsTypeRecord r = ReadHsType(m_dm.conZt, type);
     edtName->setText(r.tpname);
     edtMm->setText(r.mm);
-    Memo1->setPlainText(r.fieldLines.join('\n'));
-    Memo1->setEnabled(!HsTypeHasItems(m_dm.conZt, type));
+    memFields->setPlainText(r.fieldLines.join('\n'));
+    memFields->setEnabled(!HsTypeHasItems(m_dm.conZt, type));
 }
 
 void TfrmHsxmMdy2::btnYesClick()
 {
     const bool adding = Mode == 1;
     const HsTypeRecord rec{edtCode->text(), edtName->text(), edtMm->text(),
-                           Memo1->toPlainText().split('\n')};
+                           memFields->toPlainText().split('\n')};
     SavePath::Save(
         this, adding, [&] { return SavePath::Refused(CheckHsTypeSave(m_dm.conZt, adding, rec)); },
         [&] { SaveHsType(m_dm.conZt, adding, OrigTypeCode, rec); },
@@ -76,7 +76,7 @@ void TfrmHsxmMdy2::btnYesClick()
             edtCode->setText(IncrementCode(rec.tpcode));
             edtName->clear();
             edtMm->clear();
-            Memo1->clear();
+            memFields->clear();
             edtCode->setFocus();
         });
 }

@@ -25,7 +25,7 @@ public:
     QLabel *lblCode, *lblName, *lblMm;
     QLineEdit *edtCode, *edtName, *edtMm;
     QGroupBox* grpFields;
-    QPlainTextEdit* Memo1;
+    QPlainTextEdit* memFields;
     QPushButton *btnYes, *btnCancel;
 
 public slots:

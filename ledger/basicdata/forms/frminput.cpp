@@ -11,12 +11,12 @@ TfrmInput::TfrmInput(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmInput"));
     auto* lay = new QVBoxLayout(this);
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    lay->addWidget(Label1);
-    lay->addWidget(Edit1);
+    lblPrompt = new QLabel(this);
+    lblPrompt->setObjectName(QStringLiteral("lblPrompt"));
+    edtValue = new QLineEdit(this);
+    edtValue->setObjectName(QStringLiteral("edtValue"));
+    lay->addWidget(lblPrompt);
+    lay->addWidget(edtValue);
     lay->addLayout(OkCancelRow(this, btnOk, btnCancel, {.enter = DialogRow::Enter::Accepts}));
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     setMinimumWidth(280);
@@ -26,8 +26,8 @@ QString InputText(QWidget* parent, const QString& caption, const QString& prompt
 {
     TfrmInput dlg(parent);
     dlg.setWindowTitle(caption);
-    dlg.Label1->setText(prompt);
+    dlg.lblPrompt->setText(prompt);
     if (dlg.exec() != QDialog::Accepted)
         return {};
-    return dlg.Edit1->text();
+    return dlg.edtValue->text();
 }

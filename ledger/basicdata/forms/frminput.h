@@ -12,8 +12,8 @@ class TfrmInput : public QDialog {
 public:
     explicit TfrmInput(QWidget* parent = nullptr);
 
-    QLabel* Label1;
-    QLineEdit* Edit1;
+    QLabel* lblPrompt;
+    QLineEdit* edtValue;
     QPushButton* btnOk;
     QPushButton* btnCancel;
 };

@@ -26,13 +26,13 @@ TfrmSelKm::TfrmSelKm(Database zt, const AccountCodeLayout& layout, QWidget* pare
 {
     setObjectName(QStringLiteral("TfrmSelKm"));
     setWindowTitle(QStringLiteral("请选择会计科目"));
-    GroupBox1 = new QGroupBox(QStringLiteral("科目列表"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    tv = new QTreeWidget(GroupBox1);
+    grpAccounts = new QGroupBox(QStringLiteral("科目列表"), this);
+    grpAccounts->setObjectName(QStringLiteral("grpAccounts"));
+    tv = new QTreeWidget(grpAccounts);
     tv->setObjectName(QStringLiteral("tv"));
     tv->setHeaderHidden(true);
     tv->setColumnCount(1);
-    auto* inner = new QVBoxLayout(GroupBox1);
+    auto* inner = new QVBoxLayout(grpAccounts);
     inner->addWidget(tv);
 
     // Enter belongs to the tree (open a node or choose it), not to a default button.
@@ -42,7 +42,7 @@ TfrmSelKm::TfrmSelKm(Database zt, const AccountCodeLayout& layout, QWidget* pare
     btnRefresh->setAutoDefault(false);
     buttons->insertWidget(0, btnRefresh);
     auto* lay = new QVBoxLayout(this);
-    lay->addWidget(GroupBox1, 1);
+    lay->addWidget(grpAccounts, 1);
     lay->addLayout(buttons);
     resize(380, 480);
 
@@ -129,24 +129,24 @@ TfrmSelKm2::TfrmSelKm2(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmSelKm2"));
     setWindowTitle(QStringLiteral("请选择拼音简码重复的会计科目"));
-    GroupBox1 = new QGroupBox(QStringLiteral("科目列表"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    DBGridEh1 = new VGrid(GroupBox1);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setColumns({GridColumn::Text(QStringLiteral("拼音简码"), 80),
+    grpAccounts = new QGroupBox(QStringLiteral("科目列表"), this);
+    grpAccounts->setObjectName(QStringLiteral("grpAccounts"));
+    grid = new VGrid(grpAccounts);
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->setColumns({GridColumn::Text(QStringLiteral("拼音简码"), 80),
                            GridColumn::Text(QStringLiteral("科目代码"), 114),
                            GridColumn::Text(QStringLiteral("科目名称"), 222)});
-    DBGridEh1->rowsModel();
-    auto* inner = new QVBoxLayout(GroupBox1);
-    inner->addWidget(DBGridEh1);
+    grid->rowsModel();
+    auto* inner = new QVBoxLayout(grpAccounts);
+    inner->addWidget(grid);
 
     auto* lay = new QVBoxLayout(this);
-    lay->addWidget(GroupBox1, 1);
+    lay->addWidget(grpAccounts, 1);
     lay->addLayout(OkCancelRow(this, btnOk, btnCancel, {.okCaption = QStringLiteral("选中"), .enter = DialogRow::Enter::Accepts}));
     resize(480, 320);
 
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, &TfrmSelKm2::btnOkClick));
-    connect(DBGridEh1->view(), &QTableView::doubleClicked, this, Guard::Slot(this, &TfrmSelKm2::btnOkClick));
+    connect(grid->view(), &QTableView::doubleClicked, this, Guard::Slot(this, &TfrmSelKm2::btnOkClick));
 }
 
 int TfrmSelKm2::Open(Database zt, const QString& typed)
@@ -155,19 +155,19 @@ int TfrmSelKm2::Open(Database zt, const QString& typed)
     QList<QVariantList> rows;
     for (const HelpCodeAccount& a : AccountsByHelpCode(m_zt, typed))
         rows.append({a.hlpcode, a.kmcode, a.kmname});
-    DBGridEh1->rowsModel()->setRows(rows);
+    grid->rowsModel()->setRows(rows);
     if (!rows.isEmpty())
-        DBGridEh1->view()->setCurrentIndex(DBGridEh1->model()->index(0, 0));
+        grid->view()->setCurrentIndex(grid->model()->index(0, 0));
     return int(rows.size());
 }
 
 void TfrmSelKm2::btnOkClick()
 {
     // With nothing listed there is nothing to hand back.
-    const QModelIndex current = DBGridEh1->view()->currentIndex();
-    if (DBGridEh1->rowCount() == 0 || !current.isValid())
+    const QModelIndex current = grid->view()->currentIndex();
+    if (grid->rowCount() == 0 || !current.isValid())
         return;
-    const QString code = DBGridEh1->value(current.row(), 1).toString();
+    const QString code = grid->value(current.row(), 1).toString();
     try {
         if (HasSubAccounts(m_zt, code)) {
             Messages::Refuse(this, QStringLiteral("请选择末级科目"));
@@ -178,6 +178,6 @@ void TfrmSelKm2::btnOkClick()
         return;
     }
     ChosenCode = code;
-    ChosenName = DBGridEh1->value(current.row(), 2).toString();
+    ChosenName = grid->value(current.row(), 2).toString();
     accept();
 }

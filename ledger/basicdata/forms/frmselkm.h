@@ -26,7 +26,7 @@ public:
     QString ChosenCode;
     QString ChosenName;
 
-    QGroupBox* GroupBox1;
+    QGroupBox* grpAccounts;
     QTreeWidget* tv;
     QPushButton* btnOk;
     QPushButton* btnCancel;
@@ -61,8 +61,8 @@ public:
     QString ChosenCode;
     QString ChosenName;
 
-    QGroupBox* GroupBox1;
-    VGrid* DBGridEh1;
+    QGroupBox* grpAccounts;
+    VGrid* grid;
     QPushButton* btnOk;
     QPushButton* btnCancel;
 

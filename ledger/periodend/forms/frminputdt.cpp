@@ -14,8 +14,8 @@ TfrmInputDt::TfrmInputDt(QWidget* parent)
 {
     setObjectName(QStringLiteral("TfrmInputDt"));
     setWindowTitle(QStringLiteral("输入"));
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    lblPrompt = new QLabel(this);
+    lblPrompt->setObjectName(QStringLiteral("lblPrompt"));
     edtDt = new QDateEdit(this);
     edtDt->setObjectName(QStringLiteral("edtDt"));
     edtDt->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -25,7 +25,7 @@ TfrmInputDt::TfrmInputDt(QWidget* parent)
     row.enter = DialogRow::Enter::Accepts;
     QHBoxLayout* buttons = OkCancelRow(this, btnOk, btnCancel, row);
     auto* lay = new QVBoxLayout(this);
-    lay->addWidget(Label1);
+    lay->addWidget(lblPrompt);
     lay->addWidget(edtDt);
     lay->addSpacing(6);
     lay->addLayout(buttons);
@@ -52,7 +52,7 @@ bool InputDate(QWidget* parent, const QString& caption, const QString& prompt, Q
 {
     TfrmInputDt dlg(parent);
     dlg.setWindowTitle(caption);
-    dlg.Label1->setText(prompt);
+    dlg.lblPrompt->setText(prompt);
     dlg.edtDt->setDate(date.isValid() ? date : QDate::currentDate());
     dlg.edtDt->setFocus();
     if (dlg.exec() != QDialog::Accepted)

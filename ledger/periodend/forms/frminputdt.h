@@ -12,7 +12,7 @@ class TfrmInputDt : public QDialog {
 public:
     explicit TfrmInputDt(QWidget* parent = nullptr);
 
-    QLabel* Label1;
+    QLabel* lblPrompt;
     QDateEdit* edtDt;
     QPushButton* btnOk;
     QPushButton* btnCancel;

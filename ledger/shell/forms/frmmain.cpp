@@ -93,7 +93,7 @@ TfrmMain::TfrmMain(TdmMain& dm, LedgerMenuTable commands, QWidget* parent)
     connect(MDIClient, &QMdiArea::subWindowActivated, this, Guard::Slot(this, &TfrmMain::subWindowActivated));
 
     buildCommands();
-    // The active child window's own tool bar goes on the row below ToolBar1.
+    // The active child window's own tool bar goes on the row below MainToolBar.
     addToolBarBreak(Qt::TopToolBarArea);
 
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
@@ -125,18 +125,18 @@ TfrmMain::~TfrmMain()
 void TfrmMain::buildCommands()
 {
     menuBar()->setObjectName(QStringLiteral("MainMenu1"));
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setMovable(false);
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    ToolBar1->setIconSize(QSize(24, 24));
-    ToolBar1->setFont(SongTiPixels(12));
-    addToolBar(Qt::TopToolBarArea, ToolBar1);
+    MainToolBar = new QToolBar(this);
+    MainToolBar->setObjectName(QStringLiteral("MainToolBar"));
+    MainToolBar->setMovable(false);
+    MainToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    MainToolBar->setIconSize(QSize(24, 24));
+    MainToolBar->setFont(SongTiPixels(12));
+    addToolBar(Qt::TopToolBarArea, MainToolBar);
 
     Commands::Table rows;
     for (const LedgerCommand& c : std::as_const(m_table.commands))
         rows << c.row;
-    const Commands::Built built = Commands::Build(this, menuBar(), m_table.menus, rows, ToolBar1, TagProperty,
+    const Commands::Built built = Commands::Build(this, menuBar(), m_table.menus, rows, MainToolBar, TagProperty,
                                                   [this](const Commands::Command& c) { RunCommand(c.name); });
     QMenu** menus[] = {&m1, &m2, &m3, &m4, &m5, &m6, &m7, &m8};
     for (int i = 0; i < 8; ++i)

@@ -70,7 +70,7 @@ public:
 
     // Menus.
     QMenu *m1, *m2, *m3, *m4, *m5, *m6, *m7, *m8;
-    QToolBar* ToolBar1;
+    QToolBar* MainToolBar;
     QMdiArea* MDIClient;
     // Operator, business date, company, and the open account set.
     QLabel* StatusPanels[4];
