@@ -8,14 +8,6 @@
 
 namespace Commands {
 
-const Command* Find(const Table& table, const QString& name)
-{
-    for (const Command& c : table)
-        if (c.name == name || (!c.button.isEmpty() && c.button == name))
-            return &c;
-    return nullptr;
-}
-
 Built Build(QWidget* owner, QMenuBar* bar, const QList<Menu>& menus, const Table& table, QToolBar* toolBar,
             const char* codeProperty, const std::function<void(const Command&)>& run)
 {

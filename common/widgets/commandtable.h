@@ -44,9 +44,6 @@ struct Menu {
 
 using Table = QList<Command>;
 
-// The row of a menu item or tool button name; null when none.
-const Command* Find(const Table& table, const QString& name);
-
 // Where the actions of a table end up once built.
 struct Built {
     QList<QMenu*> menus;

@@ -5,7 +5,6 @@
 #include <QMdiSubWindow>
 #include <QStyle>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 MdiChildForm::MdiChildForm(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_DeleteOnClose); }
 
