@@ -523,7 +523,15 @@ void TstLedgerMain::everyCommandOpensItsWindow()
     TfrmMain w(l.dm, LedgerMenus());
     w.show();
     QString modal;
-    ModalDriver driver([&](QWidget* dlg) { modal = QString::fromLatin1(dlg->metaObject()->className()); });
+    ModalDriver driver([&](QWidget* dlg) {
+        // 会计报表 asks for its workbook at once, in a dialog over its own.
+        QWidget* form = dlg;
+        while (form->parentWidget() && form->parentWidget() != &w)
+            form = form->parentWidget();
+        modal = QString::fromLatin1(form->metaObject()->className());
+        if (auto* d = qobject_cast<QDialog*>(form); d && form != dlg)
+            d->reject();
+    });
     w.RunCommand(command);
     const QString opened = subWindows(w).isEmpty()
                                ? modal
