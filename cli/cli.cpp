@@ -42,10 +42,7 @@ void Context::Connect()
     bool systemExists = false;
     try {
         m_engine = Engine::fromString(connStr);
-        if (m_engine->dialect() == Dialect::Postgres)
-            m_engine->open(QStringLiteral("master"));
-        else
-            m_engine->testConnection();
+        m_engine->testConnection();
         systemExists = m_engine->databaseExists(QStringLiteral("kvtsys"));
     } catch (const VelmarError& err) {
         throw VelmarError(QStringLiteral("连接master库失败(") + err.message() + ')');

@@ -1,9 +1,6 @@
 #include "common/database.h"
 #include "common/schemascript.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
@@ -11,7 +8,7 @@
 
 struct DatabaseState {
     QSqlDatabase db;
-    Dialect dialect = Dialect::Sqlite;
+    const SqlDialect* dialect = &SqlDialect::of(Dialect::Sqlite);
     QString name;
     QString connectionName;
     int depth = 0;
@@ -76,11 +73,7 @@ struct DatabaseState {
     }
 };
 
-// A null QString is "no text", not SQL NULL: text columns hold ''.
-static QVariant bindable(const QVariant& v)
-{
-    return v.typeId() == QMetaType::QString && v.toString().isNull() ? QVariant(QString(QLatin1String(""))) : v;
-}
+static QVariant bindable(const QVariant& v) { return SqlDialect::bindable(v); }
 
 // ---- Query ----------------------------------------------------------------
 
@@ -149,12 +142,12 @@ Database::Database(QSqlDatabase db, Dialect dialect, const QString& name)
     : m_state(std::make_shared<DatabaseState>())
 {
     m_state->db = db;
-    m_state->dialect = dialect;
+    m_state->dialect = &SqlDialect::of(dialect);
     m_state->name = name;
     m_state->connectionName = db.connectionName();
 }
 
-Dialect Database::dialect() const { return m_state ? m_state->dialect : Dialect::Sqlite; }
+const SqlDialect& Database::dialect() const { return m_state ? *m_state->dialect : SqlDialect::of(Dialect::Sqlite); }
 QString Database::name() const { return m_state ? m_state->name : QString(); }
 QSqlDatabase Database::handle() const { return m_state ? m_state->db : QSqlDatabase(); }
 
@@ -177,7 +170,7 @@ Query Database::exec(const QString& sql, const QVariantList& params) const
     // Forward-only on PostgreSQL means the driver's single-row mode, where a second
     // statement on the connection cuts off the rows still unread; there the whole
     // result is fetched at once so that lookups may run while rows are read.
-    q.m_q->setForwardOnly(m_state->dialect == Dialect::Sqlite);
+    q.m_q->setForwardOnly(m_state->dialect->streamsRows());
     bool ok;
     if (params.isEmpty()) {
         ok = q.m_q->exec(sql);
@@ -204,39 +197,8 @@ void Database::insertRows(const QString& table, const QStringList& columns, cons
     QSqlQuery q(state.db);
     Database self = *this;
     Transaction all(self);
-    const QString list = columns.join(',');
-    if (state.dialect == Dialect::Postgres) {
-        // One statement, whatever the number of rows: they travel as one JSON
-        // value that the server unpacks into the table's own row type. Numbers
-        // are written in their shortest exact form, so every double arrives
-        // as the same double.
-        QJsonArray array;
-        for (const QVariantList& row : rows) {
-            QJsonObject object;
-            for (int c = 0; c < columns.size(); ++c)
-                object.insert(columns[c], QJsonValue::fromVariant(bindable(row.at(c))));
-            array.append(object);
-        }
-        if (!q.prepare(QStringLiteral("insert into %1(%2) select %2 from json_populate_recordset(cast(null as %1), cast(? as json))")
-                           .arg(table, list)))
-            state.fail(q);
-        q.addBindValue(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
-        if (!q.exec())
-            state.fail(q);
-        all.commit();
-        return;
-    }
-    // SQLite: one prepared statement run once per row costs less than
-    // preparing long multi-row statements.
-    if (!q.prepare(QStringLiteral("insert into %1(%2) values(%3)")
-                       .arg(table, list, QStringList(columns.size(), QStringLiteral("?")).join(','))))
+    if (!state.dialect->insertRows(q, table, columns, rows))
         state.fail(q);
-    for (const QVariantList& row : rows) {
-        for (int c = 0; c < columns.size(); ++c)
-            q.bindValue(c, bindable(row.at(c)));
-        if (!q.exec())
-            state.fail(q);
-    }
     all.commit();
 }
 
@@ -274,7 +236,7 @@ QStringList ScriptStatements(const QString& script, Dialect dialect)
 
 void Database::execScript(const QString& script) const
 {
-    for (const QString& stmt : ScriptStatements(script, dialect()))
+    for (const QString& stmt : ScriptStatements(script, dialect().kind()))
         exec(stmt);
 }
 
@@ -283,10 +245,7 @@ void Database::begin()
     if (!m_state)
         throw DbError(QStringLiteral("数据库未连接"));
     if (m_state->depth == 0) {
-        // SQLite: take the write lock at once, so that two writers queue on the
-        // busy timeout instead of failing when the reader upgrades.
-        exec(m_state->dialect == Dialect::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
-                                                : QStringLiteral("BEGIN"));
+        exec(m_state->dialect->beginStatement());
         m_state->failed = false;
     }
     ++m_state->depth;
@@ -312,7 +271,7 @@ void Database::commit()
     } catch (const DbError&) {
         // PostgreSQL has ended the transaction with the failed COMMIT; SQLite
         // keeps it open until it is rolled back.
-        if (m_state->dialect == Dialect::Sqlite)
+        if (m_state->dialect->failedCommitStaysOpen())
             m_state->endTransaction(QStringLiteral("ROLLBACK"));
         m_state->depth = 0;
         m_state->failed = false;
@@ -336,19 +295,7 @@ void Database::rollback()
 
 bool Database::inTransaction() const { return m_state && m_state->depth > 0; }
 
-void Database::lockForWrite(const QString& what) const
-{
-    // SQLite's BEGIN IMMEDIATE already admits one writer per database file.
-    if (dialect() == Dialect::Postgres)
-        exec(QStringLiteral("select pg_advisory_xact_lock(hashtext(?))"), {what});
-}
-
-QString Database::roundExpr(const QString& expr, int decimals) const
-{
-    if (dialect() == Dialect::Postgres)
-        return QStringLiteral("cast(round(cast(%1 as numeric),%2) as double precision)").arg(expr).arg(decimals);
-    return QStringLiteral("round(%1,%2)").arg(expr).arg(decimals);
-}
+void Database::lockForWrite(const QString& what) const { dialect().lockForWrite(*this, what); }
 
 static QString escapeLike(const QString& s)
 {

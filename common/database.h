@@ -5,9 +5,8 @@
 #include <QVariantList>
 #include <memory>
 
+#include "common/dialect.h"
 #include "common/errors.h"
-
-enum class Dialect { Sqlite, Postgres };
 
 struct DatabaseState;
 
@@ -46,8 +45,9 @@ public:
     Database(QSqlDatabase db, Dialect dialect, const QString& name);
 
     bool isValid() const { return m_state != nullptr; }
-    Dialect dialect() const;
-    bool isPostgres() const { return dialect() == Dialect::Postgres; }
+    // What this engine spells or does differently.
+    const SqlDialect& dialect() const;
+    bool isPostgres() const { return dialect().kind() == Dialect::Postgres; }
     // The logical database name ("kvtsys", "kvt001", ...), not the file or server name.
     QString name() const;
     QSqlDatabase handle() const;
@@ -73,9 +73,9 @@ public:
 
     // " for update" where the engine locks selected rows (PostgreSQL); empty on
     // SQLite, whose writer transaction already holds the whole file.
-    QString forUpdateClause() const { return isPostgres() ? QStringLiteral(" for update") : QString(); }
+    QString forUpdateClause() const { return dialect().forUpdateClause(); }
     // round(expr, n) for a double expression, in this engine's spelling.
-    QString roundExpr(const QString& expr, int decimals) const;
+    QString roundExpr(const QString& expr, int decimals) const { return dialect().roundExpr(expr, decimals); }
     // "Starts with" on a text column, for a bound prefix:
     // use   column + likePrefixSql()   and bind likePrefix(prefix).
     static QString likePrefix(const QString& prefix);

@@ -142,7 +142,7 @@ public:
     QString serverName(const QString& name) const
     {
         if (name == QLatin1String("master"))
-            return QStringLiteral("postgres");
+            return dialect().maintenanceDatabase();
         return m_settings.prefix + name;
     }
 
@@ -179,7 +179,7 @@ public:
         return d;
     }
 
-    Database maintenance() { return connect(QStringLiteral("master"), QStringLiteral("postgres")); }
+    Database maintenance() { return connect(QStringLiteral("master"), dialect().maintenanceDatabase()); }
 
     void testConnection() override { maintenance(); }
 
@@ -264,9 +264,9 @@ std::unique_ptr<Engine> makePostgresWithPassword(const ConnectionSettings& s, co
     return e;
 }
 
-Dialect Engine::dialect() const
+const SqlDialect& Engine::dialect() const
 {
-    return m_settings.kind == ConnectionSettings::Kind::Postgres ? Dialect::Postgres : Dialect::Sqlite;
+    return SqlDialect::of(m_settings.kind == ConnectionSettings::Kind::Postgres ? Dialect::Postgres : Dialect::Sqlite);
 }
 
 void Engine::requireValidName(const QString& name)
@@ -279,4 +279,29 @@ QString Engine::newConnectionName(const QString& name)
 {
     static QAtomicInt counter;
     return QStringLiteral("velmar:") + name + ':' + QString::number(counter.fetchAndAddRelaxed(1));
+}
+
+HalfBuiltDatabase::HalfBuiltDatabase(HalfBuiltDatabase&& other) noexcept
+    : m_engine(other.m_engine), m_name(std::move(other.m_name))
+{
+    other.m_engine = nullptr;
+}
+
+HalfBuiltDatabase::~HalfBuiltDatabase()
+{
+    if (!m_engine)
+        return;
+    try {
+        m_engine->dropDatabase(m_name);
+    } catch (...) {
+        // Left behind; whoever builds this name again drops it first.
+    }
+}
+
+void HalfBuiltDatabase::drop()
+{
+    if (!m_engine)
+        return;
+    m_engine->dropDatabase(m_name);
+    m_engine = nullptr;
 }

@@ -17,7 +17,7 @@ public:
     static std::unique_ptr<Engine> fromString(const QString& connStr);
 
     const ConnectionSettings& settings() const { return m_settings; }
-    Dialect dialect() const;
+    const SqlDialect& dialect() const;
     // Human description for status bars: "内嵌数据库 /path" or "PostgreSQL host:port".
     virtual QString describe() const = 0;
 
@@ -41,6 +41,29 @@ protected:
     static void requireValidName(const QString& name);
     static QString newConnectionName(const QString& name);
     ConnectionSettings m_settings;
+};
+
+// A database being built: dropped again unless keep() is called, so that a
+// creation that fails half-way leaves nothing behind. Adopts a database the
+// caller has just created.
+class HalfBuiltDatabase {
+public:
+    HalfBuiltDatabase(Engine& engine, const QString& name) : m_engine(&engine), m_name(name) {}
+    HalfBuiltDatabase(HalfBuiltDatabase&& other) noexcept;
+    HalfBuiltDatabase& operator=(HalfBuiltDatabase&&) = delete;
+    HalfBuiltDatabase(const HalfBuiltDatabase&) = delete;
+    HalfBuiltDatabase& operator=(const HalfBuiltDatabase&) = delete;
+    // Drops what is left, quietly: the failure that brought us here is the one to report.
+    ~HalfBuiltDatabase();
+    const QString& name() const { return m_name; }
+    // The database is complete (or has become another one): it stays.
+    void keep() { m_engine = nullptr; }
+    // Drops it now, letting a failure through.
+    void drop();
+
+private:
+    Engine* m_engine;
+    QString m_name;
 };
 
 // A PostgreSQL engine that uses a typed password for its connections without

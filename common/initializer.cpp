@@ -24,18 +24,14 @@ template <typename Fill>
 void buildDatabase(Engine& engine, const QString& name, Fill fill)
 {
     engine.createDatabase(name);
-    try {
+    HalfBuiltDatabase made(engine, name);
+    {
         Database db = engine.open(name);
         Transaction t(db);
         fill(db);
         t.commit();
-    } catch (...) {
-        try {
-            engine.dropDatabase(name);
-        } catch (...) {
-        }
-        throw;
     }
+    made.keep();
 }
 } // namespace
 
@@ -112,17 +108,13 @@ void CreateDemoDatabase(Engine& engine)
             Posting::PostPeriod(db, year, month, poster);
     });
     if (g_demoFinisher) {
-        try {
+        HalfBuiltDatabase made(engine, QStringLiteral("kvtdemo"));
+        {
             Database demo = engine.open(QStringLiteral("kvtdemo"));
             Database sys = engine.open(QStringLiteral("kvtsys"));
             g_demoFinisher(demo, sys);
-        } catch (...) {
-            try {
-                engine.dropDatabase(QStringLiteral("kvtdemo"));
-            } catch (...) {
-            }
-            throw;
         }
+        made.keep();
     }
 }
 

@@ -9,21 +9,18 @@
 
 namespace Posting {
 
-namespace {
+Sums& Sums::operator+=(const Sums& o)
+{
+    jje += o.jje;
+    dje += o.dje;
+    jsl += o.jsl;
+    dsl += o.dsl;
+    jwje += o.jwje;
+    dwje += o.dwje;
+    return *this;
+}
 
-struct Sums {
-    double jje = 0, dje = 0, jsl = 0, dsl = 0, jwje = 0, dwje = 0;
-    Sums& operator+=(const Sums& o)
-    {
-        jje += o.jje;
-        dje += o.dje;
-        jsl += o.jsl;
-        dsl += o.dsl;
-        jwje += o.jwje;
-        dwje += o.dwje;
-        return *this;
-    }
-};
+namespace {
 
 QString typeName(Database& db, const QString& type)
 {
@@ -181,6 +178,108 @@ QString UnreviewedVouchersText(const QStringList& vouchers)
     return text + QStringLiteral("\r过账终止");
 }
 
+Fold FoldPeriod(const QHash<QString, QString>& chart, const QList<LineGroup>& groups)
+{
+    QSet<QString> parents;
+    for (auto it = chart.cbegin(); it != chart.cend(); ++it)
+        for (int n = 1; n < it.key().size(); ++n)
+            if (chart.contains(it.key().left(n)))
+                parents.insert(it.key().left(n));
+    Fold fold;
+    for (const LineGroup& g : groups) {
+        const QString& code = g.account;
+        if (!chart.contains(code) || parents.contains(code)) {
+            if (!fold.notPostable.contains(code))
+                fold.notPostable << code;
+        } else if (!ItemPairsFitTypes(chart.value(code), g.items) && !fold.itemsUnfit.contains(code)) {
+            fold.itemsUnfit << code;
+        }
+        for (int len = 1; len <= code.size(); ++len)
+            if (chart.contains(code.left(len)))
+                fold.accounts[code.left(len)] += g.sums;
+        if (!g.items.isEmpty())
+            fold.items[code + '\n' + g.items] += g.sums;
+    }
+    return fold;
+}
+
+namespace {
+
+// The chart: every account and the item types it keeps.
+QHash<QString, QString> readChart(Database& db)
+{
+    QHash<QString, QString> chart;
+    Query k = db.exec(QStringLiteral("select kmcode,hscode from zz_kmzd"));
+    while (k.next())
+        chart.insert(k.str(0), k.str(1));
+    return chart;
+}
+
+// Sums per account and item combination of the set's lines, in one pass;
+// quantity and foreign amount go to each side whose amount is not zero (a red
+// amount is negative and still carries its quantity), and a line with neither
+// brings none.
+QList<LineGroup> readLineGroups(Database& db)
+{
+    QList<LineGroup> groups;
+    const QVariantList eps(4, MoneyEpsilon);
+    Query q = db.exec(QStringLiteral("select d.kmcode, d.hscode, sum(d.jje), sum(d.dje), "
+                                     "sum(case when d.sl=0 then 0 when abs(d.jje)>? then d.sl else 0 end), "
+                                     "sum(case when d.sl=0 then 0 when abs(d.dje)>? then d.sl else 0 end), "
+                                     "sum(case when d.wje=0 then 0 when abs(d.jje)>? then d.wje else 0 end), "
+                                     "sum(case when d.wje=0 then 0 when abs(d.dje)>? then d.wje else 0 end) ")
+                          + db.dialect().postingLinesJoin() + QStringLiteral("group by d.kmcode, d.hscode"),
+                      eps);
+    while (q.next()) {
+        LineGroup g;
+        g.account = q.str(0);
+        g.items = q.str(1);
+        g.sums.jje = q.d(2);
+        g.sums.dje = q.d(3);
+        g.sums.jsl = q.d(4);
+        g.sums.dsl = q.d(5);
+        g.sums.jwje = q.d(6);
+        g.sums.dwje = q.d(7);
+        groups << g;
+    }
+    return groups;
+}
+
+// The refusal naming the first voucher, and its first line, on one of the
+// accounts that cannot be posted.
+VelmarError refusal(Database& db, const QHash<QString, QString>& chart, const Fold& fold)
+{
+    const bool items = fold.notPostable.isEmpty();
+    const QStringList& codes = items ? fold.itemsUnfit : fold.notPostable;
+    QStringList marks;
+    QVariantList params;
+    for (const QString& code : codes) {
+        marks << QStringLiteral("?");
+        params << code;
+    }
+    Query q = db.exec(QStringLiteral("select m.pztp, m.pzno, d.kmcode, d.hscode from zz_pzdetail d join zz_pzmaster m on m.pid=d.pid "
+                                     "where d.pid in (select pid from posting_set) and d.kmcode in (")
+                          + marks.join(',') + QStringLiteral(") order by m.pid, d.xh"),
+                      params);
+    QString type, number, code;
+    while (q.next())
+        if (!items || !ItemPairsFitTypes(chart.value(q.str(2)), q.str(3))) {
+            type = q.str(0);
+            number = q.str(1);
+            code = q.str(2);
+            break;
+        }
+    // A line whose items do not name exactly its account's item types would
+    // leave the item balances disagreeing with the account's.
+    if (items)
+        return VelmarError(QStringLiteral("凭证[%1-%2]的科目[%3]请选择核算项目，过账终止").arg(typeName(db, type), number, code));
+    return VelmarError(QStringLiteral("凭证[%1-%2]的科目[%3]%4，过账终止")
+                           .arg(typeName(db, type), number, code,
+                                chart.contains(code) ? QStringLiteral("不是明细科目") : QStringLiteral("不存在")));
+}
+
+} // namespace
+
 int PostPeriod(Database& db, int year, int month, const QString& operatorName)
 {
     Transaction t(db);
@@ -188,11 +287,8 @@ int PostPeriod(Database& db, int year, int month, const QString& operatorName)
     db.lockForWrite(QStringLiteral("posting"));
     if (IsPeriodEnded(db, month))
         throw VelmarError(QStringLiteral("本期已结账"));
-    // Each statement here runs for a fraction of a second: compiling it to
-    // machine code first, as PostgreSQL does for what it thinks costly, would
-    // take longer than it saves.
-    if (db.isPostgres())
-        db.exec(QStringLiteral("set local jit = off"));
+    const SqlDialect& dialect = db.dialect();
+    dialect.preparePosting(db);
 
     // The fixed set: the reviewed, unposted vouchers as they stand now, kept in
     // a table of this connection alone. Their rows are locked, so a voucher in
@@ -202,140 +298,21 @@ int PostPeriod(Database& db, int year, int month, const QString& operatorName)
     db.exec(QStringLiteral("create temporary table if not exists posting_set (pid bigint not null primary key)"));
     db.exec(QStringLiteral("delete from posting_set"));
     const QString unposted = QStringLiteral("xyear=? and xmonth=? and coalesce(regflag,0)<>1 and coalesce(checkflag,0)=1");
-    // On PostgreSQL flagging the vouchers is what fixes the set: the update
-    // locks each row it flags and hands on exactly those, one pass over the
-    // vouchers instead of a locking read and a second write. SQLite's writer
-    // transaction holds the whole file, so there the set is read and the
-    // vouchers flagged at the end.
-    const qint64 count =
-        db.isPostgres()
-            ? db.exec(QStringLiteral("with flagged as (update zz_pzmaster set regflag=1,regpsn=? where ") + unposted
-                          + QStringLiteral(" returning pid) insert into posting_set(pid) select pid from flagged"),
-                      {operatorName, year, month})
-                  .numRowsAffected()
-            : db.exec(QStringLiteral("insert into posting_set(pid) select pid from zz_pzmaster where ") + unposted, {year, month})
-                  .numRowsAffected();
+    const QVariantList period{year, month};
+    const qint64 count = dialect.takePostingSet(db, unposted, period, operatorName);
     if (count <= 0) {
         t.commit();
         return 0;
     }
 
-    // The chart, to check each line's account and to find its parents.
-    QSet<QString> chart, parents;
-    QHash<QString, QString> itemTypes; // the accounts that keep items
-    {
-        Query k = db.exec(QStringLiteral("select kmcode,hscode from zz_kmzd"));
-        while (k.next()) {
-            chart.insert(k.str(0));
-            if (!k.str(1).isEmpty())
-                itemTypes.insert(k.str(0), k.str(1));
-        }
-    }
-    for (const QString& code : std::as_const(chart))
-        for (int n = 1; n < code.size(); ++n)
-            if (chart.contains(code.left(n)))
-                parents.insert(code.left(n));
+    const QHash<QString, QString> chart = readChart(db);
+    const Fold fold = FoldPeriod(chart, readLineGroups(db));
+    if (!fold.notPostable.isEmpty() || !fold.itemsUnfit.isEmpty())
+        throw refusal(db, chart, fold);
+    addToPeriodRows(db, QStringLiteral("zz_kmye"), year, month, fold.accounts);
+    addToPeriodRows(db, QStringLiteral("zz_hsye"), year, month, fold.items);
 
-    // Sums per account and item combination in one pass over the lines;
-    // quantity and foreign amount go to each side whose amount is not zero (a
-    // red amount is negative and still carries its quantity), and a line with
-    // neither brings none.
-    QList<QPair<QPair<QString, QString>, Sums>> groups;
-    QStringList bad, badItems;
-    {
-        const QVariantList eps(4, MoneyEpsilon);
-        Query q = db.exec(QStringLiteral(
-                              "select d.kmcode, d.hscode, sum(d.jje), sum(d.dje), "
-                              "sum(case when d.sl=0 then 0 when abs(d.jje)>? then d.sl else 0 end), "
-                              "sum(case when d.sl=0 then 0 when abs(d.dje)>? then d.sl else 0 end), "
-                              "sum(case when d.wje=0 then 0 when abs(d.jje)>? then d.wje else 0 end), "
-                              "sum(case when d.wje=0 then 0 when abs(d.dje)>? then d.wje else 0 end) "
-                              "from posting_set p cross join ")
-                              // Each voucher's lines through the line key, voucher by voucher:
-                              // the month's lines are a small part of the year's, and PostgreSQL,
-                              // with no figures for the set, would read every line of the year
-                              // to hash them ("offset 0" keeps it from folding the subquery
-                              // back into such a join).
-                              + (db.isPostgres() ? QStringLiteral("lateral (select kmcode,hscode,jje,dje,sl,wje from zz_pzdetail "
-                                                                  "where pid=p.pid offset 0) d ")
-                                                 : QStringLiteral("zz_pzdetail d where d.pid=p.pid "))
-                              + QStringLiteral("group by d.kmcode, d.hscode"),
-                          eps);
-        while (q.next()) {
-            Sums v;
-            v.jje = q.d(2);
-            v.dje = q.d(3);
-            v.jsl = q.d(4);
-            v.dsl = q.d(5);
-            v.jwje = q.d(6);
-            v.dwje = q.d(7);
-            const QString code = q.str(0);
-            if ((!chart.contains(code) || parents.contains(code)) && !bad.contains(code))
-                bad << code;
-            else if (!ItemPairsFitTypes(itemTypes.value(code), q.str(1)) && !badItems.contains(code))
-                badItems << code;
-            groups << qMakePair(qMakePair(code, q.str(1)), v);
-        }
-    }
-    if (bad.isEmpty() && !badItems.isEmpty()) {
-        // A line whose items do not name exactly its account's item types would
-        // leave the item balances disagreeing with the account's.
-        QStringList marks;
-        QVariantList params;
-        for (const QString& code : std::as_const(badItems)) {
-            marks << QStringLiteral("?");
-            params << code;
-        }
-        Query q = db.exec(QStringLiteral("select m.pztp, m.pzno, d.kmcode, d.hscode from zz_pzdetail d join zz_pzmaster m on m.pid=d.pid "
-                                         "where d.pid in (select pid from posting_set) and d.kmcode in (")
-                              + marks.join(',') + QStringLiteral(") order by m.pid, d.xh"),
-                          params);
-        QString type, number, code;
-        while (q.next())
-            if (!ItemPairsFitTypes(itemTypes.value(q.str(2)), q.str(3))) {
-                type = q.str(0);
-                number = q.str(1);
-                code = q.str(2);
-                break;
-            }
-        throw VelmarError(QStringLiteral("凭证[%1-%2]的科目[%3]请选择核算项目，过账终止").arg(typeName(db, type), number, code));
-    }
-    if (!bad.isEmpty()) {
-        // Name the first voucher, and its first line, that cannot be posted.
-        QStringList marks;
-        QVariantList params;
-        for (const QString& code : std::as_const(bad)) {
-            marks << QStringLiteral("?");
-            params << code;
-        }
-        Query q = db.exec(QStringLiteral("select m.pztp, m.pzno, d.kmcode from zz_pzdetail d join zz_pzmaster m on m.pid=d.pid "
-                                         "where d.pid in (select pid from posting_set) and d.kmcode in (")
-                              + marks.join(',') + QStringLiteral(") order by m.pid, d.xh limit 1"),
-                          params);
-        q.next();
-        const QString type = q.str(0), number = q.str(1), code = q.str(2);
-        throw VelmarError(QStringLiteral("凭证[%1-%2]的科目[%3]%4，过账终止")
-                              .arg(typeName(db, type), number, code,
-                                   chart.contains(code) ? QStringLiteral("不是明细科目") : QStringLiteral("不存在")));
-    }
-
-    QHash<QString, Sums> accounts;
-    QHash<QString, Sums> items; // key: kmcode + '\n' + hscode
-    for (const auto& [key, v] : std::as_const(groups)) {
-        const QString& code = key.first;
-        for (int len = 1; len <= code.size(); ++len)
-            if (chart.contains(code.left(len)))
-                accounts[code.left(len)] += v;
-        if (!key.second.isEmpty())
-            items[code + '\n' + key.second] += v;
-    }
-    addToPeriodRows(db, QStringLiteral("zz_kmye"), year, month, accounts);
-    addToPeriodRows(db, QStringLiteral("zz_hsye"), year, month, items);
-
-    // SQLite: the writer transaction taken before the set was read still
-    // holds the file, so the same condition still names exactly the set.
-    if (!db.isPostgres())
-        db.exec(QStringLiteral("update zz_pzmaster set regflag=1,regpsn=? where ") + unposted, {operatorName, year, month});
+    dialect.flagPostedSet(db, unposted, period, operatorName);
     db.exec(QStringLiteral("delete from posting_set"));
     t.commit();
     return int(count);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -25,6 +26,31 @@ void RenumberVouchers(Database& db, int year, int month, const QString& type);
 QStringList UnreviewedVouchers(Database& db, int year, int month);
 // The refusal text for that list.
 QString UnreviewedVouchersText(const QStringList& vouchers);
+
+// The sums one posting adds to a balance row.
+struct Sums {
+    double jje = 0, dje = 0, jsl = 0, dsl = 0, jwje = 0, dwje = 0;
+    Sums& operator+=(const Sums& o);
+};
+
+// The period's lines summed per account and item combination.
+struct LineGroup {
+    QString account;
+    QString items; // the line's item pairs, empty when it keeps none
+    Sums sums;
+};
+
+// What a posting writes, or why it cannot.
+struct Fold {
+    QHash<QString, Sums> accounts; // by account: every group's own account and each parent of it
+    QHash<QString, Sums> items;    // by account + '\n' + item pairs
+    QStringList notPostable;       // accounts missing from the chart or not leaves, in line order
+    QStringList itemsUnfit;        // accounts whose lines do not name exactly its item types
+};
+
+// The whole of posting's arithmetic and checks, with nothing read or written:
+// chart maps every account code to its item types (empty when it keeps none).
+Fold FoldPeriod(const QHash<QString, QString>& chart, const QList<LineGroup>& groups);
 
 // Posts exactly the reviewed, unposted vouchers present when it starts, in one
 // transaction under a writer lock. Throws VelmarError with the user's text when a

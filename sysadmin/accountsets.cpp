@@ -262,27 +262,22 @@ void CreateAccountSet(TdmMain& dm, const AccountSetInput& in)
     if (engine.databaseExists(dbName))
         engine.dropDatabase(dbName);
     engine.createDatabase(dbName);
-    try {
-        {
-            Database zt = engine.open(dbName);
-            Transaction built(zt);
-            // Schema, parameter rows and the twelve periods of the start year.
-            Initializer::LayAccountSetTemplate(zt, year);
-            writeVoucherTypes(zt, VoucherTypeNames(in.pzType, in.customTypes));
-            writeParams(zt, in);
-            copyChart(sys, zt, in.clsid);
-            built.commit();
-        }
-        dm.Log(QStringLiteral("创建帐套[") + in.code + ']' + in.name);
-        listed.commit();
-    } catch (...) {
-        try {
-            engine.dropDatabase(dbName);
-        } catch (...) {
-            // Left behind without a row; the next creation with this code rebuilds it.
-        }
-        throw;
+    // Should the drop fail too, the database is left without a row; the next
+    // creation with this code rebuilds it.
+    HalfBuiltDatabase made(engine, dbName);
+    {
+        Database zt = engine.open(dbName);
+        Transaction built(zt);
+        // Schema, parameter rows and the twelve periods of the start year.
+        Initializer::LayAccountSetTemplate(zt, year);
+        writeVoucherTypes(zt, VoucherTypeNames(in.pzType, in.customTypes));
+        writeParams(zt, in);
+        copyChart(sys, zt, in.clsid);
+        built.commit();
     }
+    dm.Log(QStringLiteral("创建帐套[") + in.code + ']' + in.name);
+    listed.commit();
+    made.keep();
 }
 
 // ---- modify --------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <vector>
 
 #include "common/config.h"
 #include "common/connsettings.h"
@@ -230,42 +231,25 @@ void RestoreFromFolder(Engine& engine, Database& sys, bool system, const QString
     if (!unlisted.isEmpty() && !listUnlisted)
         throw VelmarError(QStringLiteral("帐套[") + unlisted.join(QStringLiteral("]、[")) + QStringLiteral("]不在帐套列表中"));
 
-    // Every copy is built before anything is replaced.
-    QStringList built;
-    try {
-        for (int i = 0; i < items.size(); ++i) {
-            const QString target = databaseOf(items[i]);
-            const QString scratch = workingName(target, QStringLiteral("new"));
-            if (engine.databaseExists(scratch))
-                engine.dropDatabase(scratch);
-            const Progress step = [&](const QString& what, int done, int total) {
-                if (progress)
-                    progress(what, i * 100 + (total > 0 ? done * 100 / total : 0), int(items.size()) * 100);
-            };
-            LoadBak(engine, QDir(work).filePath(BakFileName(items[i])), scratch, step);
-            built << scratch;
-        }
-    } catch (...) {
-        for (const QString& b : built) {
-            try {
-                engine.dropDatabase(b);
-            } catch (...) {
-            }
-        }
-        throw;
+    // Every copy is built before anything is replaced; a copy not yet swapped
+    // in when anything fails is dropped again.
+    std::vector<HalfBuiltDatabase> built;
+    built.reserve(items.size());
+    for (int i = 0; i < items.size(); ++i) {
+        const QString target = databaseOf(items[i]);
+        const QString scratch = workingName(target, QStringLiteral("new"));
+        if (engine.databaseExists(scratch))
+            engine.dropDatabase(scratch);
+        const Progress step = [&](const QString& what, int done, int total) {
+            if (progress)
+                progress(what, i * 100 + (total > 0 ? done * 100 / total : 0), int(items.size()) * 100);
+        };
+        LoadBak(engine, QDir(work).filePath(BakFileName(items[i])), scratch, step);
+        built.emplace_back(engine, scratch);
     }
     for (int i = 0; i < items.size(); ++i) {
-        try {
-            swapIn(engine, built[i], databaseOf(items[i]));
-        } catch (...) {
-            for (int j = i; j < items.size(); ++j) {
-                try {
-                    engine.dropDatabase(built[j]);
-                } catch (...) {
-                }
-            }
-            throw;
-        }
+        swapIn(engine, built[i].name(), databaseOf(items[i]));
+        built[i].keep();
     }
     if (!unlisted.isEmpty()) {
         Database listing = system ? engine.open(QStringLiteral("kvtsys")) : sys;

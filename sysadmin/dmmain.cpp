@@ -35,16 +35,10 @@ bool TdmMain::CreateSystemDatabasesIfMissing()
     Initializer::CreateSystemDatabase(e);
     // A demonstration set left from an earlier system database is kept as it is.
     if (!e.databaseExists(QStringLiteral("kvtdemo"))) {
-        try {
-            Initializer::CreateDemoDatabase(e);
-        } catch (...) {
-            // kvtsys lists set "000"; without its database the next start must build both again.
-            try {
-                e.dropDatabase(QStringLiteral("kvtsys"));
-            } catch (...) {
-            }
-            throw;
-        }
+        // kvtsys lists set "000"; without its database the next start must build both again.
+        HalfBuiltDatabase system(e, QStringLiteral("kvtsys"));
+        Initializer::CreateDemoDatabase(e);
+        system.keep();
     }
     return true;
 }

@@ -191,9 +191,10 @@ CarryResult CarryForward(TdmMain& dm, const CarryInput& in, const Progress& prog
     WriteBak(engine, AccountSetDatabaseName(in.source), bak, {}, half(0));
     // Creating the database is the claim on the code: a second carry to it stops here.
     LoadBak(engine, bak, target, half(1));
+    HalfBuiltDatabase made(engine, target);
 
     CarryResult result;
-    try {
+    {
         {
             Database zt = engine.open(target);
             Transaction t(zt);
@@ -229,13 +230,8 @@ CarryResult CarryForward(TdmMain& dm, const CarryInput& in, const Progress& prog
                  {in.code, in.name, in.year, QDate::currentDate().toString(Qt::ISODate), in.source});
         dm.Log(QStringLiteral("从") + ListItem(source.code, source.name) + QStringLiteral("结转下年"));
         listed.commit();
-    } catch (...) {
-        try {
-            engine.dropDatabase(target);
-        } catch (...) {
-        }
-        throw;
     }
+    made.keep();
     return result;
 }
 

@@ -20,10 +20,7 @@ namespace {
 std::unique_ptr<Engine> connectServer(const QString& connStr, Database& master)
 {
     std::unique_ptr<Engine> e = Engine::fromString(connStr);
-    if (e->dialect() == Dialect::Postgres)
-        master = e->open(QStringLiteral("master"));
-    else
-        e->testConnection();
+    e->testConnection();
     return e;
 }
 

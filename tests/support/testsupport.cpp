@@ -63,7 +63,7 @@ TestFixture::TestFixture(const QString& engineName)
 
 TestFixture::~TestFixture()
 {
-    if (m_engine->dialect() == Dialect::Postgres) {
+    if (m_engine->dialect().kind() == Dialect::Postgres) {
         for (const QString& name : {QStringLiteral("kvtsys"), QStringLiteral("kvtdemo")})
             m_created << name;
         for (const QString& name : m_created) {

@@ -1,4 +1,4 @@
-#include "sysadmin/bulkcopy.h"
+#include "common/bulkcopy.h"
 
 #include <QSqlDriver>
 #include <QVariant>
@@ -12,7 +12,7 @@
 
 #include "common/errors.h"
 
-namespace SysAdmin::Bulk {
+namespace Bulk {
 
 namespace {
 

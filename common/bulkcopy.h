@@ -10,7 +10,7 @@ struct sqlite3;
 // library on a connection of its own, and a PostgreSQL connection's COPY stream.
 // A backup or restore of a large set spends nearly all its time here, and a
 // value wrapped and unwrapped per field costs more than the copy itself.
-namespace SysAdmin::Bulk {
+namespace Bulk {
 
 // An SQLite file opened by this process alone (a copy being written or read).
 class SqliteFile {
