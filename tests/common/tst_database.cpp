@@ -30,6 +30,8 @@ private slots:
     void lookupsWhileReadingRows();
     void dropRemovesDatabase_data() { TestEnv::addEngineRows(); }
     void dropRemovesDatabase();
+    void halfBuiltDatabaseGoes_data();
+    void halfBuiltDatabaseGoes();
     void scriptLinesForOneEngine_data() { TestEnv::addEngineRows(); }
     void scriptLinesForOneEngine();
     void insertRowsKeepsEveryValue_data() { TestEnv::addEngineRows(); }
@@ -272,6 +274,38 @@ void TstDatabase::dropRemovesDatabase()
     QVERIFY(f.engine().databaseExists(QStringLiteral("kvt002")));
     f.engine().dropDatabase(QStringLiteral("kvt002"));
     QVERIFY(!f.engine().databaseExists(QStringLiteral("kvt002")));
+}
+
+void TstDatabase::halfBuiltDatabaseGoes_data()
+{
+    TestEnv::addEngineColumn();
+    QTest::addColumn<bool>("completes");
+    for (const QString& e : TestEnv::engines()) {
+        QTest::newRow(qPrintable(e + ": fails half-way")) << e << false;
+        QTest::newRow(qPrintable(e + ": completes")) << e << true;
+    }
+}
+
+void TstDatabase::halfBuiltDatabaseGoes()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, completes);
+    TestFixture f(engine);
+    const QString name = QStringLiteral("kvtdemo"); // the fixture clears it from the server
+    try {
+        f.engine().createDatabase(name);
+        HalfBuiltDatabase made(f.engine(), name);
+        {
+            Database db = f.engine().open(name);
+            db.exec(QStringLiteral("create table t_half (a integer)"));
+            if (!completes)
+                db.exec(QStringLiteral("insert into no_such_table values(1)"));
+        }
+        made.keep();
+    } catch (const DbError&) {
+        QVERIFY(!completes);
+    }
+    QCOMPARE(f.engine().databaseExists(name), completes);
 }
 
 void TstDatabase::scriptLinesForOneEngine()

@@ -10,6 +10,8 @@
 class TstPosting : public QObject {
     Q_OBJECT
 private slots:
+    void foldOverPlainRows_data();
+    void foldOverPlainRows();
     void rollsUpToChartParentsOnly_data() { TestEnv::addEngineRows(); }
     void rollsUpToChartParentsOnly();
     void postingTwiceCountsOnce_data() { TestEnv::addEngineRows(); }
@@ -68,6 +70,59 @@ int rows(Database& db, const QString& table, int month)
     return db.scalar("select count(*) from " + table + " where xmonth=?", {month}).toInt();
 }
 } // namespace
+
+// The fold alone, fed rows as the reads hand them over. Chart: "code" or
+// "code:item types"; groups: "account|items|debit|credit"; the outcome as
+// "account=debit/credit" and "account|items=debit/credit", sorted.
+void TstPosting::foldOverPlainRows_data()
+{
+    QTest::addColumn<QStringList>("chart");
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QString>("accounts");
+    QTest::addColumn<QString>("items");
+    QTest::addColumn<QString>("notPostable");
+    QTest::addColumn<QString>("itemsUnfit");
+    const QStringList bank{"1002", "100201", "100202"};
+    QTest::newRow("parents in the chart only") << bank << QStringList{"100201||10.5|0", "100202||0|4"}
+                                               << "1002=10.5/4 100201=10.5/0 100202=0/4" << "" << "" << "";
+    QTest::newRow("item rows per combination") << QStringList{"1122:03"} << QStringList{"1122|03:001|5|0", "1122|03:002|0|7"}
+                                               << "1122=5/7" << "1122|03:001=5/0 1122|03:002=0/7" << "" << "";
+    QTest::newRow("parent and missing accounts, each once, in line order")
+        << bank << QStringList{"9999||1|0", "1002||1|0", "9999|03:001|1|0"} << "1002=1/0" << "9999|03:001=1/0"
+        << "9999,1002" << "";
+    QTest::newRow("items that do not fit the account's types")
+        << QStringList{"1122:03", "6001"} << QStringList{"1122||5|0", "6001|03:001|0|5", "1122|04:001|1|0"}
+        << "1122=6/0 6001=0/5" << "1122|04:001=1/0 6001|03:001=0/5" << "" << "1122,6001";
+}
+
+void TstPosting::foldOverPlainRows()
+{
+    QFETCH(QStringList, chart);
+    QFETCH(QStringList, groups);
+    QHash<QString, QString> accounts;
+    for (const QString& a : chart)
+        accounts.insert(a.section(':', 0, 0), a.section(':', 1));
+    QList<Posting::LineGroup> lines;
+    for (const QString& g : groups) {
+        const QStringList f = g.split('|');
+        Posting::LineGroup line{f[0], f[1], {}};
+        line.sums.jje = f[2].toDouble();
+        line.sums.dje = f[3].toDouble();
+        lines << line;
+    }
+    const Posting::Fold fold = Posting::FoldPeriod(accounts, lines);
+    auto render = [](const QHash<QString, Posting::Sums>& sums) {
+        QStringList keys = sums.keys(), out;
+        keys.sort();
+        for (const QString& k : keys)
+            out << QString(k).replace('\n', '|') + '=' + QString::number(sums[k].jje) + '/' + QString::number(sums[k].dje);
+        return out.join(' ');
+    };
+    QTEST(render(fold.accounts), "accounts");
+    QTEST(render(fold.items), "items");
+    QTEST(fold.notPostable.join(','), "notPostable");
+    QTEST(fold.itemsUnfit.join(','), "itemsUnfit");
+}
 
 void TstPosting::rollsUpToChartParentsOnly()
 {
