@@ -235,7 +235,7 @@ QString CheckNewAccountSet(Database& sys, const AccountSetInput& in)
     return ValidateNewAccountSet(in, codes, FirstLevelLength(sys, in.clsid));
 }
 
-void CreateAccountSet(TdmMain& dm, const AccountSetInput& in)
+void CreateAccountSet(TdmSys& dm, const AccountSetInput& in)
 {
     Database& sys = dm.conSys;
     RequireRight(sys, dm.Session.OperatorName, PermissionCode::NewAccountSet);
@@ -282,7 +282,7 @@ void CreateAccountSet(TdmMain& dm, const AccountSetInput& in)
 
 // ---- modify --------------------------------------------------------------------
 
-AccountSetDetails LoadAccountSetDetails(TdmMain& dm, const QString& code)
+AccountSetDetails LoadAccountSetDetails(TdmSys& dm, const QString& code)
 {
     AccountSetDetails d;
     d.record = LoadAccountSet(dm.conSys, code);
@@ -307,7 +307,7 @@ QString CheckModifiedAccountSet(Database& zt, const AccountSetRecord& old, const
     return CheckLayoutChange(zt, old, in.levels, in.lengths);
 }
 
-void ModifyAccountSet(TdmMain& dm, const AccountSetInput& in)
+void ModifyAccountSet(TdmSys& dm, const AccountSetInput& in)
 {
     Database& sys = dm.conSys;
     RequireRight(sys, dm.Session.OperatorName, PermissionCode::ModifyAccountSet);
@@ -371,7 +371,7 @@ QString DeleteRefusal(Database& sys)
     return {};
 }
 
-void DeleteAccountSet(TdmMain& dm, const QString& code)
+void DeleteAccountSet(TdmSys& dm, const QString& code)
 {
     Database& sys = dm.conSys;
     RequireRight(sys, dm.Session.OperatorName, PermissionCode::DeleteAccountSet);

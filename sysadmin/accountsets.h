@@ -7,7 +7,7 @@
 #include <array>
 
 class Database;
-class TdmMain;
+class TdmSys;
 
 // Account sets: a ztparam row in kvtsys and a database of their own.
 namespace SysAdmin {
@@ -75,7 +75,7 @@ QString CheckNewAccountSet(Database& sys, const AccountSetInput& in);
 // Builds the set's database from the template and lists the set, as one step:
 // a failure leaves neither a ztparam row nor the new database. A database of that
 // name that no set lists is what an interrupted creation left; it is rebuilt.
-void CreateAccountSet(TdmMain& dm, const AccountSetInput& in);
+void CreateAccountSet(TdmSys& dm, const AccountSetInput& in);
 
 // The modify dialog's view of a set: opens conZt on it.
 struct AccountSetDetails {
@@ -84,14 +84,14 @@ struct AccountSetDetails {
     bool selfReview = false;
     QStringList customTypes; // never empty: a new list starts with "记帐"
 };
-AccountSetDetails LoadAccountSetDetails(TdmMain& dm, const QString& code);
+AccountSetDetails LoadAccountSetDetails(TdmSys& dm, const QString& code);
 QString CheckModifiedAccountSet(Database& zt, const AccountSetRecord& old, const AccountSetInput& in);
-void ModifyAccountSet(TdmMain& dm, const AccountSetInput& in);
+void ModifyAccountSet(TdmSys& dm, const AccountSetInput& in);
 
 // "至少要保留一个帐套" when fewer than two sets are listed.
 QString DeleteRefusal(Database& sys);
 // Ends the other sessions on the set's database, drops it and removes its row.
 // The row goes exactly when the database goes.
-void DeleteAccountSet(TdmMain& dm, const QString& code);
+void DeleteAccountSet(TdmSys& dm, const QString& code);
 
 }

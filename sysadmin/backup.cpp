@@ -152,7 +152,7 @@ BackupResult BackupAll(Engine& engine, Database& sys, const QString& folder, con
     return r;
 }
 
-BackupResult Backup(TdmMain& dm, const QString& folder, const Progress& progress)
+BackupResult Backup(TdmSys& dm, const QString& folder, const Progress& progress)
 {
     RequireRight(dm.conSys, dm.Session.OperatorName, PermissionCode::Backup);
     try {
@@ -260,7 +260,7 @@ void RestoreFromFolder(Engine& engine, Database& sys, bool system, const QString
     }
 }
 
-void Restore(TdmMain& dm, bool system, const QStringList& codes, bool listUnlisted, const Progress& progress)
+void Restore(TdmSys& dm, bool system, const QStringList& codes, bool listUnlisted, const Progress& progress)
 {
     RequireRight(dm.conSys, dm.Session.OperatorName, PermissionCode::Restore);
     dm.conZt = Database();

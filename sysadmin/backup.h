@@ -7,7 +7,7 @@
 
 class Database;
 class Engine;
-class TdmMain;
+class TdmSys;
 
 // Backup of the system database and every account set into one archive, and
 // restore of a chosen part of such an archive. No widgets: the windows and the
@@ -38,7 +38,7 @@ struct BackupResult {
 BackupResult BackupAll(Engine& engine, Database& sys, const QString& folder, const Progress& progress = {});
 // The same under the operator's right, with the log entry "备份帐套" written
 // whether it succeeded or not.
-BackupResult Backup(TdmMain& dm, const QString& folder, const Progress& progress = {});
+BackupResult Backup(TdmSys& dm, const QString& folder, const Progress& progress = {});
 
 // ---- restore ----
 // The list item of the system database in the restore list.
@@ -61,6 +61,6 @@ void RestoreFromFolder(Engine& engine, Database& sys, bool system, const QString
                        const Progress& progress = {});
 // The same under the operator's right; the program's own connections to the
 // databases replaced are closed first.
-void Restore(TdmMain& dm, bool system, const QStringList& codes, bool listUnlisted, const Progress& progress = {});
+void Restore(TdmSys& dm, bool system, const QStringList& codes, bool listUnlisted, const Progress& progress = {});
 
 }

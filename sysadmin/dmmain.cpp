@@ -7,13 +7,13 @@
 #include "common/signon.h"
 #include "common/routines.h"
 
-TdmMain::TdmMain() = default;
-TdmMain::~TdmMain() = default;
+TdmSys::TdmSys() = default;
+TdmSys::~TdmSys() = default;
 
 QString OperatorNoOfItem(const QString& item) { return CodeOfListItem(item); }
 QString OperatorNameOfItem(const QString& item) { return NameOfListItem(item); }
 
-void TdmMain::ConnectMaster(const QString& connStr)
+void TdmSys::ConnectMaster(const QString& connStr)
 {
     std::unique_ptr<Engine> e = Engine::fromString(connStr);
     e->testConnection();
@@ -21,13 +21,13 @@ void TdmMain::ConnectMaster(const QString& connStr)
     conMaster = std::move(e);
 }
 
-void TdmMain::UseEngine(std::unique_ptr<Engine> engine)
+void TdmSys::UseEngine(std::unique_ptr<Engine> engine)
 {
     ConnStr = engine->settings().toString();
     conMaster = std::move(engine);
 }
 
-bool TdmMain::CreateSystemDatabasesIfMissing()
+bool TdmSys::CreateSystemDatabasesIfMissing()
 {
     Engine& e = engine();
     if (e.databaseExists(QStringLiteral("kvtsys")))
@@ -43,9 +43,9 @@ bool TdmMain::CreateSystemDatabasesIfMissing()
     return true;
 }
 
-void TdmMain::ConnectSystem() { conSys = engine().open(QStringLiteral("kvtsys")); }
+void TdmSys::ConnectSystem() { conSys = engine().open(QStringLiteral("kvtsys")); }
 
-QStringList TdmMain::OperatorItems()
+QStringList TdmSys::OperatorItems()
 {
     QStringList items;
     for (const OperatorEntry& op : OperatorList(conSys))
@@ -53,12 +53,12 @@ QStringList TdmMain::OperatorItems()
     return items;
 }
 
-bool TdmMain::PasswordMatches(const QString& operNo, const QString& password)
+bool TdmSys::PasswordMatches(const QString& operNo, const QString& password)
 {
     return OperatorPasswordMatches(conSys, operNo, password);
 }
 
-void TdmMain::Login(const QString& operatorItem, const QDate& loginDate)
+void TdmSys::Login(const QString& operatorItem, const QDate& loginDate)
 {
     Session.OperatorNo = OperatorNoOfItem(operatorItem);
     Session.OperatorName = OperatorNameOfItem(operatorItem);
@@ -66,11 +66,11 @@ void TdmMain::Login(const QString& operatorItem, const QDate& loginDate)
     Log(QStringLiteral("登陆系统管理"));
 }
 
-Database& TdmMain::OpenAccountSet(const QString& ztcode)
+Database& TdmSys::OpenAccountSet(const QString& ztcode)
 {
     conZt = Database();
     conZt = engine().open(AccountSetDatabaseName(ztcode));
     return conZt;
 }
 
-void TdmMain::Log(const QString& text) { WriteActivityLog(conSys, Session.OperatorName, SysAdminLogName(), text); }
+void TdmSys::Log(const QString& text) { WriteActivityLog(conSys, Session.OperatorName, SysAdminLogName(), text); }

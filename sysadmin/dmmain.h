@@ -11,12 +11,12 @@
 // The administration program's connections and logged-in state: the server
 // (conMaster), the system database (conSys) and the one account set a dialog
 // is working on (conZt). Windows reach the databases only through here.
-class TdmMain {
+class TdmSys {
 public:
-    TdmMain();
-    ~TdmMain();
-    TdmMain(const TdmMain&) = delete;
-    TdmMain& operator=(const TdmMain&) = delete;
+    TdmSys();
+    ~TdmSys();
+    TdmSys(const TdmSys&) = delete;
+    TdmSys& operator=(const TdmSys&) = delete;
 
     // Connects to the server the connection string names. Throws VelmarError
     // with the driver's text.

@@ -30,7 +30,7 @@ int main(int argc, char** argv)
 
     GuardedApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("系统管理"));
-    TdmMain dm;
+    TdmSys dm;
     if (!DataModuleCreate(dm))
         return 0;
     TfrmMain w(dm);

@@ -108,7 +108,7 @@ QSet<InitGroup> WithDependencies(const QSet<InitGroup>& chosen)
     return all;
 }
 
-void InitialiseData(TdmMain& dm, const QString& code, const QSet<InitGroup>& chosen)
+void InitialiseData(TdmSys& dm, const QString& code, const QSet<InitGroup>& chosen)
 {
     RequireRight(dm.conSys, dm.Session.OperatorName, PermissionCode::InitialiseAccountSet);
     const bool system = code.isEmpty();
@@ -164,7 +164,7 @@ QString CheckCarryForward(Database& sys, const CarryInput& in)
     return {};
 }
 
-CarryResult CarryForward(TdmMain& dm, const CarryInput& in, const Progress& progress)
+CarryResult CarryForward(TdmSys& dm, const CarryInput& in, const Progress& progress)
 {
     Database& sys = dm.conSys;
     RequireRight(sys, dm.Session.OperatorName, PermissionCode::CarryForward);

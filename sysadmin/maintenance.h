@@ -7,7 +7,7 @@
 
 class Database;
 class Engine;
-class TdmMain;
+class TdmSys;
 
 // Emptying chosen groups of tables, and carrying an account set into a new year.
 namespace SysAdmin {
@@ -23,7 +23,7 @@ bool IsSystemGroup(InitGroup g);
 // Empties the chosen account-set groups of one set (code) or the chosen system
 // groups (code empty), as one transaction: a failure leaves everything as it
 // was. "请选择数据项目" when nothing applies. The operator admin always stays.
-void InitialiseData(TdmMain& dm, const QString& code, const QSet<InitGroup>& groups);
+void InitialiseData(TdmSys& dm, const QString& code, const QSet<InitGroup>& groups);
 
 // ---- carry forward ----
 struct CarryInput {
@@ -51,6 +51,6 @@ QString CheckCarryForward(Database& sys, const CarryInput& in);
 // Copies the source set into the new set kvt<code> and turns its balances into
 // the new year's openings; the new set is listed and the log written last. All
 // or nothing: on any failure the new database is dropped and nothing is listed.
-CarryResult CarryForward(TdmMain& dm, const CarryInput& in, const Progress& progress = {});
+CarryResult CarryForward(TdmSys& dm, const CarryInput& in, const Progress& progress = {});
 
 }

@@ -39,7 +39,7 @@ QString CheckNewOperator(Database& sys, const NewOperator& in)
     return {};
 }
 
-void AddOperator(TdmMain& dm, const NewOperator& in)
+void AddOperator(TdmSys& dm, const NewOperator& in)
 {
     Database& sys = dm.conSys;
     RequireRight(sys, dm.Session.OperatorName, PermissionCode::Operators);
@@ -65,7 +65,7 @@ QString DeleteOperatorRefusal(const QString& operatorName)
     return IsProtectedOperator(operatorName) ? QStringLiteral("此操作员不能被删除！") : QString();
 }
 
-void DeleteOperator(TdmMain& dm, const QString& operNo)
+void DeleteOperator(TdmSys& dm, const QString& operNo)
 {
     Database& sys = dm.conSys;
     RequireRight(sys, dm.Session.OperatorName, PermissionCode::Operators);
@@ -115,7 +115,7 @@ QSet<int> GrantedRoles(Database& sys, const QString& operatorName)
     return ids;
 }
 
-void SaveRoles(TdmMain& dm, const QString& operatorName, const QSet<int>& grant, const QSet<int>& withdraw)
+void SaveRoles(TdmSys& dm, const QString& operatorName, const QSet<int>& grant, const QSet<int>& withdraw)
 {
     Database& sys = dm.conSys;
     RequireRight(sys, dm.Session.OperatorName, PermissionCode::OperatorRights);
@@ -140,7 +140,7 @@ void SaveRoles(TdmMain& dm, const QString& operatorName, const QSet<int>& grant,
 
 // ---- own password ----------------------------------------------------------------
 
-void ChangeOwnPassword(TdmMain& dm, const QString& oldPassword, const QString& newPassword,
+void ChangeOwnPassword(TdmSys& dm, const QString& oldPassword, const QString& newPassword,
                        const QString& confirmation)
 {
     Database& sys = dm.conSys;

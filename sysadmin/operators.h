@@ -5,7 +5,7 @@
 #include <QStringList>
 
 class Database;
-class TdmMain;
+class TdmSys;
 
 // Operators, the permissions granted to them and their passwords. An operator's
 // name is the identity the rest of the system knows: permissions, the log and
@@ -40,13 +40,13 @@ QList<OperatorRecord> Operators(Database& sys);
 QString CheckNewOperator(Database& sys, const NewOperator& in);
 // Stores the operator with the password's hash and logs "添加操作员" + name, as one
 // step. Throws VelmarError with the refusal when a check fails.
-void AddOperator(TdmMain& dm, const NewOperator& in);
+void AddOperator(TdmSys& dm, const NewOperator& in);
 
 // "此操作员不能被删除！" for admin, else empty.
 QString DeleteOperatorRefusal(const QString& operatorName);
 // Removes the operator and every permission granted to the name, and logs it,
 // as one step: a later operator of the same name starts without rights.
-void DeleteOperator(TdmMain& dm, const QString& operNo);
+void DeleteOperator(TdmSys& dm, const QString& operNo);
 
 // The names the permission dialog offers: every operator but admin.
 QStringList RoleOperatorNames(Database& sys);
@@ -57,11 +57,11 @@ QSet<int> GrantedRoles(Database& sys, const QString& operatorName);
 // ticked, withdraws what was newly unticked; other rows of the name, and items
 // another administrator changed meanwhile, stay as they are. One transaction,
 // logged "设定操作员" + name + "的权限".
-void SaveRoles(TdmMain& dm, const QString& operatorName, const QSet<int>& grant, const QSet<int>& withdraw);
+void SaveRoles(TdmSys& dm, const QString& operatorName, const QSet<int>& grant, const QSet<int>& withdraw);
 
 // The logged-in operator's own password. Throws VelmarError with
 // "两次输入的密码不一致" or "输入的旧密码不正确"; stores the new hash and logs "修改密码".
-void ChangeOwnPassword(TdmMain& dm, const QString& oldPassword, const QString& newPassword,
+void ChangeOwnPassword(TdmSys& dm, const QString& oldPassword, const QString& newPassword,
                        const QString& confirmation);
 
 }

@@ -175,7 +175,7 @@ void DropDownComboBox::showPopup()
 
 // ---- AccountSetForm ----
 
-AccountSetForm::AccountSetForm(TdmMain& dm, bool creating, QWidget* parent) : QDialog(parent), m_dm(dm)
+AccountSetForm::AccountSetForm(TdmSys& dm, bool creating, QWidget* parent) : QDialog(parent), m_dm(dm)
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 

@@ -17,7 +17,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
-class TdmMain;
+class TdmSys;
 
 // The custom voucher-type list: one column "类型名称". Down on the last row or
 // Insert adds a row, Ctrl+Delete removes one. A row is kept only with a name; a
@@ -52,7 +52,7 @@ public:
 class AccountSetForm : public QDialog {
     Q_OBJECT
 public:
-    AccountSetForm(TdmMain& dm, bool creating, QWidget* parent);
+    AccountSetForm(TdmSys& dm, bool creating, QWidget* parent);
 
     QTabWidget* PageControl1;
     QWidget* TabSheet1;
@@ -84,5 +84,5 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
-    TdmMain& m_dm;
+    TdmSys& m_dm;
 };

@@ -20,7 +20,7 @@
 #include "sysadmin/forms/archivepage.h"
 #include "sysadmin/forms/workprogress.h"
 
-TfrmBackup::TfrmBackup(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfrmBackup::TfrmBackup(TdmSys& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("TfrmBackup"));
     setWindowTitle(QStringLiteral("帐套备份"));

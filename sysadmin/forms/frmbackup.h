@@ -6,13 +6,13 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QToolButton;
-class TdmMain;
+class TdmSys;
 
 // "帐套备份": every database into one archive in a chosen folder.
 class TfrmBackup : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmBackup(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmBackup(TdmSys& dm, QWidget* parent = nullptr);
 
     QLabel* lblNote;
     QListWidget* lstZt;
@@ -27,5 +27,5 @@ public slots:
     void btnOkClick();
 
 private:
-    TdmMain& m_dm;
+    TdmSys& m_dm;
 };

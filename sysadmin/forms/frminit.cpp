@@ -23,7 +23,7 @@ namespace {
 const char* const GroupProperty = "InitGroup";
 }
 
-TfrmInit::TfrmInit(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfrmInit::TfrmInit(TdmSys& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("TfrmInit"));
     setWindowTitle(QStringLiteral("帐套初始化"));

@@ -6,13 +6,13 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QPushButton;
-class TdmMain;
+class TdmSys;
 
 // "帐套初始化": empties chosen groups of tables of one set or of the system database.
 class TfrmInit : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmInit(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmInit(TdmSys& dm, QWidget* parent = nullptr);
 
     QComboBox* cboZt;
     QGroupBox* gb;
@@ -34,5 +34,5 @@ public slots:
 
 private:
     QList<QCheckBox*> boxes() const;
-    TdmMain& m_dm;
+    TdmSys& m_dm;
 };

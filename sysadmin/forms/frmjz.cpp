@@ -23,7 +23,7 @@
 #include "sysadmin/forms/workprogress.h"
 #include "sysadmin/maintenance.h"
 
-TfrmJz::TfrmJz(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfrmJz::TfrmJz(TdmSys& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("TfrmJz"));
     setWindowTitle(QStringLiteral("结转下年"));

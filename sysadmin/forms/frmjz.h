@@ -6,13 +6,13 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
-class TdmMain;
+class TdmSys;
 
 // "结转下年": a new account set for the next year, opening with the closing balances.
 class TfrmJz : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmJz(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmJz(TdmSys& dm, QWidget* parent = nullptr);
 
     QComboBox* cboZt;
     QLineEdit* edtCode;
@@ -35,6 +35,6 @@ public slots:
     void btnOkClick();
 
 private:
-    TdmMain& m_dm;
+    TdmSys& m_dm;
     QString m_created;
 };

@@ -47,7 +47,7 @@ QPixmap emblem()
 }
 } // namespace
 
-TfrmLogin::TfrmLogin(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfrmLogin::TfrmLogin(TdmSys& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("TfrmLogin"));
     setWindowTitle(QStringLiteral("系统登陆"));

@@ -7,13 +7,13 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TdmMain;
+class TdmSys;
 
 // "系统登陆": the operator, his password and the business date.
 class TfrmLogin : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmLogin(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmLogin(TdmSys& dm, QWidget* parent = nullptr);
 
     QGroupBox* GroupBox1;
     QComboBox* cboName;
@@ -32,5 +32,5 @@ protected:
 
 private:
     void FormShow();
-    TdmMain& m_dm;
+    TdmSys& m_dm;
 };

@@ -67,7 +67,7 @@ const Commands::Table& AdminCommands()
 
 } // namespace
 
-TfrmMain::TfrmMain(TdmMain& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
+TfrmMain::TfrmMain(TdmSys& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("TfrmMain"));
     setWindowTitle(QStringLiteral("系统管理"));

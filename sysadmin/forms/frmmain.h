@@ -10,13 +10,13 @@ class QTabWidget;
 class QTableView;
 class QTimer;
 class QTreeWidget;
-class TdmMain;
+class TdmSys;
 
 // "系统管理": the account sets, the live activity log and the administration menus.
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmMain(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmMain(TdmSys& dm, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     QLabel* StatusPanel[2];
@@ -83,7 +83,7 @@ private:
     void FormCreate();
     void FormClose();
 
-    TdmMain& m_dm;
+    TdmSys& m_dm;
     QHash<QAction*, std::function<void()>> m_handlers;
     bool m_polling = false;
     bool m_closed = false;

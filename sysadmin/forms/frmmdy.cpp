@@ -9,7 +9,7 @@
 #include "common/widgets/messages.h"
 #include "sysadmin/dmmain.h"
 
-TfrmMdy::TfrmMdy(TdmMain& dm, QWidget* parent) : AccountSetForm(dm, false, parent)
+TfrmMdy::TfrmMdy(TdmSys& dm, QWidget* parent) : AccountSetForm(dm, false, parent)
 {
     setObjectName(QStringLiteral("TfrmMdy"));
     setWindowTitle(QStringLiteral("修改帐套参数"));

@@ -5,7 +5,7 @@
 class TfrmMdy : public AccountSetForm {
     Q_OBJECT
 public:
-    explicit TfrmMdy(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmMdy(TdmSys& dm, QWidget* parent = nullptr);
     // Fills the dialog from the set and opens its database. Throws VelmarError.
     void FormShow(const QString& code);
 

@@ -13,7 +13,7 @@
 #include "common/widgets/messages.h"
 #include "sysadmin/dmmain.h"
 
-TfrmNew::TfrmNew(TdmMain& dm, QWidget* parent) : AccountSetForm(dm, true, parent)
+TfrmNew::TfrmNew(TdmSys& dm, QWidget* parent) : AccountSetForm(dm, true, parent)
 {
     setObjectName(QStringLiteral("TfrmNew"));
     setWindowTitle(QStringLiteral("创建新帐套"));

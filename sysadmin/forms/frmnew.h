@@ -7,7 +7,7 @@
 class TfrmNew : public AccountSetForm {
     Q_OBJECT
 public:
-    explicit TfrmNew(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmNew(TdmSys& dm, QWidget* parent = nullptr);
     // The code of the set created, once the dialog closed with OK.
     QString CreatedCode() const { return m_created; }
 

@@ -14,7 +14,7 @@
 #include "sysadmin/forms/frmoperatoradd.h"
 #include "sysadmin/operators.h"
 
-TfrmOperator::TfrmOperator(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfrmOperator::TfrmOperator(TdmSys& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("TfrmOperator"));
     setWindowTitle(QStringLiteral("操作员管理"));

@@ -3,14 +3,14 @@
 
 class QGroupBox;
 class QPushButton;
-class TdmMain;
+class TdmSys;
 class VGrid;
 
 // "操作员管理": the operators, with creation and deletion.
 class TfrmOperator : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmOperator(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmOperator(TdmSys& dm, QWidget* parent = nullptr);
 
     QGroupBox* GroupBox1;
     VGrid* DBGridEh1;
@@ -29,5 +29,5 @@ public slots:
     void btnDelClick();
 
 private:
-    TdmMain& m_dm;
+    TdmSys& m_dm;
 };

@@ -15,7 +15,7 @@
 #include "sysadmin/forms/passwordedit.h"
 #include "sysadmin/operators.h"
 
-TfrmOperatorAdd::TfrmOperatorAdd(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfrmOperatorAdd::TfrmOperatorAdd(TdmSys& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("TfrmOperatorAdd"));
     setWindowTitle(QStringLiteral("创建操作员"));

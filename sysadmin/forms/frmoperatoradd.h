@@ -3,13 +3,13 @@
 
 class QLineEdit;
 class QPushButton;
-class TdmMain;
+class TdmSys;
 
 // "创建操作员": stays open for the next operator until "取消".
 class TfrmOperatorAdd : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmOperatorAdd(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmOperatorAdd(TdmSys& dm, QWidget* parent = nullptr);
 
     QLineEdit* edtNo;
     QLineEdit* edtName;
@@ -23,5 +23,5 @@ public slots:
     void btnYesClick();
 
 private:
-    TdmMain& m_dm;
+    TdmSys& m_dm;
 };

@@ -15,7 +15,7 @@
 #include "sysadmin/forms/passwordedit.h"
 #include "sysadmin/operators.h"
 
-TfrmOperatorPwd::TfrmOperatorPwd(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfrmOperatorPwd::TfrmOperatorPwd(TdmSys& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("TfrmOperatorPwd"));
     setWindowTitle(QStringLiteral("修改密码"));

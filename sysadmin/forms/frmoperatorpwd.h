@@ -3,13 +3,13 @@
 
 class QLineEdit;
 class QPushButton;
-class TdmMain;
+class TdmSys;
 
 // "修改密码": the logged-in operator's own password.
 class TfrmOperatorPwd : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmOperatorPwd(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmOperatorPwd(TdmSys& dm, QWidget* parent = nullptr);
 
     QLineEdit* edtName;
     QLineEdit* edtOldPwd;
@@ -22,5 +22,5 @@ public slots:
     void btnYesClick();
 
 private:
-    TdmMain& m_dm;
+    TdmSys& m_dm;
 };

@@ -15,7 +15,7 @@
 #include "sysadmin/dmmain.h"
 #include "sysadmin/operators.h"
 
-TfrmOperatorRole::TfrmOperatorRole(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfrmOperatorRole::TfrmOperatorRole(TdmSys& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("TfrmOperatorRole"));
     setWindowTitle(QStringLiteral("权限设定"));

@@ -6,14 +6,14 @@ class QComboBox;
 class QListWidget;
 class QGroupBox;
 class QPushButton;
-class TdmMain;
+class TdmSys;
 
 // "权限设定": the permissions of one operator, saved as the differences from
 // what was loaded for that operator.
 class TfrmOperatorRole : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmOperatorRole(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmOperatorRole(TdmSys& dm, QWidget* parent = nullptr);
 
     QComboBox* cboName;
     QPushButton* btnSelect;
@@ -30,7 +30,7 @@ public slots:
     void btnSaveClick();
 
 private:
-    TdmMain& m_dm;
+    TdmSys& m_dm;
     // Parallel to the items of list: the roleid and the state loaded for the operator.
     QList<int> m_roleIds;
     QList<bool> m_loaded;

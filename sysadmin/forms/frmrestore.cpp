@@ -17,7 +17,7 @@
 #include "sysadmin/forms/archivepage.h"
 #include "sysadmin/forms/workprogress.h"
 
-TfrmRestore::TfrmRestore(TdmMain& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfrmRestore::TfrmRestore(TdmSys& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("TfrmRestore"));
     setWindowTitle(QStringLiteral("帐套恢复"));

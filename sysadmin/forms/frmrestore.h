@@ -7,13 +7,13 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QToolButton;
-class TdmMain;
+class TdmSys;
 
 // "帐套恢复": chosen databases of an archive, in place of the present ones.
 class TfrmRestore : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmRestore(TdmMain& dm, QWidget* parent = nullptr);
+    explicit TfrmRestore(TdmSys& dm, QWidget* parent = nullptr);
 
     QLabel* lblNote;
     QListWidget* lstZt;
@@ -34,6 +34,6 @@ public slots:
     void btnOkClick();
 
 private:
-    TdmMain& m_dm;
+    TdmSys& m_dm;
     bool m_restored = false;
 };

@@ -10,7 +10,7 @@
 #include "sysadmin/dmmain.h"
 #include "sysadmin/forms/frmlogin.h"
 
-bool DataModuleCreate(TdmMain& dm)
+bool DataModuleCreate(TdmSys& dm)
 {
     QString conn = StoredConnectionString();
     if (conn.isEmpty())

@@ -36,5 +36,5 @@ struct AdminFixture {
     int count(const QString& sql, const QVariantList& params = {}) { return sys().scalar(sql, params).toInt(); }
 
     TestFixture f;
-    TdmMain dm;
+    TdmSys dm;
 };

@@ -40,7 +40,7 @@ void TstStartup::firstRunThenLogin()
     WriteIniString("System", "ConnStr", f.connectionString());
     Initializer::SetInitialPassword("s3cret");
     Messages::Recorder rec;
-    TdmMain dm;
+    TdmSys dm;
     QStringList listed;
     bool stayedOpen = false;
     ModalDriver login([&](QWidget* w) {
@@ -86,7 +86,7 @@ void TstStartup::cancelledLoginEnds()
     TestFixture f("sqlite");
     f.createSystemAndDemo();
     WriteIniString("System", "ConnStr", f.connectionString());
-    TdmMain dm;
+    TdmSys dm;
     ModalDriver login([](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>("btnCancel"), Qt::LeftButton); });
     QVERIFY(!DataModuleCreate(dm));
     QCOMPARE(login.seen(), QStringLiteral("TfrmLogin"));
@@ -108,7 +108,7 @@ void TstStartup::failedConnection()
     const QString broken = "Engine=embedded;Folder=/proc/velmar-nowhere;Database=master";
     WriteIniString("System", "ConnStr", broken);
     Messages::Recorder rec;
-    TdmMain dm;
+    TdmSys dm;
     ModalDriver conn([&](QWidget* w) {
         auto* d = qobject_cast<TfrmConn*>(w);
         QVERIFY(d);
@@ -139,7 +139,7 @@ void TstStartup::existingSystemIsKept()
     QFETCH(QString, engine);
     TestFixture f(engine);
     f.createSystem();
-    TdmMain dm;
+    TdmSys dm;
     dm.UseEngine(Engine::create(f.engine().settings()));
     // kvtsys is there: nothing is created, not even a missing demonstration set.
     QVERIFY(!dm.CreateSystemDatabasesIfMissing());
@@ -150,7 +150,7 @@ void TstStartup::failedDemoLeavesNoSystem()
 {
     QFETCH(QString, engine);
     TestFixture f(engine);
-    TdmMain dm;
+    TdmSys dm;
     dm.UseEngine(Engine::create(f.engine().settings()));
     Initializer::SetDemoFinisher([](Database&, Database&) { throw DbError("disk full"); });
     QVERIFY_THROWS_EXCEPTION(DbError, dm.CreateSystemDatabasesIfMissing());
@@ -193,7 +193,7 @@ void TstStartup::passwordCheck()
     Database sys = f.createSystem("s3cret");
     sys.exec("insert into operator(operno,opername,pwd) values('009','新人',?)", {HashPassword("")});
     sys.exec("insert into operator(operno,opername,pwd) values('010','旧人','')");
-    TdmMain dm;
+    TdmSys dm;
     dm.UseEngine(Engine::create(f.engine().settings()));
     dm.ConnectSystem();
     QCOMPARE(dm.PasswordMatches(operNo, typed), accepted);
@@ -204,7 +204,7 @@ void TstStartup::nameWithBracket()
     TestFixture f("sqlite");
     Database sys = f.createSystem();
     sys.exec("insert into operator(operno,opername,pwd) values('009','张]三',?)", {HashPassword("")});
-    TdmMain dm;
+    TdmSys dm;
     dm.UseEngine(Engine::create(f.engine().settings()));
     dm.ConnectSystem();
     QVERIFY(dm.OperatorItems().contains("[009]张]三"));
