@@ -398,7 +398,7 @@ void TstCli::periodCommands()
 
     // Each change is in the activity log as the windows write it.
     const QStringList log = logTexts(sys, "李主管");
-    for (const QString text : {QStringLiteral("第3期凭证过账"), QStringLiteral("第1期末结帐"), QStringLiteral("第1期末反结帐"), QStringLiteral("第3期凭证反过账")})
+    for (const QString& text : {QStringLiteral("第3期凭证过账"), QStringLiteral("第1期末结帐"), QStringLiteral("第1期末反结帐"), QStringLiteral("第3期凭证反过账")})
         QVERIFY2(log.contains(text), qPrintable(log.join('|')));
 
     // Review under the own-voucher rule: the maker's own voucher stays unreviewed.
