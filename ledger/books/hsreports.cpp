@@ -3,6 +3,7 @@
 #include <QHash>
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "common/database.h"
 #include "common/errors.h"
@@ -419,6 +420,89 @@ QList<Interval> ComputeIntervals(const QDate& cutOff, int width, const QString& 
     return out;
 }
 
+namespace {
+
+// One amount still owed, dated by the day it arose.
+struct OpenLot {
+    QDate date;
+    qint64 cents;
+};
+
+qint64 toCents(double v) { return qRound64(RoundMoney(v) * 100); }
+
+// The interval holding the date: the first one whose span takes it in; the
+// last one is open towards the past, so every amount lands somewhere.
+qsizetype intervalOf(const QList<Interval>& intervals, const QDate& date)
+{
+    const qsizetype n = intervals.size();
+    qsizetype i = 0;
+    while (i < n - 1 && !(date.isValid() && intervals[i].start <= date && date <= intervals[i].end))
+        ++i;
+    return i;
+}
+
+// An item's movements in date order, settled oldest first: amounts on the
+// account's side open lots, amounts on the other side settle the oldest open
+// lots; what is settled beyond every lot is carried as a balance on the other
+// side and taken up by the next amounts that arise.
+struct OpenItems {
+    std::vector<OpenLot> lots; // oldest first
+    qint64 other = 0;          // balance on the other side, in cents
+
+    void arise(const QDate& date, qint64 cents)
+    {
+        const qint64 offset = std::min(cents, other);
+        other -= offset;
+        cents -= offset;
+        if (cents > 0)
+            lots.push_back({date, cents});
+    }
+    void settle(qint64 cents)
+    {
+        auto it = lots.begin();
+        while (cents > 0 && it != lots.end()) {
+            const qint64 take = std::min(cents, it->cents);
+            it->cents -= take;
+            cents -= take;
+            if (it->cents == 0)
+                ++it;
+            else
+                break;
+        }
+        lots.erase(lots.begin(), it);
+        other += cents;
+    }
+    // Own-side and other-side amounts of one day; a negative amount counts
+    // on the opposite side. The day's new amounts are open before its
+    // settlements apply, and the settlements still go to the oldest first.
+    void day(const QDate& date, qint64 own, qint64 otherSide)
+    {
+        if (own < 0) {
+            otherSide -= own;
+            own = 0;
+        }
+        if (otherSide < 0) {
+            own -= otherSide;
+            otherSide = 0;
+        }
+        arise(date, own);
+        settle(otherSide);
+    }
+};
+
+} // namespace
+
+QString AgingOtherSideCaption(const QString& fx)
+{
+    if (fx == QLatin1String("J"))
+        return QStringLiteral("预收");
+    if (fx == QLatin1String("D"))
+        return QStringLiteral("预付");
+    // An account of no stated direction is read as a credit one (the side
+    // the aging nets it to), so its other side is the debit.
+    return QStringLiteral("借方余额");
+}
+
 AgingTable Aging(Database& db, const AgingFilter& filter)
 {
     AgingTable table;
@@ -427,48 +511,74 @@ AgingTable Aging(Database& db, const AgingFilter& filter)
     if (!fxValue.isValid())
         throw VelmarError(QStringLiteral("科目代码不存在"));
     const QString fx = fxValue.toString();
+    table.otherSideCaption = AgingOtherSideCaption(fx);
     if (table.intervals.isEmpty())
         return table;
+    const bool debit = isDebit(fx);
+
+    // The year's item opening balances are dated the day before its first
+    // period, so they age from there like any amount that arose then.
+    QDate openingDate;
+    int year = filter.CutOff.year();
+    {
+        Query q = db.exec(QStringLiteral("select sdt from zz_kjq where kjq=?"), {1});
+        if (q.next()) {
+            const QDate first = QDate::fromString(q.str(0).left(10), Qt::ISODate);
+            if (first.isValid()) {
+                openingDate = first.addDays(-1);
+                year = first.year();
+            }
+        }
+    }
+
+    const QString escape = Database::likeEscapeClause();
+    const QString itemPattern = filter.ItemCode.isEmpty() ? typePattern(filter.TypeCode) : pairPattern(filter.TypeCode, filter.ItemCode);
+    std::map<QString, OpenItems> items;
+    auto apply = [&](const QString& hscode, const QDate& date, double jje, double dje) {
+        const QString code = ItemCodeOfType(hscode, filter.TypeCode);
+        const qint64 j = toCents(jje), d = toCents(dje);
+        items[code].day(date, debit ? j : d, debit ? d : j);
+    };
+    {
+        QString sql = QStringLiteral("select hscode,sum(jje),sum(dje) from zz_hsye where xyear=? and xmonth=0 and kmcode=? and ")
+                      + WrappedItems.arg(QStringLiteral("hscode")) + escape + QStringLiteral(" group by hscode");
+        Query q = db.exec(sql, {year, filter.AccountCode, itemPattern});
+        while (q.next())
+            apply(q.str(0), openingDate, q.d(1), q.d(2));
+    }
 
     // Grouped by day and item string: a busy customer account has many lines
     // a day, and only the day decides the interval.
-    const QString escape = Database::likeEscapeClause();
-    QVariantList params{filter.CutOff.toString(Qt::ISODate), filter.AccountCode};
+    QVariantList params{filter.CutOff.toString(Qt::ISODate), filter.AccountCode, itemPattern};
     QString sql = QStringLiteral("select m.djdate,d.hscode,sum(d.jje),sum(d.dje) from zz_pzdetail d cross join zz_pzmaster m "
-                                 "where m.pid=d.pid and m.djdate<=? and d.kmcode=? and ");
-    // A chosen item limits the rows to that item.
-    sql += WrappedItems.arg(QStringLiteral("d.hscode")) + escape;
-    params << (filter.ItemCode.isEmpty() ? typePattern(filter.TypeCode) : pairPattern(filter.TypeCode, filter.ItemCode));
+                                 "where m.pid=d.pid and m.djdate<=? and d.kmcode=? and ")
+                  + WrappedItems.arg(QStringLiteral("d.hscode")) + escape;
     if (!filter.IncludeUnposted)
         sql += QStringLiteral(" and m.regflag=1");
-    sql += QStringLiteral(" group by m.djdate,d.hscode");
-
-    QHash<QString, qsizetype> rowOf;
-    const qsizetype n = table.intervals.size();
-    Query q = db.exec(sql, params);
-    while (q.next()) {
-        const QString code = ItemCodeOfType(q.str(1), filter.TypeCode);
-        auto it = rowOf.constFind(code);
-        if (it == rowOf.constEnd()) {
-            AgingRow r;
-            r.hscode = code;
-            r.hsname = HsItemName(db, filter.TypeCode, code);
-            r.amounts.fill(0, n);
-            it = rowOf.insert(code, table.rows.size());
-            table.rows << r;
-        }
-        AgingRow& r = table.rows[*it];
-        const double amount = isDebit(fx) ? q.d(2) - q.d(3) : q.d(3) - q.d(2);
-        r.balance += amount;
-        const QDate date = QDate::fromString(q.str(0), Qt::ISODate);
-        // The first interval holding the date; the last one is open towards
-        // the past, so every line dated up to the cut-off lands somewhere.
-        qsizetype i = 0;
-        while (i < n - 1 && !(date.isValid() && table.intervals[i].start <= date && date <= table.intervals[i].end))
-            ++i;
-        r.amounts[i] += amount;
+    sql += QStringLiteral(" group by m.djdate,d.hscode order by m.djdate");
+    {
+        Query q = db.exec(sql, params);
+        while (q.next())
+            apply(q.str(1), QDate::fromString(q.str(0), Qt::ISODate), q.d(2), q.d(3));
     }
-    std::sort(table.rows.begin(), table.rows.end(), [](const AgingRow& a, const AgingRow& b) { return a.hscode < b.hscode; });
+
+    const qsizetype n = table.intervals.size();
+    for (const auto& [code, open] : items) {
+        AgingRow r;
+        r.hscode = code;
+        r.hsname = HsItemName(db, filter.TypeCode, code);
+        QList<qint64> cents(n, 0);
+        qint64 owed = 0;
+        for (const OpenLot& lot : open.lots) {
+            cents[intervalOf(table.intervals, lot.date)] += lot.cents;
+            owed += lot.cents;
+        }
+        for (qint64 c : cents)
+            r.amounts << double(c) / 100;
+        r.otherSide = double(open.other) / 100;
+        r.balance = double(owed - open.other) / 100;
+        table.rows << r;
+    }
     return table;
 }
 
@@ -582,12 +692,14 @@ ReportTable AgingReport(const AgingTable& table)
                  ReportColumn::Amount(QStringLiteral("balance"), QStringLiteral("余额"), 100, true)};
     for (const Interval& i : table.intervals)
         t.columns << ReportColumn::Amount(i.title, i.title, 100, true);
+    t.columns << ReportColumn::Amount(QStringLiteral("otherside"), table.otherSideCaption, 100, true);
     t.footerTexts.insert(1, QStringLiteral("合计："));
     t.rows.reserve(table.rows.size());
     for (const AgingRow& a : table.rows) {
         QVariantList v{a.hscode, a.hsname, a.balance};
         for (double x : a.amounts)
             v << x;
+        v << a.otherSide;
         t.rows << v;
     }
     return t;

@@ -113,17 +113,25 @@ struct AgingFilter {
 struct AgingRow {
     QString hscode;
     QString hsname;
-    double balance = 0;     // "余额"
-    QList<double> amounts;  // one per interval
+    double balance = 0;     // "余额": what is owed less what lies on the other side
+    QList<double> amounts;  // still owed, one per interval by the day it arose
+    double otherSide = 0;   // a balance on the other side (paid in advance), shown apart
 };
 
 struct AgingTable {
     QList<Interval> intervals;
     QList<AgingRow> rows; // by item code
+    QString otherSideCaption;
 };
 
-// Every line of the account and item type dated up to the cut-off, netted to
-// the account's side, per item and interval. Throws VelmarError
+// The caption of the column for a balance on the account's other side:
+// "预收" for a debit account, "预付" for a credit one, "借方余额" otherwise.
+QString AgingOtherSideCaption(const QString& fx);
+
+// The items of the account and type as open items at the cut-off: the year's
+// opening balance (dated the day before the first period) and every line up to
+// the cut-off, the other side settling the oldest amounts first; the intervals
+// hold what is still owed by the day it arose. Throws VelmarError
 // "科目代码不存在" for an account not in the chart.
 AgingTable Aging(Database& db, const AgingFilter& filter);
 QString AgingTitleLine(Database& db, const AgingFilter& filter, const QString& typeText, const QString& itemText);
@@ -140,7 +148,8 @@ ReportTable ItemDetailTable(const QList<DetailRow>& rows);
 // total rows leave the balances empty.
 QList<ReportColumn> ItemSummaryColumns(const TotalFilter& filter);
 ReportTable ItemSummaryTable(const TotalFilter& filter, const QList<TotalRow>& rows);
-// Aging: code, name, balance, one column per interval; the footer sums them.
+// Aging: code, name, balance, one column per interval, the other side's
+// column; the footer sums them.
 ReportTable AgingReport(const AgingTable& table);
 
 } // namespace HsReports

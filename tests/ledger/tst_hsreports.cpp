@@ -31,6 +31,10 @@ private slots:
     void intervals();
     void aging_data();
     void aging();
+    void openItems_data();
+    void openItems();
+    void agingMatchesItemDetail_data() { TestEnv::addEngineRows(); }
+    void agingMatchesItemDetail();
     void titles_data() { TestEnv::addEngineRows(); }
     void titles();
 };
@@ -300,16 +304,18 @@ void TstHsReports::aging_data()
     QTest::addColumn<QString>("item");
     QTest::addColumn<bool>("unposted");
     QTest::addColumn<QStringList>("rows");
-    // Ten-day intervals.
+    // Ten-day intervals; the last cell is the other side's balance.
     const QList<std::tuple<const char*, QString, QDate, int, QString, bool, QStringList>> cases{
-        {"cut-off day in the first, ten days back in the second, credit line reduces", "1122", QDate(2026, 2, 20), 3, "", true,
-         {"001|甲公司|80.00|30.00|0.00|50.00", "0011|长码公司|999.00|0.00|0.00|999.00", "002|乙公司|-10.00|0.00|-10.00|0.00"}},
+        {"openings age before the first period, the credit line settles the opening", "1122", QDate(2026, 2, 20), 3, "", true,
+         {"001|甲公司|380.00|30.00|0.00|350.00|0.00", "0011|长码公司|1999.00|0.00|0.00|1999.00|0.00",
+          "002|乙公司|-10.00|0.00|0.00|0.00|10.00"}},
         {"posted only; lines after the cut-off left out", "1122", QDate(2026, 2, 19), 3, "", false,
-         {"001|甲公司|50.00|0.00|0.00|50.00", "0011|长码公司|999.00|0.00|0.00|999.00", "002|乙公司|-10.00|-10.00|0.00|0.00"}},
-        {"the chosen item limits the rows", "1122", QDate(2026, 3, 31), 3, "001", true, {"001|甲公司|80.00|0.00|0.00|80.00"}},
-        {"one interval", "1122", QDate(2026, 3, 31), 1, "", true,
-         {"001|甲公司|80.00|80.00", "0011|长码公司|999.00|999.00", "002|乙公司|10.00|10.00"}},
-        {"a credit account nets credit less debit", "2203", QDate(2026, 3, 31), 2, "", true, {"001|甲公司|80.00|0.00|80.00"}},
+         {"001|甲公司|350.00|0.00|0.00|350.00|0.00", "0011|长码公司|1999.00|0.00|0.00|1999.00|0.00",
+          "002|乙公司|-10.00|0.00|0.00|0.00|10.00"}},
+        {"the chosen item limits the rows", "1122", QDate(2026, 3, 31), 3, "001", true, {"001|甲公司|380.00|0.00|0.00|380.00|0.00"}},
+        {"one interval; a later debit takes up the advance first", "1122", QDate(2026, 3, 31), 1, "", true,
+         {"001|甲公司|380.00|380.00|0.00", "0011|长码公司|1999.00|1999.00|0.00", "002|乙公司|10.00|10.00|0.00"}},
+        {"a credit account nets credit less debit", "2203", QDate(2026, 3, 31), 2, "", true, {"001|甲公司|130.00|0.00|130.00|0.00"}},
     };
     for (const QString& engine : TestEnv::engines())
         for (const auto& [name, account, cutOff, count, item, unposted, rows] : cases)
@@ -346,8 +352,9 @@ void TstHsReports::aging()
             cells << money(a);
             sum += a;
         }
+        cells << money(r.otherSide);
         got << cells.join('|');
-        QCOMPARE(money(sum), money(r.balance));
+        QCOMPARE(money(sum - r.otherSide), money(r.balance));
     }
     QCOMPARE(got, rows);
 
@@ -376,6 +383,146 @@ void TstHsReports::titles()
     QCOMPARE(HsReports::AgingTitleLine(s.db, a, "[01]客户", "[001]甲公司"),
              QString("单位：明远商贸        截至日期：2026-03-31        会计科目：[112201]应收账款_甲组        项目类别：[01]客户"
                      "        核算项目：[001]甲公司"));
+}
+
+namespace {
+
+// A small set for open items, cut off on 2026-03-31 in three 30-day intervals:
+// 03-02..03-31, 01-31..03-01, up to 01-30 (the year's opening falls there).
+//   1122 (debit, 01) A opening dr 500, nothing else
+//                    B dr 100 01-05, dr 200 02-05, cr 60 02-25
+//                    C dr 100 01-05, dr 200 02-05, dr 50 03-05, cr 250 03-20
+//                    D dr 100 01-05, cr 300 02-05
+//   2202 (credit, 01) E opening cr 300, dr 100 02-05
+void buildOpenItems(Database& db)
+{
+    db.exec("insert into zz_kmtype(tpcode,tpname) values('1','资产'),('2','负债'),('6','损益')");
+    db.exec("insert into zz_kmzd(kmcode,kmname,kmtype,fx,hscode) values('1122','应收账款','1','J','01'),"
+            "('2202','应付账款','2','D','01'),('1002','银行存款','1','J',''),('6001','主营业务收入','6','D','')");
+    db.exec("insert into zz_hstype(tpcode,tpname) values('01','往来单位')");
+    db.exec("insert into zz_hsxm(tpcode,hscode,hsname) values('01','A','甲'),('01','B','乙'),('01','C','丙'),('01','D','丁'),"
+            "('01','E','戊')");
+    db.exec("delete from zz_pztype");
+    db.exec("insert into zz_pztype(tpcode,tpname) values('0','记')");
+    db.exec("insert into zz_hsye(xyear,xmonth,kmcode,hscode,jje,dje) values(2026,0,'1122','01:A',500,0),(2026,0,'2202','01:E',0,300)");
+    using BooksFixture::voucher;
+    auto sale = [&](int m, int d, const QString& no, const QString& item, double v) {
+        voucher(db, m, d, "0", no, {{"1122", v, 0, 0, 0, 0, 0, "01:" + item}, {"6001", 0, v}});
+    };
+    auto receipt = [&](int m, int d, const QString& no, const QString& item, double v) {
+        voucher(db, m, d, "0", no, {{"1002", v}, {"1122", 0, v, 0, 0, 0, 0, "01:" + item}});
+    };
+    sale(1, 5, "1", "B", 100);
+    sale(1, 5, "2", "C", 100);
+    sale(1, 5, "3", "D", 100);
+    sale(2, 5, "1", "B", 200);
+    sale(2, 5, "2", "C", 200);
+    receipt(2, 5, "3", "D", 300);
+    voucher(db, 2, 5, "0", "4", {{"2202", 100, 0, 0, 0, 0, 0, "01:E"}, {"1002", 0, 100}});
+    receipt(2, 25, "5", "B", 60);
+    sale(3, 5, "1", "C", 50);
+    receipt(3, 20, "2", "C", 250);
+}
+
+} // namespace
+
+void TstHsReports::openItems_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("otherCaption");
+    // "code|balance|intervals…|other side"
+    const QList<std::tuple<const char*, QString, QString, int, QString, QString>> cases{
+        {"opening only", "1122", "A", 3, "A|500.00|0.00|0.00|500.00|0.00", "预收"},
+        {"a receipt smaller than the oldest debt", "1122", "B", 3, "B|240.00|0.00|200.00|40.00|0.00", "预收"},
+        {"a receipt settling two intervals", "1122", "C", 3, "C|100.00|50.00|50.00|0.00|0.00", "预收"},
+        {"a customer in advance", "1122", "D", 3, "D|-200.00|0.00|0.00|0.00|200.00", "预收"},
+        {"one interval", "1122", "C", 1, "C|100.00|100.00|0.00", "预收"},
+        {"a payment to a supplier settles the opening", "2202", "E", 3, "E|200.00|0.00|0.00|200.00|0.00", "预付"},
+    };
+    for (const QString& engine : TestEnv::engines())
+        for (const auto& [name, account, item, count, row, caption] : cases)
+            QTest::newRow(qPrintable(QString("%1 [%2]").arg(name, engine))) << engine << account << item << count << row << caption;
+}
+
+void TstHsReports::openItems()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, account);
+    QFETCH(QString, item);
+    QFETCH(int, count);
+    QFETCH(QString, row);
+    QFETCH(QString, otherCaption);
+    TestFixture fx(engine);
+    Database db = fx.createAccountSet();
+    buildOpenItems(db);
+    for (int m = 1; m <= 3; ++m)
+        Posting::PostPeriod(db, 2026, m, "李主管");
+    HsReports::AgingFilter f;
+    f.CutOff = QDate(2026, 3, 31);
+    f.AccountCode = account;
+    f.TypeCode = "01";
+    f.ItemCode = item;
+    f.Width = 30;
+    f.Unit = "天";
+    f.Count = count;
+    const HsReports::AgingTable t = HsReports::Aging(db, f);
+    QCOMPARE(t.rows.size(), 1);
+    const HsReports::AgingRow& r = t.rows.first();
+    QStringList cells{r.hscode, money(r.balance)};
+    for (double a : r.amounts)
+        cells << money(a);
+    cells << money(r.otherSide);
+    QCOMPARE(cells.join('|'), row);
+
+    // The report the window and the command line both render ends with the other side's column.
+    const ReportTable report = HsReports::AgingReport(t);
+    QCOMPARE(report.columns.size(), 3 + count + 1);
+    QCOMPARE(report.columns.last().caption, otherCaption);
+    QCOMPARE(money(report.rows.first().last().toDouble()), money(r.otherSide));
+}
+
+// The aging total of an item is the item detail's closing for the same account,
+// unposted vouchers included or not.
+void TstHsReports::agingMatchesItemDetail()
+{
+    QFETCH(QString, engine);
+    Setup s(engine);
+    for (const bool unposted : {true, false}) {
+        HsReports::AgingFilter f;
+        f.CutOff = QDate(2026, 3, 31);
+        f.AccountCode = "1122";
+        f.TypeCode = "01";
+        f.Width = 1;
+        f.Unit = "月";
+        f.Count = 3;
+        f.IncludeUnposted = unposted;
+        const HsReports::AgingTable t = HsReports::Aging(s.db, f);
+        QCOMPARE(t.rows.size(), 3);
+        for (const HsReports::AgingRow& a : t.rows) {
+            HsReports::DetailFilter d;
+            d.FromMonth = 1;
+            d.ToMonth = 3;
+            d.TypeCode = "01";
+            d.ItemCode = a.hscode;
+            d.AccountCode = "1122";
+            d.IncludeUnposted = unposted;
+            double closing = 0;
+            // The closing of account 1122: its last line (or its "小计") before another account starts.
+            QString account;
+            for (const HsReports::DetailRow& r : HsReports::ItemDetail(s.db, s.session, d)) {
+                if (!r.kmcode.isEmpty())
+                    account = r.kmcode;
+                if (account == "1122" && r.showsClosing())
+                    closing = r.qmjje - r.qmdje;
+            }
+            QVERIFY2(money(a.balance) == money(closing),
+                     qPrintable(QString("%1: aging %2, item detail %3").arg(a.hscode, money(a.balance), money(closing))));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TstHsReports)

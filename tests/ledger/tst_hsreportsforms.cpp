@@ -246,14 +246,15 @@ void TstHsReportsForms::mainWindowCommands()
     // The aging: interval columns add up to "余额", in the rows and the footer.
     g = aging->grid;
     QCOMPARE(g->column(2).Title, QString("余额"));
-    QCOMPARE(g->columnCount(), 3 + 6);
+    QCOMPARE(g->columnCount(), 3 + 6 + 1);
+    QCOMPARE(g->column(g->columnCount() - 1).Title, QString("预收"));
     QCOMPARE(g->rowCount(), 2);
     QCOMPARE(QStringList({g->displayText(0, 0), g->displayText(0, 2), g->displayText(0, 5)}),
              QStringList({"001", "200.00", "200.00"}));
     QCOMPARE(QStringList({g->displayText(1, 0), g->displayText(1, 2), g->displayText(1, 3), g->displayText(1, 4)}),
              QStringList({"002", "80.00", "60.00", "20.00"}));
     double intervals = 0;
-    for (int c = 3; c < g->columnCount(); ++c)
+    for (int c = 3; c < g->columnCount() - 1; ++c)
         intervals += g->footerSum(c);
     QCOMPARE(g->footerSum(2), 280.0);
     QCOMPARE(intervals, 280.0);
