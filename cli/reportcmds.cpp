@@ -19,17 +19,30 @@ namespace {
 
 void addPeriodOptions(QCommandLineParser& p)
 {
-    p.addOption({QStringLiteral("from"), QStringLiteral("起始会计期（默认业务日期所在月）"), QStringLiteral("M")});
+    p.addOption({QStringLiteral("from"), QStringLiteral("起始会计期（默认第一个未结账期，全部结账时为最后一期）"), QStringLiteral("M")});
     p.addOption({QStringLiteral("to"), QStringLiteral("截止会计期（默认同起始期）"), QStringLiteral("M")});
 }
 
-QPair<int, int> periods(Context& ctx, const QCommandLineParser& p)
+// The periods given on the command line, checked before the login; 0 where one is
+// left to the default, which only the account set can tell (fillPeriods).
+QPair<int, int> periods(const QCommandLineParser& p)
 {
-    const int from = MonthOption(p, QStringLiteral("from"), ctx.options().businessDate.month());
-    const int to = MonthOption(p, QStringLiteral("to"), from);
-    if (to < from)
+    const int from = p.isSet(QStringLiteral("from")) ? MonthOption(p, QStringLiteral("from")) : 0;
+    const int to = p.isSet(QStringLiteral("to")) ? MonthOption(p, QStringLiteral("to")) : 0;
+    if (from > 0 && to > 0 && to < from)
         throw UsageError(QStringLiteral("--to 不能早于 --from"));
     return {from, to};
+}
+
+// After the login: the periods not given default as the windows' do.
+void fillPeriods(Context& ctx, int& from, int& to)
+{
+    if (from == 0)
+        from = DefaultPeriod(ctx.zt, ctx.session);
+    if (to == 0)
+        to = from;
+    if (to < from)
+        throw UsageError(QStringLiteral("--to 不能早于 --from"));
 }
 
 void addPostedOnly(QCommandLineParser& p)
@@ -89,7 +102,7 @@ QString itemText(Context& ctx, const QString& type, const QString& item)
 
 int balance(Context& ctx, QCommandLineParser& p)
 {
-    const auto [from, to] = periods(ctx, p);
+    const auto [from, to] = periods(p);
     Books::BalanceFilter f;
     f.FromMonth = from;
     f.ToMonth = to;
@@ -98,6 +111,7 @@ int balance(Context& ctx, QCommandLineParser& p)
     f.WithSubAccounts = p.isSet(QStringLiteral("all-levels"));
     f.WithItems = p.isSet(QStringLiteral("items"));
     loginFor(ctx, LedgerRight::AccountBalance, QStringLiteral("科目余额表"));
+    fillPeriods(ctx, f.FromMonth, f.ToMonth);
     Report r = Books::BalanceTable(Books::AccountBalanceReport(ctx.zt, ctx.session, f));
     r.title = QStringLiteral("科目余额表");
     r.headLines << Books::BalanceTitleLine(ctx.zt, ctx.session, f);
@@ -111,7 +125,7 @@ Books::BookChoice bookChoice(Context& ctx, const QCommandLineParser& p)
 {
     Books::BookChoice c;
     c.AccountCode = RequiredOption(p, QStringLiteral("account"));
-    const auto [from, to] = periods(ctx, p);
+    const auto [from, to] = periods(p);
     c.FromPeriod = from;
     c.ToPeriod = to;
     c.IncludeUnposted = !p.isSet(QStringLiteral("posted-only"));
@@ -122,6 +136,7 @@ int general(Context& ctx, QCommandLineParser& p)
 {
     Books::BookChoice c = bookChoice(ctx, p);
     loginFor(ctx, LedgerRight::GeneralLedger, QStringLiteral("总分类帐"));
+    fillPeriods(ctx, c.FromPeriod, c.ToPeriod);
     const Books::Book book = Books::GeneralLedger(ctx.zt, ctx.session, c);
     Report r = Books::BookTable(book, ctx.session.AccountYear);
     r.title = Books::BookTitle(ctx.zt, book.kmcode, QStringLiteral("总分类账"));
@@ -141,6 +156,7 @@ int detail(Context& ctx, QCommandLineParser& p)
             throw UsageError(QStringLiteral("--style 应为 0 到 4"));
     }
     loginFor(ctx, LedgerRight::DetailLedger, QStringLiteral("明细帐"));
+    fillPeriods(ctx, c.FromPeriod, c.ToPeriod);
     // Without a style the account's own one, as the selection dialog proposes it.
     c.BookStyle = style >= 0 ? style : Books::AccountBookStyle(ctx.zt, c.AccountCode);
     const Books::Book book = Books::DetailLedger(ctx.zt, ctx.session, c);
@@ -156,7 +172,7 @@ int detail(Context& ctx, QCommandLineParser& p)
 int itemDetail(Context& ctx, QCommandLineParser& p)
 {
     HsReports::DetailFilter f;
-    const auto [from, to] = periods(ctx, p);
+    const auto [from, to] = periods(p);
     f.FromMonth = from;
     f.ToMonth = to;
     f.TypeCode = RequiredOption(p, QStringLiteral("type"));
@@ -164,6 +180,7 @@ int itemDetail(Context& ctx, QCommandLineParser& p)
     f.AccountCode = p.value(QStringLiteral("account"));
     f.IncludeUnposted = !p.isSet(QStringLiteral("posted-only"));
     loginFor(ctx, LedgerRight::ItemDetail, QStringLiteral("核算项目明细表"));
+    fillPeriods(ctx, f.FromMonth, f.ToMonth);
     const QString item = itemText(ctx, f.TypeCode, f.ItemCode);
     Report r = HsReports::ItemDetailTable(HsReports::ItemDetail(ctx.zt, ctx.session, f));
     r.title = QStringLiteral("核算项目明细表");
@@ -175,7 +192,7 @@ int itemDetail(Context& ctx, QCommandLineParser& p)
 int itemSummary(Context& ctx, QCommandLineParser& p)
 {
     HsReports::TotalFilter f;
-    const auto [from, to] = periods(ctx, p);
+    const auto [from, to] = periods(p);
     f.FromMonth = from;
     f.ToMonth = to;
     f.TypeCodes = RequiredOption(p, QStringLiteral("types")).split(',', Qt::SkipEmptyParts);
@@ -183,6 +200,7 @@ int itemSummary(Context& ctx, QCommandLineParser& p)
     f.IncludeUnposted = !p.isSet(QStringLiteral("posted-only"));
     f.ShowAccount = !p.isSet(QStringLiteral("no-account-column"));
     loginFor(ctx, LedgerRight::ItemSummary, QStringLiteral("核算项目汇总表"));
+    fillPeriods(ctx, f.FromMonth, f.ToMonth);
     for (const QString& t : f.TypeCodes)
         f.TypeNames << itemTypeName(ctx, t);
     Report r = HsReports::ItemSummaryTable(f, HsReports::ItemSummary(ctx.zt, ctx.session, f));
@@ -198,7 +216,8 @@ int aging(Context& ctx, QCommandLineParser& p)
     f.AccountCode = RequiredOption(p, QStringLiteral("account"));
     f.TypeCode = RequiredOption(p, QStringLiteral("type"));
     f.ItemCode = p.value(QStringLiteral("item"));
-    f.CutOff = p.isSet(QStringLiteral("date")) ? DateOption(p, QStringLiteral("date")) : ctx.options().businessDate;
+    if (p.isSet(QStringLiteral("date")))
+        f.CutOff = DateOption(p, QStringLiteral("date"));
     bool ok = false;
     f.Width = p.isSet(QStringLiteral("width")) ? p.value(QStringLiteral("width")).toInt(&ok) : (ok = true, 1);
     if (!ok || f.Width < 1)
@@ -215,6 +234,8 @@ int aging(Context& ctx, QCommandLineParser& p)
         throw UsageError(QStringLiteral("--unit 应为 day 或 month"));
     f.IncludeUnposted = !p.isSet(QStringLiteral("posted-only"));
     loginFor(ctx, LedgerRight::Aging, QStringLiteral("帐龄分析"));
+    if (!f.CutOff.isValid())
+        f.CutOff = DefaultCutOff(ctx.session);
     const QString typeText = ListItem(f.TypeCode, itemTypeName(ctx, f.TypeCode));
     const QString item = f.ItemCode.isEmpty() ? QString() : itemText(ctx, f.TypeCode, f.ItemCode);
     const HsReports::AgingTable table = HsReports::Aging(ctx.zt, f);

@@ -423,6 +423,16 @@ int CurrentOpenPeriod(Database& db, const SessionContext& session)
     return 0;
 }
 
+int DefaultPeriod(Database& db, const SessionContext& session)
+{
+    if (const int open = CurrentOpenPeriod(db, session); open > 0)
+        return open;
+    const int last = int(db.scalar(QStringLiteral("select max(kjq) from zz_kjq")).toInt());
+    return last >= 1 && last <= 12 ? last : 12;
+}
+
+QDate DefaultCutOff(const SessionContext& session) { return QDate::fromString(session.BusinessDate, Qt::ISODate); }
+
 bool OpeningBalancesUnbalanced(Database& db, const SessionContext& session)
 {
     const QString sql = QStringLiteral("select %1 jje,%2 dje,%3 jsl,%4 dsl from zz_kmye where xmonth=0 and xyear=? and length(kmcode)=?")

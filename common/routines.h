@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -84,6 +85,12 @@ QString VoucherTypeCode(Database& db, const QString& name);
 bool DeleteVoucher(Database& db, qint64 pid);
 bool IsPeriodEnded(Database& db, int period);
 int CurrentOpenPeriod(Database& db, const SessionContext& session);
+// The period a book or report shows when none is chosen, the same in the windows
+// and on the command line: the first open period, or the last one once every
+// period is closed (a closed year stays readable). Never 0.
+int DefaultPeriod(Database& db, const SessionContext& session);
+// The aging cut-off when none is chosen: the business date of the login.
+QDate DefaultCutOff(const SessionContext& session);
 bool OpeningBalancesUnbalanced(Database& db, const SessionContext& session);
 QString PairValue(const QString& list, const QString& key);
 

@@ -31,7 +31,9 @@ StoredVoucher readVoucher(Database& zt, qint64 pid)
     return v;
 }
 
-bool selfReviewForbidden(Database& zt) { return ReadParam(zt, Param::MakerMayReview) == QLatin1String("0"); }
+// The one rule every review path asks: only an explicit "1" lets the maker sign
+// his own voucher; a missing or unreadable setting must not open the door.
+bool selfReviewForbidden(Database& zt) { return ReadParam(zt, Param::MakerMayReview).trimmed() != QLatin1String("1"); }
 
 // Why the command cannot run on the voucher as it is stored now; empty when it can.
 QString refusal(const StoredVoucher& v, const SessionContext& session, bool selfForbidden, bool review)

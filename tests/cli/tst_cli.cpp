@@ -3,6 +3,7 @@
 
 #include "common/config.h"
 #include "common/database.h"
+#include "common/routines.h"
 #include "common/widgets/gridexport.h"
 #include "common/widgets/vgrid.h"
 #include "ledger/books/books.h"
@@ -240,6 +241,20 @@ void TstCli::booksAndListsRun()
     const Run missing = h.run({"report", "general", "--account", "9999", "--from", "1"});
     QCOMPARE(missing.code, 1);
     QVERIFY(!missing.err.isEmpty());
+
+    // Without --from a book opens where the windows' dialogs open it: the first open
+    // period, the last one once every period is closed; not the business date's month.
+    const QStringList plain{"--date", "YYYY-06-15", "report", "general", "--account", "1122"};
+    const QStringList first{"report", "general", "--account", "1122", "--from", QString::number(DefaultPeriod(s.zt, s.session))};
+    QVERIFY(DefaultPeriod(s.zt, s.session) != 6);
+    Run d = h.run(plain);
+    QVERIFY2(d.code == 0, qPrintable(d.err));
+    QCOMPARE(d.out, h.run(first).out);
+    s.zt.exec("update zz_kjq set ended=?", {1});
+    d = h.run(plain);
+    QVERIFY2(d.code == 0, qPrintable(d.err));
+    QCOMPARE(d.out, h.run({"report", "general", "--account", "1122", "--from", "12"}).out);
+    QVERIFY(d.out != h.run({"report", "general", "--account", "1122", "--from", "6"}).out);
 }
 
 void TstCli::loginAndRights()

@@ -323,11 +323,14 @@ void TstRoutines::currentOpenPeriod_data()
     QTest::addColumn<int>("startMonth");
     QTest::addColumn<QList<int>>("ended");
     QTest::addColumn<int>("period");
+    QTest::addColumn<int>("defaultPeriod"); // what a book shows unless told otherwise
+    const QList<int> all{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     for (const QString& e : TestEnv::engines()) {
-        QTest::newRow(qPrintable(e + ": 1-3 ended")) << e << 1 << QList<int>{1, 2, 3} << 4;
-        QTest::newRow(qPrintable(e + ": start 6, 6-7 ended")) << e << 6 << QList<int>{6, 7} << 8;
-        QTest::newRow(qPrintable(e + ": all ended")) << e << 1 << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12} << 0;
-        QTest::newRow(qPrintable(e + ": none ended, start 3")) << e << 3 << QList<int>{} << 3;
+        QTest::newRow(qPrintable(e + ": 1-3 ended")) << e << 1 << QList<int>{1, 2, 3} << 4 << 4;
+        QTest::newRow(qPrintable(e + ": start 6, 6-7 ended")) << e << 6 << QList<int>{6, 7} << 8 << 8;
+        QTest::newRow(qPrintable(e + ": all ended")) << e << 1 << all << 0 << 12;
+        QTest::newRow(qPrintable(e + ": start 6, 6-12 ended")) << e << 6 << all.mid(5) << 0 << 12;
+        QTest::newRow(qPrintable(e + ": none ended, start 3")) << e << 3 << QList<int>{} << 3 << 3;
     }
 }
 void TstRoutines::currentOpenPeriod()
@@ -336,11 +339,14 @@ void TstRoutines::currentOpenPeriod()
     QFETCH(int, startMonth);
     QFETCH(QList<int>, ended);
     QFETCH(int, period);
+    QFETCH(int, defaultPeriod);
     TestFixture f(engine);
     Database db = f.createAccountSet();
     for (int m : ended)
         db.exec("update zz_kjq set ended=1 where kjq=?", {m});
-    QCOMPARE(CurrentOpenPeriod(db, TestFixture::session({4, 2, 2}, 2026, startMonth)), period);
+    const SessionContext s = TestFixture::session({4, 2, 2}, 2026, startMonth);
+    QCOMPARE(CurrentOpenPeriod(db, s), period);
+    QCOMPARE(DefaultPeriod(db, s), defaultPeriod);
     if (!ended.isEmpty())
         QVERIFY(IsPeriodEnded(db, ended.first()));
     QVERIFY(!IsPeriodEnded(db, 13));

@@ -178,6 +178,17 @@ void TstBooksForms::balanceSelection()
     dlg.edtKm->setText("abc");
     dlg.btnOk->click();
     QCOMPARE(rec.last(), QString("科目输入错误"));
+
+    // A closed year stays readable: every period offered, the last one chosen, never period 0.
+    env.dm.conZt.exec("update zz_kjq set ended=?", {1});
+    TfrmKmyeRepSel closed(env.dm.conZt, env.dm.session);
+    QCOMPARE(closed.cboMonth->count(), 12);
+    QCOMPARE(closed.cboMonth->currentText(), QString("12"));
+    QCOMPARE(closed.cboMonth2->currentText(), QString("12"));
+    closed.btnOk->click();
+    QCOMPARE(closed.result(), int(QDialog::Accepted));
+    QCOMPARE(closed.Filter().FromMonth, 12);
+    QCOMPARE(closed.Filter().ToMonth, 12);
 }
 
 void TstBooksForms::generalLedgerWindow()

@@ -130,6 +130,8 @@ void TstHsReportsForms::agingSelection()
     Env env(engine);
     Messages::Recorder rec;
     TfrmZlRepSel dlg(env.dm.conZt, env.dm.session);
+    // The cut-off starts at the business date, as on the command line.
+    QCOMPARE(dlg.edtDt->date(), QDate::fromString(env.dm.session.BusinessDate, Qt::ISODate));
     // Six one-month intervals at first.
     QCOMPARE(dlg.lstSeg->count(), 6);
     dlg.edtDt->setDate(QDate(2010, 7, 23));

@@ -261,6 +261,10 @@ void TstPzQuery::batchReview_data()
                                                                       << "1/王审 1/王审 1/王审 1/王审 1/王审";
         row("own vouchers passed over while forbidden") << "0" << "张制" << true << false << 1
                                                         << "0/ 1/王审 1/王审 0/ 1/张制";
+        row("own vouchers passed over while the setting is missing") << "missing" << "张制" << true << false << 1
+                                                                     << "0/ 1/王审 1/王审 0/ 1/张制";
+        row("own vouchers passed over while the setting is empty") << "" << "张制" << true << false << 1
+                                                                   << "0/ 1/王审 1/王审 0/ 1/张制";
         row("own vouchers reviewed while allowed") << "1" << "张制" << true << false << 3
                                                    << "1/张制 1/王审 1/王审 1/张制 1/张制";
         row("un-review keeps posted vouchers reviewed") << "1" << "王审" << false << false << 1
@@ -280,7 +284,10 @@ void TstPzQuery::batchReview()
     QFETCH(int, changed);
     QFETCH(QString, after);
     Env env(engine);
-    WriteParam(env.db, 24, param24);
+    if (param24 == QLatin1String("missing"))
+        env.db.exec("delete from params where pid=?", {24});
+    else
+        WriteParam(env.db, 24, param24);
     SessionContext s = TestFixture::session();
     s.OperatorName = operatorName;
     VoucherFilter f = wholeYear();

@@ -61,7 +61,10 @@ void TstReview::selfReviewRule_data()
         *row("own voucher, rule allows") << e << "1" << "admin" << true << "" << "1/admin/0";
         *row("other maker") << e << "0" << "张制" << true << "" << "1/admin/0";
         *row("other maker, un-review") << e << "0" << "张制" << false << "" << "0//0";
-        *row("missing parameter does not forbid") << e << "" << "admin" << true << "" << "1/admin/0";
+        // Only an explicit "1" allows it: an empty or missing setting is the safe one.
+        *row("own voucher, empty setting forbids") << e << "" << "admin" << true << "制证和审核不能是同一人" << "0//0";
+        *row("own voucher, missing setting forbids") << e << "missing" << "admin" << true << "制证和审核不能是同一人" << "0//0";
+        *row("other maker, missing setting") << e << "missing" << "张制" << true << "" << "1/admin/0";
     }
 }
 
@@ -76,7 +79,10 @@ void TstReview::selfReviewRule()
     TestFixture f(engine);
     Database db = f.createAccountSet();
     const SessionContext s = TestFixture::session();
-    WriteParam(db, 24, param24);
+    if (param24 == QLatin1String("missing"))
+        db.exec("delete from params where pid=?", {24});
+    else
+        WriteParam(db, 24, param24);
     const qint64 pid = addVoucher(db, maker, review ? 0 : 1, 0);
     QCOMPARE(ReviewRefusal(db, s, pid, review), refusal);
     const ReviewOutcome out = ReviewVoucher(db, s, pid, review); // the statement applies the rule as well

@@ -51,10 +51,10 @@ void tabOrder(const QList<QWidget*>& widgets)
         QWidget::setTabOrder(widgets[i - 1], widgets[i]);
 }
 
-// The first period not closed; nothing chosen when every period is closed.
+// The first period not closed, or the last one when every period is closed.
 void selectOpenPeriod(Database& zt, const SessionContext& session, QComboBox* a, QComboBox* b)
 {
-    const int period = CurrentOpenPeriod(zt, session);
+    const int period = DefaultPeriod(zt, session);
     a->setCurrentIndex(period - 1);
     b->setCurrentIndex(period - 1);
 }

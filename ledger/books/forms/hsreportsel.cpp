@@ -259,7 +259,7 @@ TfrmZlRepSel::TfrmZlRepSel(Database zt, const SessionContext& session, QWidget* 
 {
     setObjectName(QStringLiteral("TfrmZlRepSel"));
     setWindowTitle(QStringLiteral("帐龄分析条件"));
-    edtDt = new QDateEdit(QDate::currentDate(), this);
+    edtDt = new QDateEdit(DefaultCutOff(m_session), this);
     edtDt->setObjectName(QStringLiteral("edtDt"));
     edtDt->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edtDt->setCalendarPopup(true);

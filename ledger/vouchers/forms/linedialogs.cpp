@@ -232,7 +232,7 @@ QString TfrmPzLocate::firstNumber() const { return ZeroPad(1, int(TextToInt(Read
 
 void TfrmPzLocate::FormShow()
 {
-    cboMonth->setCurrentIndex(CurrentOpenPeriod(m_zt, m_session) - 1); // none when every period is closed
+    cboMonth->setCurrentIndex(DefaultPeriod(m_zt, m_session) - 1);
     for (const auto& [code, name] : VoucherTypeList(m_zt))
         cboPztp->addItem(ListItem(code, name));
     cboPztp->setCurrentIndex(cboPztp->count() > 0 ? 0 : -1);
