@@ -244,17 +244,19 @@ void TstCli::booksAndListsRun()
 
     // Without --from a book opens where the windows' dialogs open it: the first open
     // period, the last one once every period is closed; not the business date's month.
-    const QStringList plain{"--date", "YYYY-06-15", "report", "general", "--account", "1122"};
-    const QStringList first{"report", "general", "--account", "1122", "--from", QString::number(DefaultPeriod(s.zt, s.session))};
-    QVERIFY(DefaultPeriod(s.zt, s.session) != 6);
-    Run d = h.run(plain);
+    const int open = DefaultPeriod(s.zt, s.session);
+    const QStringList general{"report", "general", "--account", "1122"};
+    const auto at = [&](int period) { return h.run(general + QStringList{"--from", QString::number(period)}).out; };
+    QVERIFY(open != 6);
+    Run d = h.run(QStringList{"--date", "YYYY-06-15"} + general);
     QVERIFY2(d.code == 0, qPrintable(d.err));
-    QCOMPARE(d.out, h.run(first).out);
+    QCOMPARE(d.out, at(open));
+    QVERIFY(d.out != at(6));
     s.zt.exec("update zz_kjq set ended=?", {1});
-    d = h.run(plain);
+    d = h.run(QStringList{"--date", "YYYY-01-15"} + general);
     QVERIFY2(d.code == 0, qPrintable(d.err));
-    QCOMPARE(d.out, h.run({"report", "general", "--account", "1122", "--from", "12"}).out);
-    QVERIFY(d.out != h.run({"report", "general", "--account", "1122", "--from", "6"}).out);
+    QCOMPARE(d.out, at(12));
+    QVERIFY(d.out != at(1));
 }
 
 void TstCli::loginAndRights()

@@ -1082,9 +1082,9 @@ void TstPz::locateDialog()
 
     db.exec("update zz_kjq set ended=1");
     TfrmPzLocate closed(db, TestFixture::session());
-    QCOMPARE(closed.cboMonth->currentIndex(), -1);
+    QCOMPARE(closed.cboMonth->currentText(), QString("12")); // a closed year: its last period, never 0
     closed.btnOk->click();
-    QCOMPARE(closed.LocatePeriod, 0);
+    QCOMPARE(closed.LocatePeriod, 12);
 }
 
 void TstPz::openedByTheMainWindow()
