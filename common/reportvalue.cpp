@@ -1,9 +1,9 @@
 #include "common/reportvalue.h"
 
+#include "common/routines.h"
+
 #include <QDate>
 #include <QDateTime>
-#include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 // ---- the money rule --------------------------------------------------------------
@@ -12,20 +12,10 @@ namespace {
 
 double roundTo(double v, int decimals)
 {
-    if (!std::isfinite(v))
-        return v;
-    const double scale = std::pow(10.0, decimals);
-    const double x = std::fabs(v) * scale;
-    double whole = std::floor(x);
-    // A millionth of the last place, or what the magnitude itself blurs, but
-    // never so much that a figure well below the half would go up.
-    const double slack = std::clamp(x * 8 * DBL_EPSILON, 1e-6, 1e-3);
-    if (x - whole >= 0.5 - slack)
-        whole += 1;
-    if (whole == 0)
-        return 0.0;
-    const double r = whole / scale;
-    return v < 0 ? -r : r;
+    // The one rounding of the core, with no negative zero: "-0.00" would
+    // print where a total is even.
+    const double r = RoundDecimals(v, decimals);
+    return r == 0 ? 0.0 : r;
 }
 
 QString fixed(double v, int decimals, bool blankZero, bool grouped)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/database.h"
+#include "common/reportvalue.h"
 #include "common/routines.h"
 #include "ledger/vouchers/voucherquery.h"
 
@@ -18,13 +19,9 @@ QString journalText(QString s)
     return s.trimmed();
 }
 
-double cents(double v) { return RoundDecimals(v, 2); }
+double cents(double v) { return RoundMoney(v); }
 
-QString amountText(double v)
-{
-    const double c = cents(v);
-    return QString::number(IsZeroAmount(c) ? 0.0 : c, 'f', 2) + QStringLiteral(" CNY");
-}
+QString amountText(double v) { return FormatAmount(v, false) + QStringLiteral(" CNY"); }
 
 class Chart {
 public:
