@@ -27,9 +27,24 @@ qint64 VariantToInt(const QVariant& value);
 QString CodeOfListItem(const QString& item);
 QString NameOfListItem(const QString& item);
 QString ListItem(const QString& code, const QString& name);
-// Amounts below this in absolute value count as zero.
+// Quantities, prices and rates below this in absolute value count as zero;
+// they keep their own precision, finer than the cent.
 constexpr double MoneyEpsilon = 0.00002;
-inline bool IsZeroAmount(double v) { return v < MoneyEpsilon && v > -MoneyEpsilon; }
+inline bool IsZeroQuantity(double v) { return v < MoneyEpsilon && v > -MoneyEpsilon; }
+// Money is zero when it shows as 0.00: whatever rounds to the cent as zero
+// (below half a cent, as RoundDecimals reads it) is zero, and "平".
+inline bool IsZeroAmount(double v) { return v < 0.005 - 1e-11 && v > -(0.005 - 1e-11); }
+// The side of a voucher line that carries its amount, and so its quantity and
+// foreign amount: debit when the debit amount is not zero, credit when the
+// credit amount is not zero, none when both are zero. A line with both sides
+// non-zero is refused wherever a line enters the books.
+enum class LineSide { None, Debit, Credit };
+inline LineSide LineSideOf(double jje, double dje)
+{
+    if (!IsZeroAmount(jje))
+        return LineSide::Debit;
+    return IsZeroAmount(dje) ? LineSide::None : LineSide::Credit;
+}
 // "借", "贷" or "平" for a balance already signed by the account's direction.
 QString DirectionText(const QString& fx, double balance);
 // The words of a list: "借"/"贷" for an account's direction ("J" or "D"), "是"/"否" for a flag.

@@ -49,3 +49,15 @@ QStringList AccountCodeLayout::AncestorCodes(const QString& code) const
             r << code.left(CumulativeLength[k]);
     return r;
 }
+
+bool AccountCodeLayout::RollsInto(const QString& code, const QString& parent) const
+{
+    if (code == parent)
+        return true;
+    if (parent.size() >= code.size() || !code.startsWith(parent))
+        return false;
+    for (int k = 1; k <= LevelCount; ++k)
+        if (CumulativeLength[k] == parent.size())
+            return true;
+    return false;
+}

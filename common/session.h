@@ -19,6 +19,12 @@ struct AccountCodeLayout {
     QString ParentCode(const QString& code) const;
     // Every proper prefix of the code that is a complete code of a level, shortest first.
     QStringList AncestorCodes(const QString& code) const;
+    // The one roll-up rule of the books: the amounts of `code` count in
+    // `parent` when it is the code itself or one of its AncestorCodes. A code
+    // that does not fit the layout still rolls into its level cuts (so into its
+    // level-1 account, and every total stays whole); a prefix at no level cut
+    // (1 of 1001, 10011 of 100111 in 4-2-2) is never a parent.
+    bool RollsInto(const QString& code, const QString& parent) const;
 };
 
 // The logged-in state of the ledger program.

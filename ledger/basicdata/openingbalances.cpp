@@ -12,7 +12,7 @@
 
 bool OpeningValues::sameAs(const OpeningValues& o) const
 {
-    return IsZeroAmount(jje - o.jje) && IsZeroAmount(jsl - o.jsl) && IsZeroAmount(dje - o.dje) && IsZeroAmount(dsl - o.dsl);
+    return IsZeroAmount(jje - o.jje) && IsZeroQuantity(jsl - o.jsl) && IsZeroAmount(dje - o.dje) && IsZeroQuantity(dsl - o.dsl);
 }
 
 namespace {

@@ -240,7 +240,7 @@ QString CheckTransferLine(Database& zt, const AccountCodeLayout& layout, Transfe
         return QStringLiteral("科目不存在");
     if (!isAccountPrefix(zt, layout, withoutTrailingStar(line.skmcode)))
         return QStringLiteral("来源科目不存在");
-    if ((line.stype == QLatin1String("1") || line.stype == QLatin1String("2")) && IsZeroAmount(line.svalue))
+    if ((line.stype == QLatin1String("1") || line.stype == QLatin1String("2")) && IsZeroQuantity(line.svalue))
         return QStringLiteral("请填写常数或比率的数值");
     return {};
 }
@@ -326,7 +326,7 @@ TransferTotals ComputeTransferAmounts(Database& zt, QList<TransferLine>& lines, 
             qty = 0;
 
         double amount = 0;
-        const bool hasPrice = !IsZeroAmount(price), hasQty = !IsZeroAmount(qty);
+        const bool hasPrice = !IsZeroQuantity(price), hasQty = !IsZeroQuantity(qty);
         if (l.stype == QLatin1String("0")) {
             l.dj = hasPrice ? price : 0;
             l.sl = hasQty ? qty : 0;

@@ -95,7 +95,7 @@ QVariant TransferLinesModel::data(const QModelIndex& index, int role) const
         case SValue:
             if (role == Qt::EditRole)
                 return QString::number(l.svalue, 'g', 12);
-            return IsZeroAmount(l.svalue) ? QString() : QString::number(l.svalue, 'g', 12);
+            return IsZeroQuantity(l.svalue) ? QString() : QString::number(l.svalue, 'g', 12);
         default: return {};
         }
     }

@@ -84,8 +84,8 @@ bool PzLineModel::editHoldsInput() const
         return l.hasAccount() || !l.km.isEmpty() || amountTyped;
     return l.brief != m_started.brief || l.km != m_started.km || l.kmcode != m_started.kmcode
            || !IsZeroAmount(l.jje - m_started.jje) || !IsZeroAmount(l.dje - m_started.dje)
-           || !IsZeroAmount(l.sl - m_started.sl) || !IsZeroAmount(l.price - m_started.price)
-           || !IsZeroAmount(l.wje - m_started.wje) || !IsZeroAmount(l.hl - m_started.hl);
+           || !IsZeroQuantity(l.sl - m_started.sl) || !IsZeroQuantity(l.price - m_started.price)
+           || !IsZeroAmount(l.wje - m_started.wje) || !IsZeroQuantity(l.hl - m_started.hl);
 }
 
 void PzLineModel::proposeBrief(int row)
