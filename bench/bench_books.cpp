@@ -253,7 +253,7 @@ int main(int argc, char** argv)
                     Posting::UnpostPeriod(db, Year, month);
                 const double postCpu0 = cpuNow();
                 t.restart();
-                Posting::PostPeriod(db, Year, month, QStringLiteral("过账人"));
+                Posting::PostPeriod(db, AccountCodeLayout::fromLevels({4, 2, 2}), Year, month, QStringLiteral("过账人"));
                 post = std::min(post, seconds(t));
                 postCpu = std::min(postCpu, cpuNow() - postCpu0);
             }

@@ -82,7 +82,7 @@ int main(int argc, char** argv)
         t.start();
         const int lines = generate(db, itemLines);
         for (int month = 1; month <= 12; ++month)
-            Posting::PostPeriod(db, Year, month, QStringLiteral("过账人"));
+            Posting::PostPeriod(db, AccountCodeLayout::fromLevels({4, 2, 2}), Year, month, QStringLiteral("过账人"));
         std::printf("[%s] generated and posted %d lines of 1122 in %.1f s\n", qPrintable(engine), lines, seconds(t));
 
         HsReports::TotalFilter total;
@@ -123,7 +123,7 @@ int main(int argc, char** argv)
         aging.Unit = QStringLiteral("月");
         aging.Count = 12;
         int agingRows = 0;
-        const double agingTime = best([&] { agingRows = int(HsReports::Aging(db, aging).rows.size()); });
+        const double agingTime = best([&] { agingRows = int(HsReports::Aging(db, session.CodeLayout, aging).rows.size()); });
 
         const bool pass = summary <= 3 * summaryPlain && detailTime <= 2 * detailPlain && agingTime < 1.0;
         ok = ok && pass;

@@ -126,13 +126,13 @@ int main(int argc, char** argv)
         const double aggregate = aggregateSeconds(db);
         QElapsedTimer t;
         t.start();
-        const int posted = Posting::PostPeriod(db, Year, Month, QStringLiteral("过账人"));
+        const int posted = Posting::PostPeriod(db, AccountCodeLayout::fromLevels({4, 2, 2}), Year, Month, QStringLiteral("过账人"));
         const double post = seconds(t);
         t.restart();
         Posting::UnpostPeriod(db, Year, Month);
         const double unpost = seconds(t);
         t.restart();
-        Posting::PostPeriod(db, Year, Month, QStringLiteral("过账人"));
+        Posting::PostPeriod(db, AccountCodeLayout::fromLevels({4, 2, 2}), Year, Month, QStringLiteral("过账人"));
         const double repost = seconds(t);
 
         const double level1 = db.scalar(QStringLiteral("select sum(jje) from zz_kmye where xyear=? and xmonth=? and length(kmcode)=4"),

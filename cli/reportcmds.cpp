@@ -238,7 +238,7 @@ int aging(Context& ctx, QCommandLineParser& p)
         f.CutOff = DefaultCutOff(ctx.session);
     const QString typeText = ListItem(f.TypeCode, itemTypeName(ctx, f.TypeCode));
     const QString item = f.ItemCode.isEmpty() ? QString() : itemText(ctx, f.TypeCode, f.ItemCode);
-    const HsReports::AgingTable table = HsReports::Aging(ctx.zt, f);
+    const HsReports::AgingTable table = HsReports::Aging(ctx.zt, ctx.session.CodeLayout, f);
     Report r = HsReports::AgingReport(table);
     r.title = QStringLiteral("帐龄分析");
     r.headLines << HsReports::AgingTitleLine(ctx.zt, f, typeText, item);

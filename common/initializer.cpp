@@ -101,11 +101,19 @@ void CreateDemoDatabase(Engine& engine)
         // A new user should find books with content: the first two months are
         // posted by the set's chief accountant, the third is left to try posting.
         QString poster = QStringLiteral("admin");
-        for (const auto& row : SeedLoader::readTable(QStringLiteral(":/seed/sys/ztparam.tsv"), year))
-            if (row.value(QStringLiteral("ztcode")) == QLatin1String("000") && !row.value(QStringLiteral("master")).isEmpty())
+        AccountCodeLayout layout;
+        for (const auto& row : SeedLoader::readTable(QStringLiteral(":/seed/sys/ztparam.tsv"), year)) {
+            if (row.value(QStringLiteral("ztcode")) != QLatin1String("000"))
+                continue;
+            if (!row.value(QStringLiteral("master")).isEmpty())
                 poster = row.value(QStringLiteral("master"));
+            QList<int> levels;
+            for (int k = 1; k <= row.value(QStringLiteral("kmjs")).toInt() && k <= 6; ++k)
+                levels << row.value(QStringLiteral("kmc%1").arg(k)).toInt();
+            layout = AccountCodeLayout::fromLevels(levels, row.value(QStringLiteral("kmc0")).toInt());
+        }
         for (int month = 1; month <= 2; ++month)
-            Posting::PostPeriod(db, year, month, poster);
+            Posting::PostPeriod(db, layout, year, month, poster);
     });
     if (g_demoFinisher) {
         HalfBuiltDatabase made(engine, QStringLiteral("kvtdemo"));

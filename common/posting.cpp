@@ -178,25 +178,25 @@ QString UnreviewedVouchersText(const QStringList& vouchers)
     return text + QStringLiteral("\r过账终止");
 }
 
-Fold FoldPeriod(const QHash<QString, QString>& chart, const QList<LineGroup>& groups)
+Fold FoldPeriod(const AccountCodeLayout& layout, const QHash<QString, QString>& chart, const QList<LineGroup>& groups)
 {
-    QSet<QString> parents;
+    QSet<QString> codes;
     for (auto it = chart.cbegin(); it != chart.cend(); ++it)
-        for (int n = 1; n < it.key().size(); ++n)
-            if (chart.contains(it.key().left(n)))
-                parents.insert(it.key().left(n));
+        codes.insert(it.key());
+    const AccountTree tree(layout, codes);
     Fold fold;
     for (const LineGroup& g : groups) {
         const QString& code = g.account;
-        if (!chart.contains(code) || parents.contains(code)) {
+        if (!chart.contains(code) || tree.HasChildren(code)) {
             if (!fold.notPostable.contains(code))
                 fold.notPostable << code;
         } else if (!ItemPairsFitTypes(chart.value(code), g.items) && !fold.itemsUnfit.contains(code)) {
             fold.itemsUnfit << code;
         }
-        for (int len = 1; len <= code.size(); ++len)
-            if (chart.contains(code.left(len)))
-                fold.accounts[code.left(len)] += g.sums;
+        if (chart.contains(code))
+            fold.accounts[code] += g.sums;
+        for (const QString& parent : tree.Ancestors(code))
+            fold.accounts[parent] += g.sums;
         if (!g.items.isEmpty())
             fold.items[code + '\n' + g.items] += g.sums;
     }
@@ -280,7 +280,7 @@ VelmarError refusal(Database& db, const QHash<QString, QString>& chart, const Fo
 
 } // namespace
 
-int PostPeriod(Database& db, int year, int month, const QString& operatorName)
+int PostPeriod(Database& db, const AccountCodeLayout& layout, int year, int month, const QString& operatorName)
 {
     Transaction t(db);
     // One posting of an account set at a time, from whichever program.
@@ -306,7 +306,7 @@ int PostPeriod(Database& db, int year, int month, const QString& operatorName)
     }
 
     const QHash<QString, QString> chart = readChart(db);
-    const Fold fold = FoldPeriod(chart, readLineGroups(db));
+    const Fold fold = FoldPeriod(layout, chart, readLineGroups(db));
     if (!fold.notPostable.isEmpty() || !fold.itemsUnfit.isEmpty())
         throw refusal(db, chart, fold);
     addToPeriodRows(db, QStringLiteral("zz_kmye"), year, month, fold.accounts);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/session.h"
+
 class Database;
 
 // Posting moves the reviewed vouchers of one period into the balance rows
@@ -50,13 +52,14 @@ struct Fold {
 
 // The whole of posting's arithmetic and checks, with nothing read or written:
 // chart maps every account code to its item types (empty when it keeps none).
-Fold FoldPeriod(const QHash<QString, QString>& chart, const QList<LineGroup>& groups);
+// A line rolls into the accounts above it under the code layout (AccountTree).
+Fold FoldPeriod(const AccountCodeLayout& layout, const QHash<QString, QString>& chart, const QList<LineGroup>& groups);
 
 // Posts exactly the reviewed, unposted vouchers present when it starts, in one
 // transaction under a writer lock. Throws VelmarError with the user's text when a
 // line's account is missing or not a leaf, or the period is closed; DbError on a
 // database failure (nothing changed then). Returns the number of vouchers posted.
-int PostPeriod(Database& db, int year, int month, const QString& operatorName);
+int PostPeriod(Database& db, const AccountCodeLayout& layout, int year, int month, const QString& operatorName);
 // Reverse posting of one period, in one transaction.
 void UnpostPeriod(Database& db, int year, int month);
 

@@ -67,6 +67,17 @@ double RoundDecimals(double value, int decimals)
     // 2.67499999...) becomes 2.68, as on paper.
     if (!std::isfinite(value) || value == 0)
         return value;
+    // Nearly every figure is already a sum of cents give or take the float
+    // noise: then the digit after the last kept one is 0 or 9 at any reading,
+    // and the nearest whole number of units is the answer. Only a value near
+    // a half unit takes the textual reading below.
+    if (decimals >= 0 && decimals <= 9) {
+        static constexpr double scales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+        const double scaled = value * scales[decimals];
+        const double nearest = std::round(scaled);
+        if (std::fabs(scaled) < 1e12 && std::fabs(scaled - nearest) < 1e-6)
+            return nearest == 0 ? 0.0 : nearest / scales[decimals];
+    }
     const QString sci = QString::number(std::fabs(value), 'e', 14); // d.dddddddddddddde±x
     const int ePos = int(sci.indexOf('e'));
     const QString digits = sci.left(1) + sci.mid(2, ePos - 2);

@@ -33,7 +33,8 @@ constexpr double MoneyEpsilon = 0.00002;
 inline bool IsZeroQuantity(double v) { return v < MoneyEpsilon && v > -MoneyEpsilon; }
 // Money is zero when it shows as 0.00: whatever rounds to the cent as zero
 // (below half a cent, as RoundDecimals reads it) is zero, and "平".
-inline bool IsZeroAmount(double v) { return v < 0.005 - 1e-11 && v > -(0.005 - 1e-11); }
+constexpr double ZeroAmountBound = 0.005 - 1e-11;
+inline bool IsZeroAmount(double v) { return v < ZeroAmountBound && v > -ZeroAmountBound; }
 // The side of a voucher line that carries its amount, and so its quantity and
 // foreign amount: debit when the debit amount is not zero, credit when the
 // credit amount is not zero, none when both are zero. A line with both sides

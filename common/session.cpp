@@ -61,3 +61,25 @@ bool AccountCodeLayout::RollsInto(const QString& code, const QString& parent) co
             return true;
     return false;
 }
+
+AccountTree::AccountTree(const AccountCodeLayout& layout, const QSet<QString>& codes) : m_layout(layout), m_codes(codes)
+{
+    for (const QString& code : codes) {
+        const QStringList up = Ancestors(code);
+        if (up.isEmpty())
+            continue;
+        m_children[up.first()] << code;
+        for (const QString& a : up)
+            m_parents.insert(a);
+    }
+}
+
+QStringList AccountTree::Ancestors(const QString& code) const
+{
+    QStringList r;
+    const QStringList cuts = m_layout.AncestorCodes(code);
+    for (qsizetype i = cuts.size() - 1; i >= 0; --i)
+        if (m_codes.contains(cuts[i]))
+            r << cuts[i];
+    return r;
+}

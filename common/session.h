@@ -1,5 +1,8 @@
 #pragma once
+#include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 // How account codes are cut into levels for one account set.
@@ -25,6 +28,26 @@ struct AccountCodeLayout {
     // level-1 account, and every total stays whole); a prefix at no level cut
     // (1 of 1001, 10011 of 100111 in 4-2-2) is never a parent.
     bool RollsInto(const QString& code, const QString& parent) const;
+};
+
+// A chart's accounts as the code layout nests them: RollsInto applied to a
+// whole chart, for posting and the opening balances alike.
+class AccountTree {
+public:
+    AccountTree(const AccountCodeLayout& layout, const QSet<QString>& codes);
+    bool Contains(const QString& code) const { return m_codes.contains(code); }
+    // The chart's accounts the code's amounts roll into besides its own, longest first.
+    QStringList Ancestors(const QString& code) const;
+    // Whether some account of the chart rolls into this one.
+    bool HasChildren(const QString& code) const { return m_parents.contains(code); }
+    // The accounts whose nearest ancestor in the chart is this one.
+    QStringList Children(const QString& code) const { return m_children.value(code); }
+
+private:
+    AccountCodeLayout m_layout;
+    QSet<QString> m_codes;
+    QSet<QString> m_parents;
+    QHash<QString, QStringList> m_children;
 };
 
 // The logged-in state of the ledger program.

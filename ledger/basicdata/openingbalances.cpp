@@ -17,35 +17,16 @@ bool OpeningValues::sameAs(const OpeningValues& o) const
 
 namespace {
 
-// The chart's codes with, for each, the account directly above it: the
-// longest other code of the chart that is a leading part of it.
-struct Chart {
+// The chart as the code layout nests it: an ancestor's opening balance is
+// the sum of its direct sub-accounts', as posting rolls the year's lines.
+AccountTree readChart(Database& db, const AccountCodeLayout& layout)
+{
     QSet<QString> codes;
-    QHash<QString, QStringList> children;
-
-    explicit Chart(Database& db)
-    {
-        Query q = db.exec(QStringLiteral("select kmcode from zz_kmzd"));
-        while (q.next())
-            codes.insert(q.str(0));
-        for (const QString& code : std::as_const(codes))
-            for (int n = int(code.size()) - 1; n >= 1; --n)
-                if (codes.contains(code.left(n))) {
-                    children[code.left(n)] << code;
-                    break;
-                }
-    }
-    bool hasChildren(const QString& code) const { return children.contains(code); }
-    // The accounts of the chart whose code is a leading part of the code, longest first.
-    QStringList ancestors(const QString& code) const
-    {
-        QStringList list;
-        for (int n = int(code.size()) - 1; n >= 1; --n)
-            if (codes.contains(code.left(n)))
-                list << code.left(n);
-        return list;
-    }
-};
+    Query q = db.exec(QStringLiteral("select kmcode from zz_kmzd"));
+    while (q.next())
+        codes.insert(q.str(0));
+    return AccountTree(layout, codes);
+}
 
 OpeningValues storedValues(Database& db, int year, const QString& code)
 {
@@ -92,11 +73,11 @@ OpeningValues sumOfRows(Database& db, int year, const QStringList& codes)
 // first, recomputed from its direct sub-accounts. Recomputing rather than adding
 // the difference keeps every ancestor equal to the sum below it even when an
 // earlier row disagreed.
-void setLeafAndRollUp(Database& db, int year, const Chart& chart, const QString& code, const OpeningValues& v)
+void setLeafAndRollUp(Database& db, int year, const AccountTree& chart, const QString& code, const OpeningValues& v)
 {
     writeValues(db, year, code, v);
-    for (const QString& a : chart.ancestors(code))
-        writeValues(db, year, a, sumOfRows(db, year, chart.children.value(a)));
+    for (const QString& a : chart.Ancestors(code))
+        writeValues(db, year, a, sumOfRows(db, year, chart.Children(a)));
 }
 
 // Inside the writing transaction: a window opened before the confirmation
@@ -107,11 +88,11 @@ void requireEntryOpen(Database& db)
         throw VelmarError(QStringLiteral("期初余额已确认，不能修改"));
 }
 
-void requireLeaf(const Chart& chart, const QString& code)
+void requireLeaf(const AccountTree& chart, const QString& code)
 {
-    if (!chart.codes.contains(code))
+    if (!chart.Contains(code))
         throw VelmarError(QStringLiteral("科目[%1]不存在").arg(code));
-    if (chart.hasChildren(code))
+    if (chart.HasChildren(code))
         throw VelmarError(QStringLiteral("科目[%1]不是明细科目").arg(code));
 }
 
@@ -151,14 +132,15 @@ void MarkParentRows(QList<OpeningRow>& rows, const AccountCodeLayout& layout) { 
 
 bool OpeningEntryOpen(Database& db) { return !OpeningBalancesConfirmed(db); }
 
-bool SaveOpeningBalance(Database& db, int year, const QString& kmcode, const OpeningValues& values)
+bool SaveOpeningBalance(Database& db, const AccountCodeLayout& layout, int year, const QString& kmcode,
+                        const OpeningValues& values)
 {
     Transaction t(db);
     // Two copies entering sibling accounts would otherwise each sum the parent
     // from a state without the other's change.
     db.lockForWrite(QStringLiteral("opening-balances"));
     requireEntryOpen(db);
-    const Chart chart(db);
+    const AccountTree chart = readChart(db, layout);
     requireLeaf(chart, kmcode);
     if (storedValues(db, year, kmcode).sameAs(values))
         return false;
@@ -260,8 +242,8 @@ QString ItemCombination(const QStringList& types, const ItemBalanceRow& row)
     return row.hscode.isEmpty() ? ItemCombination(types, row.cells) : row.hscode;
 }
 
-OpeningValues SaveItemBalances(Database& db, int year, const QString& kmcode, const QStringList& types,
-                               const QList<ItemBalanceRow>& rows)
+OpeningValues SaveItemBalances(Database& db, const AccountCodeLayout& layout, int year, const QString& kmcode,
+                               const QStringList& types, const QList<ItemBalanceRow>& rows)
 {
     // Two rows naming the same items would otherwise leave the stored row at
     // one of them while the account received both.
@@ -274,7 +256,7 @@ OpeningValues SaveItemBalances(Database& db, int year, const QString& kmcode, co
     Transaction t(db);
     db.lockForWrite(QStringLiteral("opening-balances"));
     requireEntryOpen(db);
-    const Chart chart(db);
+    const AccountTree chart = readChart(db, layout);
     requireLeaf(chart, kmcode);
     // A row kept as stored may name a type the account has since lost or lack
     // one it gained; written back as it is, it would no longer add up with the

@@ -68,7 +68,8 @@ bool OpeningEntryOpen(Database& db);
 // nothing, when no value changes by 0.00002 or more. Throws VelmarError for an
 // account missing from the chart or one with sub-accounts, and once the
 // opening balances are confirmed.
-bool SaveOpeningBalance(Database& db, int year, const QString& kmcode, const OpeningValues& values);
+bool SaveOpeningBalance(Database& db, const AccountCodeLayout& layout, int year, const QString& kmcode,
+                        const OpeningValues& values);
 
 // Ends the entry: false (nothing written) while the balances do not balance.
 bool ConfirmOpeningBalances(Database& db, const SessionContext& session);
@@ -104,5 +105,5 @@ QString ItemCombination(const QStringList& types, const ItemBalanceRow& row);
 // Refuses (VelmarError, nothing written) once the opening balances are
 // confirmed, and when a row's items do not name exactly the account's item
 // types as the chart now holds them, naming those rows.
-OpeningValues SaveItemBalances(Database& db, int year, const QString& kmcode, const QStringList& types,
-                               const QList<ItemBalanceRow>& rows);
+OpeningValues SaveItemBalances(Database& db, const AccountCodeLayout& layout, int year, const QString& kmcode,
+                               const QStringList& types, const QList<ItemBalanceRow>& rows);

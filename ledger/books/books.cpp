@@ -51,23 +51,63 @@ struct Accumulator {
 
 double ratio(double amount, double quantity) { return quantity > MoneyEpsilon ? amount / quantity : 0; }
 
-BookRow totalRow(BookRow::Kind kind, const Accumulator& a, const QString& fx)
+// The unit price of a quantity, or the rate of a foreign amount in the
+// currency's own direction.
+double priceOf(const Book& book, double amount, double quantity)
+{
+    if (book.style == ForeignStyle && book.rateDivides)
+        return amount > MoneyEpsilon ? quantity / amount : 0;
+    return ratio(amount, quantity);
+}
+
+// "平" when nothing is left, amount and quantity alike; else the account's own side.
+QString balanceSide(const QString& fx, double amount, double quantity)
+{
+    return IsZeroAmount(amount) && IsZeroQuantity(quantity) ? QStringLiteral("平") : ownDirection(fx);
+}
+
+// A total row: the totals of `sums` in the debit and credit columns, the
+// balance of `balance` (period-end) in the balance column.
+BookRow totalRow(BookRow::Kind kind, const Accumulator& sums, const Accumulator& balance, const Book& book)
 {
     BookRow r;
     r.kind = kind;
     r.brief = kind == BookRow::PeriodTotal ? QStringLiteral("本期合计") : QStringLiteral("本年累计");
-    r.jsl = a.jsl;
-    r.jje = a.jje;
-    r.dsl = a.dsl;
-    r.dje = a.dje;
-    r.qmsl = a.qsl;
-    r.qmje = a.qje;
-    r.fx = IsZeroAmount(a.qje) && IsZeroAmount(a.qsl) ? QStringLiteral("平") : ownDirection(fx);
-    r.jprice = ratio(r.jje, r.jsl);
-    r.dprice = ratio(r.dje, r.dsl);
-    r.qmprice = ratio(r.qmje, r.qmsl);
-    r.f = a.sub;
+    r.jsl = sums.jsl;
+    r.jje = sums.jje;
+    r.dsl = sums.dsl;
+    r.dje = sums.dje;
+    r.qmsl = balance.qsl;
+    r.qmje = balance.qje;
+    r.fx = balanceSide(book.fx, r.qmje, r.qmsl);
+    r.jprice = priceOf(book, r.jje, r.jsl);
+    r.dprice = priceOf(book, r.dje, r.dsl);
+    r.qmprice = priceOf(book, r.qmje, r.qmsl);
+    r.f = sums.sub;
     return r;
+}
+
+// Every amount of the book to the cent as it leaves the core; quantities,
+// prices and rates keep their precision (foreign amounts are money).
+void roundBook(Book& book)
+{
+    const bool foreign = book.style == ForeignStyle;
+    auto money = [](double& v) {
+        if (HasValue(v))
+            v = RoundMoney(v);
+    };
+    for (BookRow& r : book.rows) {
+        money(r.jje);
+        money(r.dje);
+        money(r.qmje);
+        if (foreign) {
+            money(r.jsl);
+            money(r.dsl);
+            money(r.qmsl);
+        }
+        for (double& v : r.f)
+            money(v);
+    }
 }
 
 QString broughtForwardText(int fromPeriod)
@@ -75,19 +115,54 @@ QString broughtForwardText(int fromPeriod)
     return fromPeriod == 1 ? QStringLiteral("上年结转......") : QStringLiteral("上期结转......");
 }
 
-// Sums of zz_kmye before the first period: the opening balance of the year
-// plus everything posted before it.
+// The quantity (or foreign amount) column `field` of a line summed on the
+// side LineSideOf gives it; each takes the bound ZeroAmountBound.
+QString debitSideSum(const char* field)
+{
+    return QStringLiteral("sum(case when abs(d.jje)>=? then d.%1 else 0 end)").arg(QLatin1String(field));
+}
+QString creditSideSum(const char* field)
+{
+    return QStringLiteral("sum(case when abs(d.jje)<? and abs(d.dje)>=? then d.%1 else 0 end)").arg(QLatin1String(field));
+}
+
+// What lies before the first period: the balance sums (the opening balance
+// of the year, everything posted before, and, when the book includes them,
+// the unposted vouchers of those periods) and the year's movement in them.
 struct Forward {
     double jje = 0, dje = 0, jsl = 0, dsl = 0, jwje = 0, dwje = 0;
+    double yjje = 0, ydje = 0, yjsl = 0, ydsl = 0, yjwje = 0, ydwje = 0;
 };
-Forward readForward(Database& db, int year, int fromPeriod, const QString& kmcode)
+Forward readForward(Database& db, int year, int fromPeriod, const QString& kmcode, const QStringList& codes,
+                    bool includeUnposted)
 {
-    Query q = db.exec(QStringLiteral("select sum(jje),sum(dje),sum(jsl),sum(dsl),sum(jwje),sum(dwje) from zz_kmye "
-                                     "where xyear=? and xmonth<? and kmcode=?"),
-                      {year, fromPeriod, kmcode});
     Forward f;
+    Query q = db.exec(QStringLiteral("select sum(jje),sum(dje),sum(jsl),sum(dsl),sum(jwje),sum(dwje),"
+                                     "sum(case when xmonth>0 then jje else 0 end),sum(case when xmonth>0 then dje else 0 end),"
+                                     "sum(case when xmonth>0 then jsl else 0 end),sum(case when xmonth>0 then dsl else 0 end),"
+                                     "sum(case when xmonth>0 then jwje else 0 end),sum(case when xmonth>0 then dwje else 0 end) "
+                                     "from zz_kmye where xyear=? and xmonth<? and kmcode=?"),
+                      {year, fromPeriod, kmcode});
     if (q.next())
-        f = {q.d(0), q.d(1), q.d(2), q.d(3), q.d(4), q.d(5)};
+        f = {q.d(0), q.d(1), q.d(2), q.d(3), q.d(4), q.d(5), q.d(6), q.d(7), q.d(8), q.d(9), q.d(10), q.d(11)};
+    if (!includeUnposted || fromPeriod <= 1)
+        return f;
+    // Posting has not rolled these up yet: they are read from the lines of
+    // every code the book takes in.
+    QVariantList params(6, ZeroAmountBound);
+    params << year << fromPeriod;
+    const QString in = inList(codes, params);
+    Query u = db.exec(QStringLiteral("select sum(d.jje),sum(d.dje),") + debitSideSum("sl") + ',' + creditSideSum("sl") + ','
+                          + debitSideSum("wje") + ',' + creditSideSum("wje")
+                          + QStringLiteral(" from zz_pzdetail d cross join zz_pzmaster m where m.pid=d.pid and m.xyear=? "
+                                           "and m.xmonth<? and coalesce(m.regflag,0)<>1 and d.kmcode in ")
+                          + in,
+                      params);
+    if (u.next()) {
+        const double v[6] = {u.d(0), u.d(1), u.d(2), u.d(3), u.d(4), u.d(5)};
+        f.jje += v[0], f.dje += v[1], f.jsl += v[2], f.dsl += v[3], f.jwje += v[4], f.dwje += v[5];
+        f.yjje += v[0], f.ydje += v[1], f.yjsl += v[2], f.ydsl += v[3], f.yjwje += v[4], f.ydwje += v[5];
+    }
     return f;
 }
 
@@ -216,19 +291,17 @@ QString BalanceDirection(const QString& fx, double balance)
 
 QStringList BookAccountCodes(Database& db, const AccountCodeLayout& layout, const QString& kmcode)
 {
-    // A code that merely begins like the account (10011 under 1001 in a 4-2-2
-    // layout) is not one of its sub-accounts: only codes whose level cuts lead to it are.
     Query q = db.exec(QStringLiteral("select kmcode from zz_kmzd where kmcode like ?") + Database::likeEscapeClause(),
                       {Database::likePrefix(kmcode)});
     QStringList codes;
     while (q.next()) {
         const QString code = q.str(0);
-        if (code == kmcode
-            || (layout.AccountLevel(code) > 0 && code.startsWith(kmcode) && layout.AncestorCodes(code).contains(kmcode)))
+        if (layout.RollsInto(code, kmcode))
             codes << code;
     }
     if (!codes.contains(kmcode))
-        codes.prepend(kmcode);
+        codes << kmcode;
+    std::sort(codes.begin(), codes.end());
     return codes;
 }
 
@@ -270,8 +343,13 @@ Book GeneralLedger(Database& db, const SessionContext& session, const BookChoice
 {
     Book book = emptyBook(db, choice.AccountCode);
     const QString& fx = book.fx;
-    const Forward fwd = readForward(db, session.AccountYear, choice.FromPeriod, choice.AccountCode);
+    const QStringList accountCodes = BookAccountCodes(db, session.CodeLayout, choice.AccountCode);
+    const Forward fwd =
+        readForward(db, session.AccountYear, choice.FromPeriod, choice.AccountCode, accountCodes, choice.IncludeUnposted);
+    // "本年累计" counts from period 1, whatever the first period shown.
     Accumulator year;
+    year.jje = fwd.yjje;
+    year.dje = fwd.ydje;
     year.qje = net(fx, fwd.jje, fwd.dje);
     BookRow bf;
     bf.kind = BookRow::BroughtForward;
@@ -281,7 +359,7 @@ Book GeneralLedger(Database& db, const SessionContext& session, const BookChoice
     book.rows << bf;
 
     QVariantList params{session.AccountYear, choice.FromPeriod, choice.ToPeriod};
-    const QString codes = inList(BookAccountCodes(db, session.CodeLayout, choice.AccountCode), params);
+    const QString codes = inList(accountCodes, params);
     // The lines are reached through their account index and the vouchers by
     // their key ("cross join" keeps SQLite from walking every voucher of the
     // periods and probing each for the account's codes).
@@ -296,11 +374,9 @@ Book GeneralLedger(Database& db, const SessionContext& session, const BookChoice
         year.jje += jje;
         year.dje += dje;
         year.qje += net(fx, jje, dje);
-        // Every "本期合计" shows its own period's movement, the first one as well.
         Accumulator period;
         period.jje = jje;
         period.dje = dje;
-        period.qje = net(fx, jje, dje);
 
         BookRow turnover;
         turnover.kind = BookRow::PeriodTurnover;
@@ -310,9 +386,10 @@ Book GeneralLedger(Database& db, const SessionContext& session, const BookChoice
         turnover.dje = dje;
         turnover.qmje = year.qje;
         turnover.fx = BalanceDirection(fx, year.qje);
-        book.rows << turnover << totalRow(BookRow::PeriodTotal, period, fx)
-                  << totalRow(BookRow::YearTotal, year, fx);
+        book.rows << turnover << totalRow(BookRow::PeriodTotal, period, year, book)
+                  << totalRow(BookRow::YearTotal, year, year, book);
     }
+    roundBook(book);
     return book;
 }
 
@@ -388,13 +465,27 @@ DetailLedgerInput ReadDetailLedger(Database& db, const SessionContext& session, 
         }
     }
 
-    const Forward fwd = readForward(db, year, choice.FromPeriod, choice.AccountCode);
+    if (foreign)
+        book.rateDivides =
+            db.scalar(QStringLiteral("select b.zsfs from zz_kmzd k join zz_bb b on b.bbcode=k.fcdw where k.kmcode=?"),
+                      {choice.AccountCode})
+                .toInt()
+            != 0;
+
+    const QStringList accountCodes = BookAccountCodes(db, layout, choice.AccountCode);
+    const Forward fwd = readForward(db, year, choice.FromPeriod, choice.AccountCode, accountCodes, choice.IncludeUnposted);
     in.jje = fwd.jje;
     in.dje = fwd.dje;
     in.jsl = fwd.jsl;
     in.dsl = fwd.dsl;
     in.jwje = fwd.jwje;
     in.dwje = fwd.dwje;
+    in.yjje = fwd.yjje;
+    in.ydje = fwd.ydje;
+    in.yjsl = fwd.yjsl;
+    in.ydsl = fwd.ydsl;
+    in.yjwje = fwd.yjwje;
+    in.ydwje = fwd.ydwje;
     in.subForward.fill({0.0, 0.0}, book.subCodes.size());
     if (!book.subCodes.isEmpty()) {
         QHash<QString, int> subIndex;
@@ -407,6 +498,24 @@ DetailLedgerInput ReadDetailLedger(Database& db, const SessionContext& session, 
                           params);
         while (q.next())
             in.subForward[subIndex.value(q.str(0))] = {q.d(1), q.d(2)};
+        if (choice.IncludeUnposted && choice.FromPeriod > 1) {
+            // A line's code falls in the column of its cut at the sub-accounts' level.
+            const qsizetype subLength = book.subCodes.first().size();
+            QVariantList p{year, choice.FromPeriod};
+            const QString codesIn = inList(accountCodes, p);
+            Query u = db.exec(QStringLiteral("select d.kmcode,sum(d.jje),sum(d.dje) from zz_pzdetail d cross join zz_pzmaster m "
+                                             "where m.pid=d.pid and m.xyear=? and m.xmonth<? and coalesce(m.regflag,0)<>1 "
+                                             "and d.kmcode in ")
+                                  + codesIn + QStringLiteral(" group by d.kmcode"),
+                              p);
+            while (u.next()) {
+                const int column = subIndex.value(u.str(0).left(subLength), -1);
+                if (column < 0)
+                    continue;
+                in.subForward[column].first += u.d(1);
+                in.subForward[column].second += u.d(2);
+            }
+        }
     }
 
     // The lines, in one statement (driven from the account index as above).
@@ -414,7 +523,7 @@ DetailLedgerInput ReadDetailLedger(Database& db, const SessionContext& session, 
     // from a join per line; the order is set here rather than by the engine,
     // so that a voucher number is compared as a number on both.
     QVariantList params{year, choice.FromPeriod, choice.ToPeriod};
-    const QString codes = inList(BookAccountCodes(db, layout, choice.AccountCode), params);
+    const QString codes = inList(accountCodes, params);
     const QString extra = quantities ? QStringLiteral("d.sl,d.price") : foreign ? QStringLiteral("d.wje,d.hl") : QStringLiteral("0,0");
     Query q = db.exec(QStringLiteral("select m.pid,d.xh,d.kmcode,m.xmonth,m.djdate,m.pztp,m.pzno,d.brief,d.jstp,d.jje,d.dje,")
                           + extra
@@ -512,13 +621,20 @@ Book FoldDetailLedger(DetailLedgerInput in)
     yearAcc.sub.fill(0, subCount);
     periodAcc.sub.fill(0, subCount);
 
-    // Brought forward.
+    // Brought forward; the year's totals start with the periods before the first one shown.
     yearAcc.qje = net(fx, in.jje, in.dje);
+    yearAcc.jje = in.yjje;
+    yearAcc.dje = in.ydje;
     // The foreign balance comes from the posted foreign amounts, not from quantities.
-    if (quantities)
+    if (quantities) {
         yearAcc.qsl = net(fx, in.jsl, in.dsl);
-    else if (foreign)
+        yearAcc.jsl = in.yjsl;
+        yearAcc.dsl = in.ydsl;
+    } else if (foreign) {
         yearAcc.qsl = net(fx, in.jwje, in.dwje);
+        yearAcc.jsl = in.yjwje;
+        yearAcc.dsl = in.ydwje;
+    }
     for (qsizetype i = 0; i < subCount && i < in.subForward.size(); ++i)
         yearAcc.sub[i] = net(fx, in.subForward[i].first, in.subForward[i].second);
     BookRow bf;
@@ -526,14 +642,15 @@ Book FoldDetailLedger(DetailLedgerInput in)
     bf.brief = broughtForwardText(in.fromPeriod);
     bf.qmje = yearAcc.qje;
     bf.qmsl = yearAcc.qsl;
-    bf.qmprice = ratio(bf.qmje, bf.qmsl);
-    bf.fx = IsZeroAmount(bf.qmje) && IsZeroAmount(bf.qmsl) ? QStringLiteral("平") : ownDirection(fx);
+    bf.qmprice = priceOf(book, bf.qmje, bf.qmsl);
+    bf.fx = balanceSide(fx, bf.qmje, bf.qmsl);
     bf.f = yearAcc.sub;
     book.rows << bf;
 
     book.rows.reserve(book.rows.size() + in.lines.size() + 2 * 12);
     auto closePeriod = [&] {
-        book.rows << totalRow(BookRow::PeriodTotal, periodAcc, fx) << totalRow(BookRow::YearTotal, yearAcc, fx);
+        book.rows << totalRow(BookRow::PeriodTotal, periodAcc, yearAcc, book)
+                  << totalRow(BookRow::YearTotal, yearAcc, yearAcc, book);
         periodAcc = Accumulator();
         periodAcc.sub.fill(0, subCount);
     };
@@ -554,11 +671,10 @@ Book FoldDetailLedger(DetailLedgerInput in)
         r.jstp = std::move(l.jstp);
         r.jje = l.jje;
         r.dje = l.dje;
-        r.fx = IsZeroAmount(l.jje) && IsZeroAmount(l.dje) ? QString() : ownDirection(fx);
-        const bool debitLine = !IsZeroAmount(l.jje);
-        if (quantities || foreign) {
-            (debitLine ? r.jsl : r.dsl) = l.qty;
-            (debitLine ? r.jprice : r.dprice) = l.price;
+        const LineSide side = LineSideOf(l.jje, l.dje);
+        if ((quantities || foreign) && side != LineSide::None) {
+            (side == LineSide::Debit ? r.jsl : r.dsl) = l.qty;
+            (side == LineSide::Debit ? r.jprice : r.dprice) = l.price;
         }
         int column = -1;
         double subValue = 0;
@@ -582,10 +698,16 @@ Book FoldDetailLedger(DetailLedgerInput in)
             if (column >= 0)
                 a->sub[column] += subValue;
         }
+        // The running balance, as an accountant reads a three-column book line by line.
+        r.qmje = yearAcc.qje;
+        r.qmsl = yearAcc.qsl;
+        r.qmprice = priceOf(book, r.qmje, r.qmsl);
+        r.fx = balanceSide(fx, r.qmje, r.qmsl);
         book.rows.append(std::move(r));
     }
     if (month != -1)
         closePeriod();
+    roundBook(book);
     return book;
 }
 
@@ -618,9 +740,11 @@ QList<BalanceRow> AccountBalanceReport(Database& db, const SessionContext& sessi
             sql += QStringLiteral(" and y.kmcode>=?");
             params << filter.FromCode;
         }
+        // The upper bound takes its own sub-accounts in (1002 takes 100201):
+        // a bound too, but one the rows are held to as they are read.
         if (!filter.ToCode.isEmpty()) {
-            sql += QStringLiteral(" and y.kmcode<=?");
-            params << filter.ToCode;
+            sql += QStringLiteral(" and (y.kmcode<=? or y.kmcode like ?") + Database::likeEscapeClause() + ')';
+            params << filter.ToCode << Database::likePrefix(filter.ToCode);
         }
         if (!filter.WithSubAccounts) {
             sql += QStringLiteral(" and length(y.kmcode)=?");
@@ -628,6 +752,9 @@ QList<BalanceRow> AccountBalanceReport(Database& db, const SessionContext& sessi
         }
         sql += items ? QStringLiteral(" group by y.kmcode,y.hscode,k.fx") : QStringLiteral(" group by y.kmcode,k.fx");
         return db.exec(sql, params);
+    };
+    auto inRange = [&](const QString& kmcode) {
+        return filter.ToCode.isEmpty() || kmcode <= filter.ToCode || session.CodeLayout.RollsInto(kmcode, filter.ToCode);
     };
     auto read = [](Query& q, BalanceRow& r) {
         r.fx = q.str(2);
@@ -647,6 +774,8 @@ QList<BalanceRow> AccountBalanceReport(Database& db, const SessionContext& sessi
     {
         Query q = select(false);
         while (q.next()) {
+            if (!inRange(q.str(0)))
+                continue;
             BalanceRow r;
             r.kmcode = q.str(0);
             r.kmname = names.fullName(r.kmcode);
@@ -669,6 +798,8 @@ QList<BalanceRow> AccountBalanceReport(Database& db, const SessionContext& sessi
         }
         Query q = select(true);
         while (q.next()) {
+            if (!inRange(q.str(0)))
+                continue;
             BalanceRow r;
             r.kind = BalanceRow::Item;
             const QString hscode = q.str(1);
@@ -687,6 +818,11 @@ QList<BalanceRow> AccountBalanceReport(Database& db, const SessionContext& sessi
     BalanceRow total;
     total.kind = BalanceRow::Total;
     total.kmcode = QStringLiteral("合计");
+    // Each figure to the cent as it leaves; the total adds what is shown.
+    auto roundRow = [](BalanceRow& r) {
+        for (double* v : {&r.qcjje, &r.qcdje, &r.jje, &r.dje, &r.njje, &r.ndje, &r.qmjje, &r.qmdje})
+            *v = RoundMoney(*v);
+    };
     for (BalanceRow& r : rows) {
         r.qmjje = r.qcjje + r.jje;
         r.qmdje = r.qcdje + r.dje;
@@ -697,6 +833,7 @@ QList<BalanceRow> AccountBalanceReport(Database& db, const SessionContext& sessi
             r.qmdje -= r.qmjje;
             r.qmjje = 0;
         }
+        roundRow(r);
         // The total adds the level-1 accounts only: item lines and
         // sub-accounts are already inside them.
         if (r.kind == BalanceRow::Account && r.kmcode.size() == level1) {
@@ -710,6 +847,7 @@ QList<BalanceRow> AccountBalanceReport(Database& db, const SessionContext& sessi
             total.qmdje += r.qmdje;
         }
     }
+    roundRow(total);
     rows << total;
     return rows;
 }

@@ -57,6 +57,9 @@ struct Book {
     QString fx; // "J" debit account, anything else credit
     bool isqty = false;
     bool isfc = false;
+    // The account's currency converts by division (zz_bb.zsfs not 0): its
+    // rate is foreign amount per unit of the book's amount, not the reverse.
+    bool rateDivides = false;
     int style = PlainStyle;
     // Multi-column style: the direct sub-accounts in code order, one column each.
     QStringList subCodes;
@@ -65,11 +68,14 @@ struct Book {
 };
 
 // "总分类帐": brought forward, then per period with lines its turnover row
-// ("本期共有N笔发生"), "本期合计" and "本年累计". Throws VelmarError when the
-// account is not in the chart.
+// ("本期共有N笔发生"), "本期合计" and "本年累计", both with the period-end
+// balance; "本年累计" counts from period 1 whatever the first period shown.
+// With unposted vouchers included, the earlier periods' unposted vouchers are
+// brought forward too. Throws VelmarError when the account is not in the chart.
 Book GeneralLedger(Database& db, const SessionContext& session, const BookChoice& choice);
 // "明细帐": brought forward, the lines in period, day, voucher type and number
-// order, and after each period its "本期合计" and "本年累计".
+// order with the running balance on each, and after each period its
+// "本期合计" and "本年累计" as in the general ledger.
 Book DetailLedger(Database& db, const SessionContext& session, const BookChoice& choice);
 
 // One voucher line of a detail ledger as it is read: type and settlement
@@ -84,12 +90,15 @@ struct DetailLine {
 };
 
 // What the detail ledger reads from the books: the account (its names, style
-// and sub-accounts, no rows yet), the sums posted before the first period,
-// and the lines in book order.
+// and sub-accounts, no rows yet), the sums before the first period (the
+// opening balance and every earlier voucher the book includes), the year's
+// movement before the first period (for "本年累计"), and the lines in book order.
 struct DetailLedgerInput {
     Book book;
     int fromPeriod = 1;
     double jje = 0, dje = 0, jsl = 0, dsl = 0, jwje = 0, dwje = 0;
+    // Periods 1 to fromPeriod-1 only, the opening balance left out.
+    double yjje = 0, ydje = 0, yjsl = 0, ydsl = 0, yjwje = 0, ydwje = 0;
     // Multi-column style: (debit, credit) before the first period, one per sub-account.
     QList<QPair<double, double>> subForward;
     QList<DetailLine> lines;
@@ -100,7 +109,7 @@ DetailLedgerInput ReadDetailLedger(Database& db, const SessionContext& session, 
 Book FoldDetailLedger(DetailLedgerInput input);
 
 // The chart's codes a book of the account reads: the account and every
-// account of the chart below it under the code layout.
+// account of the chart that rolls into it (AccountCodeLayout::RollsInto).
 QStringList BookAccountCodes(Database& db, const AccountCodeLayout& layout, const QString& kmcode);
 
 // The ledgers' columns, in the order of BookRow's fields (xmonth, xday, pztp,

@@ -31,7 +31,7 @@ void netToAccount(const QString& fx, double debit, double credit, double& j, dou
 }
 void netBySign(double debit, double credit, double& j, double& d)
 {
-    if (debit - credit > MoneyEpsilon) {
+    if (debit - credit >= ZeroAmountBound) {
         j = debit - credit;
         d = 0;
     } else {
@@ -45,6 +45,20 @@ void netBySign(double debit, double credit, double& j, double& d)
 const QString WrappedItems = QStringLiteral("(',' || %1 || ',') like ?");
 QString pairPattern(const QString& type, const QString& code) { return Database::likeContains(',' + type + ':' + code + ','); }
 QString typePattern(const QString& type) { return Database::likeContains(',' + type + ':'); }
+
+// " and <column> in (?,…)": the account and what rolls into it, as the books take them.
+QString accountCondition(Database& db, const AccountCodeLayout& layout, const QString& account, const QString& column,
+                         QVariantList& params)
+{
+    const QStringList codes = Books::BookAccountCodes(db, layout, account);
+    for (const QString& c : codes)
+        params << c;
+    return QStringLiteral(" and ") + column + QStringLiteral(" in (") + QStringList(codes.size(), QStringLiteral("?")).join(',')
+           + ')';
+}
+
+// Vouchers not yet posted: posting has not rolled them into the balance tables.
+const QString Unposted = QStringLiteral(" and coalesce(m.regflag,0)<>1");
 
 } // namespace
 
@@ -101,10 +115,8 @@ QList<DetailRow> ItemDetail(Database& db, const SessionContext& session, const D
                                  "join zz_kmzd k on d.kmcode=k.kmcode left join zz_pztype p on m.pztp=p.tpcode "
                                  "where m.pid=d.pid and m.xyear=? and m.xmonth>=? and m.xmonth<=? and ")
                   + wrapped;
-    if (!filter.AccountCode.isEmpty()) {
-        sql += QStringLiteral(" and d.kmcode like ?") + Database::likeEscapeClause();
-        params << Database::likePrefix(filter.AccountCode);
-    }
+    if (!filter.AccountCode.isEmpty())
+        sql += accountCondition(db, session.CodeLayout, filter.AccountCode, QStringLiteral("d.kmcode"), params);
     if (!filter.IncludeUnposted)
         sql += QStringLiteral(" and m.regflag=1");
     std::vector<DetailLine> lines;
@@ -123,19 +135,32 @@ QList<DetailRow> ItemDetail(Database& db, const SessionContext& session, const D
         return rows;
     std::stable_sort(lines.begin(), lines.end(), detailBefore);
 
-    // Openings: the posted item balances before the first period, month 0 included.
+    // Openings: the posted item balances before the first period, month 0
+    // included, and the earlier unposted vouchers when the report includes them.
     QHash<QString, QPair<double, double>> openings;
     {
         QVariantList p{session.AccountYear, filter.FromMonth, pairPattern(filter.TypeCode, filter.ItemCode)};
         QString s = QStringLiteral("select kmcode,sum(jje),sum(dje) from zz_hsye where xyear=? and xmonth<? and ")
                     + WrappedItems.arg(QStringLiteral("hscode")) + Database::likeEscapeClause();
-        if (!filter.AccountCode.isEmpty()) {
-            s += QStringLiteral(" and kmcode like ?") + Database::likeEscapeClause();
-            p << Database::likePrefix(filter.AccountCode);
-        }
+        if (!filter.AccountCode.isEmpty())
+            s += accountCondition(db, session.CodeLayout, filter.AccountCode, QStringLiteral("kmcode"), p);
         Query q = db.exec(s + QStringLiteral(" group by kmcode"), p);
         while (q.next())
             openings.insert(q.str(0), {q.d(1), q.d(2)});
+    }
+    if (filter.IncludeUnposted && filter.FromMonth > 1) {
+        QVariantList p{session.AccountYear, filter.FromMonth, pairPattern(filter.TypeCode, filter.ItemCode)};
+        QString s = QStringLiteral("select d.kmcode,sum(d.jje),sum(d.dje) from zz_pzdetail d cross join zz_pzmaster m "
+                                   "where m.pid=d.pid and m.xyear=? and m.xmonth<? and ")
+                    + wrapped + Unposted;
+        if (!filter.AccountCode.isEmpty())
+            s += accountCondition(db, session.CodeLayout, filter.AccountCode, QStringLiteral("d.kmcode"), p);
+        Query q = db.exec(s + QStringLiteral(" group by d.kmcode"), p);
+        while (q.next()) {
+            QPair<double, double>& o = openings[q.str(0)];
+            o.first += q.d(1);
+            o.second += q.d(2);
+        }
     }
 
     rows.reserve(qsizetype(lines.size()) + 16);
@@ -195,6 +220,9 @@ QList<DetailRow> ItemDetail(Database& db, const SessionContext& session, const D
     t.dje = totD;
     t.fx = currentFx;
     rows << t;
+    for (DetailRow& r : rows)
+        for (double* v : {&r.qcjje, &r.qcdje, &r.jje, &r.dje, &r.qmjje, &r.qmdje})
+            *v = RoundMoney(*v);
     return rows;
 }
 
@@ -262,10 +290,8 @@ QList<TotalRow> ItemSummary(Database& db, const SessionContext& session, const T
             s += QStringLiteral(" and ") + WrappedItems.arg(hscodeColumn) + escape;
             params << typePattern(t);
         }
-        if (!filter.AccountCode.isEmpty()) {
-            s += QStringLiteral(" and ") + kmcodeColumn + QStringLiteral(" like ?") + escape;
-            params << Database::likePrefix(filter.AccountCode);
-        }
+        if (!filter.AccountCode.isEmpty())
+            s += accountCondition(db, session.CodeLayout, filter.AccountCode, kmcodeColumn, params);
         return s;
     };
 
@@ -308,6 +334,16 @@ QList<TotalRow> ItemSummary(Database& db, const SessionContext& session, const T
         QString sql = QStringLiteral("select kmcode,hscode,xmonth,sum(jje),sum(dje) from zz_hsye where xyear=? and xmonth<?")
                       + conditions(QStringLiteral("hscode"), QStringLiteral("kmcode"), params)
                       + QStringLiteral(" group by kmcode,hscode,xmonth");
+        // Unposted vouchers of the months before are not in the balance
+        // table: they come from the lines, when the report includes them.
+        if (filter.IncludeUnposted && filter.ToMonth > 1) {
+            sql += QStringLiteral(" union all select d.kmcode,d.hscode,m.xmonth,sum(d.jje),sum(d.dje) "
+                                  "from zz_pzdetail d cross join zz_pzmaster m where m.pid=d.pid and m.xyear=? and m.xmonth<?")
+                   + Unposted;
+            params << session.AccountYear << filter.ToMonth;
+            sql += conditions(QStringLiteral("d.hscode"), QStringLiteral("d.kmcode"), params)
+                   + QStringLiteral(" group by d.kmcode,d.hscode,m.xmonth");
+        }
         Query q = db.exec(sql, params);
         QStringList codes;
         while (q.next()) {
@@ -361,11 +397,15 @@ QList<TotalRow> ItemSummary(Database& db, const SessionContext& session, const T
             netBySign(j, d, r.qcjje, r.qcdje);
             netBySign(r.qcjje + r.jje, r.qcdje + r.dje, r.qmjje, r.qmdje);
         }
+        for (double* v : {&r.qcjje, &r.qcdje, &r.jje, &r.dje, &r.qmjje, &r.qmdje})
+            *v = RoundMoney(*v);
         total.jje += r.jje;
         total.dje += r.dje;
         rows << r;
     }
     total.names << QStringLiteral("合计");
+    total.jje = RoundMoney(total.jje);
+    total.dje = RoundMoney(total.dje);
     rows << total;
     return rows;
 }
@@ -503,7 +543,7 @@ QString AgingOtherSideCaption(const QString& fx)
     return QStringLiteral("借方余额");
 }
 
-AgingTable Aging(Database& db, const AgingFilter& filter)
+AgingTable Aging(Database& db, const AccountCodeLayout& layout, const AgingFilter& filter)
 {
     AgingTable table;
     table.intervals = ComputeIntervals(filter.CutOff, filter.Width, filter.Unit, filter.Count);
@@ -540,19 +580,23 @@ AgingTable Aging(Database& db, const AgingFilter& filter)
         items[code].day(date, debit ? j : d, debit ? d : j);
     };
     {
-        QString sql = QStringLiteral("select hscode,sum(jje),sum(dje) from zz_hsye where xyear=? and xmonth=0 and kmcode=? and ")
-                      + WrappedItems.arg(QStringLiteral("hscode")) + escape + QStringLiteral(" group by hscode");
-        Query q = db.exec(sql, {year, filter.AccountCode, itemPattern});
+        QVariantList params{year, itemPattern};
+        QString sql = QStringLiteral("select hscode,sum(jje),sum(dje) from zz_hsye where xyear=? and xmonth=0 and ")
+                      + WrappedItems.arg(QStringLiteral("hscode")) + escape
+                      + accountCondition(db, layout, filter.AccountCode, QStringLiteral("kmcode"), params)
+                      + QStringLiteral(" group by hscode");
+        Query q = db.exec(sql, params);
         while (q.next())
             apply(q.str(0), openingDate, q.d(1), q.d(2));
     }
 
     // Grouped by day and item string: a busy customer account has many lines
     // a day, and only the day decides the interval.
-    QVariantList params{filter.CutOff.toString(Qt::ISODate), filter.AccountCode, itemPattern};
+    QVariantList params{filter.CutOff.toString(Qt::ISODate), itemPattern};
     QString sql = QStringLiteral("select m.djdate,d.hscode,sum(d.jje),sum(d.dje) from zz_pzdetail d cross join zz_pzmaster m "
-                                 "where m.pid=d.pid and m.djdate<=? and d.kmcode=? and ")
-                  + WrappedItems.arg(QStringLiteral("d.hscode")) + escape;
+                                 "where m.pid=d.pid and m.djdate<=? and ")
+                  + WrappedItems.arg(QStringLiteral("d.hscode")) + escape
+                  + accountCondition(db, layout, filter.AccountCode, QStringLiteral("d.kmcode"), params);
     if (!filter.IncludeUnposted)
         sql += QStringLiteral(" and m.regflag=1");
     sql += QStringLiteral(" group by m.djdate,d.hscode order by m.djdate");

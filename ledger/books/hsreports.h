@@ -133,7 +133,8 @@ QString AgingOtherSideCaption(const QString& fx);
 // the cut-off, the other side settling the oldest amounts first; the intervals
 // hold what is still owed by the day it arose. Throws VelmarError
 // "科目代码不存在" for an account not in the chart.
-AgingTable Aging(Database& db, const AgingFilter& filter);
+// The account's sub-accounts count with it, as in the other item reports.
+AgingTable Aging(Database& db, const AccountCodeLayout& layout, const AgingFilter& filter);
 QString AgingTitleLine(Database& db, const AgingFilter& filter, const QString& typeText, const QString& itemText);
 
 // ---- the reports as values -----------------------------------------------------------

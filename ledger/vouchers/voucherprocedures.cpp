@@ -49,7 +49,7 @@ ProcedureOutcome RunPosting(Database& zt, const SessionContext& session, int mon
         return ProcedureOutcome::Cancel();
     int posted = 0;
     try {
-        posted = Posting::PostPeriod(zt, year, month, session.OperatorName);
+        posted = Posting::PostPeriod(zt, session.CodeLayout, year, month, session.OperatorName);
     } catch (const VelmarError& e) {
         return ProcedureOutcome::Failure(QStringLiteral("过账失败(") + e.message() + ')');
     }

@@ -90,6 +90,10 @@ void TstPosting::foldOverPlainRows_data()
     QTest::newRow("parent and missing accounts, each once, in line order")
         << bank << QStringList{"9999||1|0", "1002||1|0", "9999|03:001|1|0"} << "1002=1/0" << "9999|03:001=1/0"
         << "9999,1002" << "";
+    // 10011 fits no level of 4-2-2: it rolls into 1001 and is no parent of 100111.
+    QTest::newRow("a code off the layout") << QStringList{"1001", "10011", "100111"}
+                                           << QStringList{"10011||3|0", "100111||0|2"} << "1001=3/2 10011=3/0 100111=0/2"
+                                           << "" << "" << "";
     QTest::newRow("items that do not fit the account's types")
         << QStringList{"1122:03", "6001"} << QStringList{"1122||5|0", "6001|03:001|0|5", "1122|04:001|1|0"}
         << "1122=6/0 6001=0/5" << "1122|04:001=1/0 6001|03:001=0/5" << "" << "1122,6001";
@@ -110,7 +114,7 @@ void TstPosting::foldOverPlainRows()
         line.sums.dje = f[3].toDouble();
         lines << line;
     }
-    const Posting::Fold fold = Posting::FoldPeriod(accounts, lines);
+    const Posting::Fold fold = Posting::FoldPeriod(TestLayout(), accounts, lines);
     auto render = [](const QHash<QString, Posting::Sums>& sums) {
         QStringList keys = sums.keys(), out;
         keys.sort();
@@ -132,7 +136,7 @@ void TstPosting::rollsUpToChartParentsOnly()
     chart(db);
     voucher(db, 1, "0001", {{"100201", 1000.10}, {"6001", 0, 1000.10}});
     voucher(db, 1, "0002", {{"140501", 500, 0, 10, 2.5}, {"1122", 0, 500, 3, 70.5, "03:001"}, {"140501", 0, 0, 99, 99}});
-    QCOMPARE(Posting::PostPeriod(db, 2026, 1, "李主管"), 2);
+    QCOMPARE(Posting::PostPeriod(db, TestLayout(), 2026, 1, "李主管"), 2);
     QCOMPARE(sumOf(db, "jje", "100201"), 1000.10);
     QCOMPARE(sumOf(db, "jje", "1002"), 1000.10); // parent created by the same run
     QCOMPARE(rows(db, "zz_kmye", 1), 6);            // 1002, 100201, 6001, 1405, 140501, 1122: no row for "10" or "1"
@@ -154,13 +158,13 @@ void TstPosting::postingTwiceCountsOnce()
     chart(db);
     voucher(db, 2, "0001", {{"100201", 100}, {"1122", 0, 60, 0, 0, "03:001"}, {"6001", 0, 40}});
     const qint64 unreviewed = voucher(db, 2, "0002", {{"100201", 7}, {"6001", 0, 7}}, false);
-    QCOMPARE(Posting::PostPeriod(db, 2026, 2, "a"), 1); // never an unreviewed one
+    QCOMPARE(Posting::PostPeriod(db, TestLayout(), 2026, 2, "a"), 1); // never an unreviewed one
     voucher(db, 2, "0003", {{"100202", 50}, {"1122", 0, 1.5, 0, 0, "03:001"}, {"6001", 0, 48.5}});
     db.exec("update zz_pzmaster set checkflag=1 where pid=?", {unreviewed});
     Query open = db.exec("select kmcode from zz_kmye"); // a caller's query still open on the connection
     QVERIFY(open.next());
-    QCOMPARE(Posting::PostPeriod(db, 2026, 2, "a"), 2);
-    QCOMPARE(Posting::PostPeriod(db, 2026, 2, "a"), 0);
+    QCOMPARE(Posting::PostPeriod(db, TestLayout(), 2026, 2, "a"), 2);
+    QCOMPARE(Posting::PostPeriod(db, TestLayout(), 2026, 2, "a"), 0);
     QCOMPARE(sumOf(db, "jje", "1002", 2), 157.0);
     QCOMPARE(sumOf(db, "dje", "6001", 2), 95.5);
     QCOMPARE(db.scalar("select dje from zz_hsye where kmcode='1122' and hscode='03:001' and xmonth=2").toDouble(), 61.5);
@@ -197,7 +201,7 @@ void TstPosting::refusesBadLinesWithoutChanges()
     voucher(db, 3, "0001", {{"100201", 10}, {"6001", 0, 10}});
     const qint64 bad = voucher(db, 3, "0002", {{"6001", 0, 10}, {kmcode, 10, 0, 0, 0, hscode}});
     try {
-        Posting::PostPeriod(db, 2026, 3, "a");
+        Posting::PostPeriod(db, TestLayout(), 2026, 3, "a");
         QFAIL("posted");
     } catch (const VelmarError& e) {
         QCOMPARE(e.message(), message);
@@ -206,7 +210,7 @@ void TstPosting::refusesBadLinesWithoutChanges()
     QCOMPARE(db.scalar("select count(*) from zz_pzmaster where regflag=1").toInt(), 0);
     // The same connection posts once the voucher is mended.
     db.exec("update zz_pzdetail set kmcode='100202',hscode='' where pid=? and xh=2", {bad});
-    QCOMPARE(Posting::PostPeriod(db, 2026, 3, "a"), 2);
+    QCOMPARE(Posting::PostPeriod(db, TestLayout(), 2026, 3, "a"), 2);
     QCOMPARE(sumOf(db, "jje", "1002", 3), 20.0);
 }
 
@@ -221,7 +225,7 @@ void TstPosting::quantitiesFollowEachSide()
     voucher(db, 5, "0001", {{"140501", -200, 0, 4, 30}, {"6001", 0, -200}});
     voucher(db, 5, "0002", {{"140501", 0, -50, 1, 7}, {"6001", 0, 0, 9, 9}, {"6001", 50}});
     voucher(db, 5, "0003", {{"140501", 80, 0, 2, 5}, {"6001", 0, 80}});
-    QCOMPARE(Posting::PostPeriod(db, 2026, 5, "a"), 3);
+    QCOMPARE(Posting::PostPeriod(db, TestLayout(), 2026, 5, "a"), 3);
     QCOMPARE(sumOf(db, "jje", "140501", 5), -120.0);
     QCOMPARE(sumOf(db, "jsl", "140501", 5), 6.0);
     QCOMPARE(sumOf(db, "jwje", "140501", 5), 35.0);
@@ -287,8 +291,8 @@ void TstPosting::unpostTouchesOnlyItsPeriod()
     db.exec("insert into zz_kmye(xyear,xmonth,kmcode,jje) values(2026,0,'100201',5)");
     voucher(db, 1, "0001", {{"100201", 10}, {"6001", 0, 10}});
     voucher(db, 2, "0001", {{"100201", 20}, {"6001", 0, 20}});
-    Posting::PostPeriod(db, 2026, 1, "a");
-    Posting::PostPeriod(db, 2026, 2, "a");
+    Posting::PostPeriod(db, TestLayout(), 2026, 1, "a");
+    Posting::PostPeriod(db, TestLayout(), 2026, 2, "a");
     Posting::UnpostPeriod(db, 2026, 2);
     QCOMPARE(rows(db, "zz_kmye", 2), 0);
     QCOMPARE(sumOf(db, "jje", "100201", 0), 5.0);
@@ -307,7 +311,7 @@ void TstPosting::closedPeriodRefused()
     chart(db);
     voucher(db, 6, "0001", {{"100201", 10}, {"6001", 0, 10}});
     db.exec("update zz_kjq set ended=1 where kjq=6");
-    QVERIFY_THROWS_EXCEPTION(VelmarError, Posting::PostPeriod(db, 2026, 6, "a"));
+    QVERIFY_THROWS_EXCEPTION(VelmarError, Posting::PostPeriod(db, TestLayout(), 2026, 6, "a"));
     QVERIFY_THROWS_EXCEPTION(VelmarError, Posting::UnpostPeriod(db, 2026, 6));
     QCOMPARE(db.scalar("select regflag from zz_pzmaster").toInt(), 0);
 }
@@ -326,7 +330,7 @@ void TstPosting::concurrentPostersCountOnce()
     auto worker = [&](int k) {
         try {
             Database own = f.engine().open(name);
-            posted[k] = Posting::PostPeriod(own, 2026, 7, QStringLiteral("p%1").arg(k));
+            posted[k] = Posting::PostPeriod(own, TestLayout(), 2026, 7, QStringLiteral("p%1").arg(k));
         } catch (const VelmarError& e) {
             errors[k] = e.message();
         }

@@ -12,11 +12,12 @@
 //             记-2  d03  1122 dr 60 [03:002] / 140501 cr 60 (3 @ 20)
 //             记-3  d20  100201 dr 5 / 6001 cr 5                 not reviewed, not posted
 //   month 4   记-1  d02  10021 dr 7 / 100201 dr 8 / 6001 cr 15   not reviewed, not posted
-// Months 1 to 3 are posted. 10021 is in the chart but is no sub-account of
-// 1002 under the layout.
+// Months 1 to 3 are posted. 10021 is in the chart but fits no level of
+// the layout: it rolls into its level cut 1002, as a sub-account would.
 #include "common/database.h"
 #include "common/posting.h"
 #include "common/routines.h"
+#include "tests/support/testsupport.h"
 
 namespace BooksFixture {
 
@@ -75,7 +76,7 @@ inline void build(Database& db)
     voucher(db, 3, 20, "0", "3", {{"100201", 5}, {"6001", 0, 5}}, false);
     voucher(db, 4, 2, "0", "1", {{"10021", 7}, {"100201", 8}, {"6001", 0, 15}}, false);
     for (int m = 1; m <= 3; ++m)
-        Posting::PostPeriod(db, 2026, m, "李主管");
+        Posting::PostPeriod(db, TestLayout(), 2026, m, "李主管");
 }
 
 } // namespace BooksFixture

@@ -71,7 +71,7 @@ void build(Database& db)
     voucher(db, 2, 20, "0", "2", {{"1122", 30, 0, 0, 0, 0, 0, "01:001,02:007"}, {"6001", 0, 30}}, false);
     voucher(db, 3, 1, "1", "1", {{"1122", 20, 0, 0, 0, 0, 0, "01:002,02:008"}, {"6001", 0, 20}});
     for (int m = 1; m <= 3; ++m)
-        Posting::PostPeriod(db, 2026, m, "李主管");
+        Posting::PostPeriod(db, TestLayout(), 2026, m, "李主管");
     // A sub-account opened after posting, with one voucher entered as posted
     // (posting refuses lines on an account that has sub-accounts).
     db.exec("insert into zz_kmzd(kmcode,kmname,kmtype,fx,hscode) values('112201','甲组','1','J','01,1')");
@@ -304,17 +304,18 @@ void TstHsReports::aging_data()
     QTest::addColumn<QString>("item");
     QTest::addColumn<bool>("unposted");
     QTest::addColumn<QStringList>("rows");
-    // Ten-day intervals; the last cell is the other side's balance.
+    // Ten-day intervals; the last cell is the other side's balance. 1122 takes
+    // in its sub-account 112201 (甲公司 40.00 on 15 February).
     const QList<std::tuple<const char*, QString, QDate, int, QString, bool, QStringList>> cases{
         {"openings age before the first period, the credit line settles the opening", "1122", QDate(2026, 2, 20), 3, "", true,
-         {"001|甲公司|380.00|30.00|0.00|350.00|0.00", "0011|长码公司|1999.00|0.00|0.00|1999.00|0.00",
+         {"001|甲公司|420.00|70.00|0.00|350.00|0.00", "0011|长码公司|1999.00|0.00|0.00|1999.00|0.00",
           "002|乙公司|-10.00|0.00|0.00|0.00|10.00"}},
         {"posted only; lines after the cut-off left out", "1122", QDate(2026, 2, 19), 3, "", false,
-         {"001|甲公司|350.00|0.00|0.00|350.00|0.00", "0011|长码公司|1999.00|0.00|0.00|1999.00|0.00",
+         {"001|甲公司|390.00|40.00|0.00|350.00|0.00", "0011|长码公司|1999.00|0.00|0.00|1999.00|0.00",
           "002|乙公司|-10.00|0.00|0.00|0.00|10.00"}},
-        {"the chosen item limits the rows", "1122", QDate(2026, 3, 31), 3, "001", true, {"001|甲公司|380.00|0.00|0.00|380.00|0.00"}},
+        {"the chosen item limits the rows", "1122", QDate(2026, 3, 31), 3, "001", true, {"001|甲公司|420.00|0.00|0.00|420.00|0.00"}},
         {"one interval; a later debit takes up the advance first", "1122", QDate(2026, 3, 31), 1, "", true,
-         {"001|甲公司|380.00|380.00|0.00", "0011|长码公司|1999.00|1999.00|0.00", "002|乙公司|10.00|10.00|0.00"}},
+         {"001|甲公司|420.00|420.00|0.00", "0011|长码公司|1999.00|1999.00|0.00", "002|乙公司|10.00|10.00|0.00"}},
         {"a credit account nets credit less debit", "2203", QDate(2026, 3, 31), 2, "", true, {"001|甲公司|130.00|0.00|130.00|0.00"}},
     };
     for (const QString& engine : TestEnv::engines())
@@ -342,7 +343,7 @@ void TstHsReports::aging()
     f.Unit = "天";
     f.Count = count;
     f.IncludeUnposted = unposted;
-    const HsReports::AgingTable t = HsReports::Aging(s.db, f);
+    const HsReports::AgingTable t = HsReports::Aging(s.db, TestLayout(), f);
     QCOMPARE(t.intervals.size(), count);
     QStringList got;
     for (const auto& r : t.rows) {
@@ -359,7 +360,7 @@ void TstHsReports::aging()
     QCOMPARE(got, rows);
 
     f.AccountCode = "9999";
-    QVERIFY_THROWS_EXCEPTION(VelmarError, HsReports::Aging(s.db, f));
+    QVERIFY_THROWS_EXCEPTION(VelmarError, HsReports::Aging(s.db, TestLayout(), f));
 }
 
 void TstHsReports::titles()
@@ -460,7 +461,7 @@ void TstHsReports::openItems()
     Database db = fx.createAccountSet();
     buildOpenItems(db);
     for (int m = 1; m <= 3; ++m)
-        Posting::PostPeriod(db, 2026, m, "李主管");
+        Posting::PostPeriod(db, TestLayout(), 2026, m, "李主管");
     HsReports::AgingFilter f;
     f.CutOff = QDate(2026, 3, 31);
     f.AccountCode = account;
@@ -469,7 +470,7 @@ void TstHsReports::openItems()
     f.Width = 30;
     f.Unit = "天";
     f.Count = count;
-    const HsReports::AgingTable t = HsReports::Aging(db, f);
+    const HsReports::AgingTable t = HsReports::Aging(db, TestLayout(), f);
     QCOMPARE(t.rows.size(), 1);
     const HsReports::AgingRow& r = t.rows.first();
     QStringList cells{r.hscode, money(r.balance)};
@@ -500,7 +501,7 @@ void TstHsReports::agingMatchesItemDetail()
         f.Unit = "月";
         f.Count = 3;
         f.IncludeUnposted = unposted;
-        const HsReports::AgingTable t = HsReports::Aging(s.db, f);
+        const HsReports::AgingTable t = HsReports::Aging(s.db, TestLayout(), f);
         QCOMPARE(t.rows.size(), 3);
         for (const HsReports::AgingRow& a : t.rows) {
             HsReports::DetailFilter d;
@@ -510,15 +511,19 @@ void TstHsReports::agingMatchesItemDetail()
             d.ItemCode = a.hscode;
             d.AccountCode = "1122";
             d.IncludeUnposted = unposted;
-            double closing = 0;
-            // The closing of account 1122: its last line (or its "小计") before another account starts.
+            // The closing of 1122 and its sub-accounts: each account's last
+            // line (or its "小计") before the next account starts.
+            QMap<QString, double> closings;
             QString account;
             for (const HsReports::DetailRow& r : HsReports::ItemDetail(s.db, s.session, d)) {
                 if (!r.kmcode.isEmpty())
                     account = r.kmcode;
-                if (account == "1122" && r.showsClosing())
-                    closing = r.qmjje - r.qmdje;
+                if (r.showsClosing() && r.kind != HsReports::DetailRow::Total)
+                    closings[account] = r.qmjje - r.qmdje;
             }
+            double closing = 0;
+            for (double c : closings)
+                closing += c;
             QVERIFY2(money(a.balance) == money(closing),
                      qPrintable(QString("%1: aging %2, item detail %3").arg(a.hscode, money(a.balance), money(closing))));
         }

@@ -106,7 +106,7 @@ void TstKmye::rollUp()
     chart(db);
     for (const QString& entry : entries) {
         const QStringList kv = entry.split('=');
-        SaveOpeningBalance(db, 2026, kv[0], debit(kv[1].toDouble()));
+        SaveOpeningBalance(db, TestLayout(), 2026, kv[0], debit(kv[1].toDouble()));
     }
     for (const QString& exp : expected) {
         const QStringList kv = exp.split('=');
@@ -125,13 +125,13 @@ void TstKmye::refusesParentsAndUnknownAccounts()
     TestFixture f(engine);
     Database db = f.createAccountSet();
     chart(db);
-    QVERIFY_THROWS_EXCEPTION(VelmarError, SaveOpeningBalance(db, 2026, "100201", debit(5)));
-    QVERIFY_THROWS_EXCEPTION(VelmarError, SaveOpeningBalance(db, 2026, "1003", debit(5)));
+    QVERIFY_THROWS_EXCEPTION(VelmarError, SaveOpeningBalance(db, TestLayout(), 2026, "100201", debit(5)));
+    QVERIFY_THROWS_EXCEPTION(VelmarError, SaveOpeningBalance(db, TestLayout(), 2026, "1003", debit(5)));
     QCOMPARE(kmyeRows(db), 0);
 
     // A parent row that disagrees with its children is brought back to their sum.
     db.exec("insert into zz_kmye(xyear,xmonth,kmcode,jje,dsl) values(2026,0,'1002',999,4),(2026,0,'100202',10,0)");
-    QVERIFY(SaveOpeningBalance(db, 2026, "100210", {1, 0, 2, 3}));
+    QVERIFY(SaveOpeningBalance(db, TestLayout(), 2026, "100210", {1, 0, 2, 3}));
     QCOMPARE(val(db, "1002"), 11.0);
     QCOMPARE(val(db, "1002", "dje"), 2.0);
     QCOMPARE(val(db, "1002", "dsl"), 3.0);
@@ -143,7 +143,7 @@ void TstKmye::rowsOfAType()
     TestFixture f(engine);
     Database db = f.createAccountSet();
     chart(db);
-    SaveOpeningBalance(db, 2026, "10020101", {100, 2, 0, 0});
+    SaveOpeningBalance(db, TestLayout(), 2026, "10020101", {100, 2, 0, 0});
     db.exec("insert into zz_kmye(xyear,xmonth,kmcode,jje) values(2025,0,'1001',77)"); // another year
     const QList<OpeningRow> rows = LoadOpeningRows(db, 2026, "1", TestFixture::session().CodeLayout);
     QStringList got;
@@ -185,8 +185,8 @@ void TstKmye::trialBalance()
     Database db = f.createAccountSet();
     chart(db);
     const SessionContext s = TestFixture::session();
-    SaveOpeningBalance(db, 2026, "10020101", {debit, jsl, 0, 0});
-    SaveOpeningBalance(db, 2026, "2001", {0, 0, credit, dsl});
+    SaveOpeningBalance(db, TestLayout(), 2026, "10020101", {debit, jsl, 0, 0});
+    SaveOpeningBalance(db, TestLayout(), 2026, "2001", {0, 0, credit, dsl});
     QVERIFY(OpeningEntryOpen(db));
     QCOMPARE(OpeningBalancesUnbalanced(db, s), !balanced);
     QCOMPARE(ConfirmOpeningBalances(db, s), balanced);
@@ -205,7 +205,7 @@ void TstKmye::itemBalances()
     QList<ItemBalanceRow> rows{{{"[01]销售部", "[001]甲公司"}, {100, 1, 0, 0}},
                                {{"[02]财务部", "[002]乙公司"}, {0, 0, 30, 2}},
                                {{"[01]销售部", "[001]甲公司"}, {5, 0, 0, 0}}}; // same items twice: added together
-    const OpeningValues total = SaveItemBalances(db, 2026, "1122", types, rows);
+    const OpeningValues total = SaveItemBalances(db, TestLayout(), 2026, "1122", types, rows);
     QCOMPARE(total.jje, 105.0);
     QCOMPARE(total.dsl, 2.0);
     QCOMPARE(db.scalar("select jje from zz_hsye where xmonth=0 and kmcode='1122' and hscode='02:01,01:001'").toDouble(), 105.0);
@@ -219,11 +219,11 @@ void TstKmye::itemBalances()
     QCOMPARE(loaded[0].v.jje, 105.0);
 
     // Rows removed in the dialog leave the database too, and the account follows.
-    SaveItemBalances(db, 2026, "1122", types, {loaded[1]});
+    SaveItemBalances(db, TestLayout(), 2026, "1122", types, {loaded[1]});
     QCOMPARE(db.scalar("select count(*) from zz_hsye where xmonth=0").toInt(), 1);
     QCOMPARE(val(db, "1122"), 0.0);
     QCOMPARE(val(db, "1122", "dje"), 30.0);
-    SaveItemBalances(db, 2026, "1122", types, {});
+    SaveItemBalances(db, TestLayout(), 2026, "1122", types, {});
     QCOMPARE(db.scalar("select count(*) from zz_hsye where xmonth=0").toInt(), 0);
     QCOMPARE(val(db, "1122", "dje"), 0.0);
 }
@@ -235,12 +235,12 @@ void TstKmye::confirmedRefusesSaves()
     TestFixture f(engine);
     Database db = f.createAccountSet();
     chart(db);
-    SaveOpeningBalance(db, 2026, "1001", debit(10));
-    SaveItemBalances(db, 2026, "1122", {"02", "01"}, {{{"[01]销售部", "[001]甲公司"}, {4, 0, 0, 0}}});
+    SaveOpeningBalance(db, TestLayout(), 2026, "1001", debit(10));
+    SaveItemBalances(db, TestLayout(), 2026, "1122", {"02", "01"}, {{{"[01]销售部", "[001]甲公司"}, {4, 0, 0, 0}}});
     WriteParam(db, 0, "1");
     for (const auto& save : QList<std::function<void()>>{
-             [&] { SaveOpeningBalance(db, 2026, "1001", debit(99)); },
-             [&] { SaveItemBalances(db, 2026, "1122", {"02", "01"}, {{{"[01]销售部", "[001]甲公司"}, {9, 0, 0, 0}}}); }}) {
+             [&] { SaveOpeningBalance(db, TestLayout(), 2026, "1001", debit(99)); },
+             [&] { SaveItemBalances(db, TestLayout(), 2026, "1122", {"02", "01"}, {{{"[01]销售部", "[001]甲公司"}, {9, 0, 0, 0}}}); }}) {
         try {
             save();
             QFAIL("saved after the confirmation");
@@ -268,7 +268,7 @@ void TstKmye::storedItemRowsKeptOrNamed()
     QList<ItemBalanceRow> rows = LoadItemBalances(db, 2026, "1122", types);
     QCOMPARE(rows.size(), 2);
     try {
-        SaveItemBalances(db, 2026, "1122", types, rows);
+        SaveItemBalances(db, TestLayout(), 2026, "1122", types, rows);
         QFAIL("saved a row without the account's second type");
     } catch (const VelmarError& e) {
         QCOMPARE(e.message(), QStringLiteral("核算项目与科目的核算类别不符：02:02"));
@@ -278,7 +278,7 @@ void TstKmye::storedItemRowsKeptOrNamed()
     // The user fills the missing item: that row is built from its cells, the other stays as stored.
     rows[1].cells[1] = "[002]乙公司";
     rows[1].hscode.clear();
-    SaveItemBalances(db, 2026, "1122", types, rows);
+    SaveItemBalances(db, TestLayout(), 2026, "1122", types, rows);
     QCOMPARE(db.scalar("select jje from zz_hsye where xmonth=0 and hscode='02:01,01:009'").toDouble(), 3.0);
     QCOMPARE(db.scalar("select jje from zz_hsye where xmonth=0 and hscode='02:02,01:002'").toDouble(), 5.0);
     QCOMPARE(db.scalar("select count(*) from zz_hsye where xmonth=0").toInt(), 2);
@@ -287,7 +287,7 @@ void TstKmye::storedItemRowsKeptOrNamed()
     db.exec("update zz_kmzd set hscode='02' where kmcode='1122'");
     rows = LoadItemBalances(db, 2026, "1122", {"02"});
     try {
-        SaveItemBalances(db, 2026, "1122", {"02"}, rows);
+        SaveItemBalances(db, TestLayout(), 2026, "1122", {"02"}, rows);
         QFAIL("dropped the pairs of a type the account no longer has");
     } catch (const VelmarError& e) {
         QCOMPARE(e.message(), QStringLiteral("核算项目与科目的核算类别不符：02:01,01:009；02:02,01:002"));
@@ -338,7 +338,7 @@ void TstKmye::concurrentSiblings()
             Database own = f.engine().open(name);
             const QString code = k ? "10020101" : "100202";
             for (int i = 1; i <= 15; ++i)
-                SaveOpeningBalance(own, 2026, code, debit(i * (k + 1)));
+                SaveOpeningBalance(own, TestLayout(), 2026, code, debit(i * (k + 1)));
         } catch (const VelmarError& e) {
             errors[k] = e.message();
         }
@@ -409,7 +409,7 @@ void TstKmye::window()
     QStringList asked;
     w->EditItemBalances = [&](const QString& code, const QString& types) {
         asked << code + "/" + types;
-        SaveItemBalances(env.dm.conZt, 2026, code, SplitItemTypes(types), {{{"[01]销售部", "[001]甲公司"}, {0, 0, 0, 3}}});
+        SaveItemBalances(env.dm.conZt, TestLayout(), 2026, code, SplitItemTypes(types), {{{"[01]销售部", "[001]甲公司"}, {0, 0, 0, 3}}});
         return true;
     };
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
@@ -469,7 +469,7 @@ void TstKmye::itemDialog()
         QVERIFY(rec.records.isEmpty());
         QCOMPARE(kmyeRows(db), 0);
     }
-    SaveItemBalances(db, 2026, "1122", {"02", "01"}, {{{"[02]财务部", "[002]乙公司"}, {7, 0, 0, 0}}});
+    SaveItemBalances(db, TestLayout(), 2026, "1122", {"02", "01"}, {{{"[02]财务部", "[002]乙公司"}, {7, 0, 0, 0}}});
     TfrmKmyeHs dlg(env.dm.Context());
     dlg.AccountCode = "1122";
     dlg.HsTypes = "02,01";

@@ -241,7 +241,7 @@ void TstMonthReport::shippedStatementsBalance()
     Database db = f.engine().open("kvtdemo");
     const int year = db.scalar("select min(xyear) from zz_pzmaster").toInt();
     // The set comes with two months posted; March is posted here.
-    QVERIFY(Posting::PostPeriod(db, year, 3, QStringLiteral("李主管")) > 0);
+    QVERIFY(Posting::PostPeriod(db, TestLayout(), year, 3, QStringLiteral("李主管")) > 0);
     QVERIFY(!Posting::HasVouchersToPost(db, year, 1) && !Posting::HasVouchersToPost(db, year, 2));
 
     // The statements land in the home's rep/ and read back as they were laid out.

@@ -360,7 +360,7 @@ void TstPeriodEnd::closingRefusals()
     QCOMPARE(UnpostedVouchersRefusal(zt, 2026, 3), unposted);
     QCOMPARE(ClosePeriod(zt, s, 3), unposted);
     QVERIFY(!IsPeriodEnded(zt, 3));
-    QCOMPARE(Posting::PostPeriod(zt, 2026, 3, "李主管"), 1);
+    QCOMPARE(Posting::PostPeriod(zt, TestLayout(), 2026, 3, "李主管"), 1);
     QCOMPARE(UnpostedVouchersRefusal(zt, 2026, 3), QString());
 
     // The window found nothing unposted; another workstation saves a voucher
@@ -375,7 +375,7 @@ void TstPeriodEnd::closingRefusals()
     QVERIFY(SaveVoucher(other, nullptr, s, d, March31).saved);
     QCOMPARE(ClosePeriod(zt, s, 3), unposted);
     zt.exec("update zz_pzmaster set checkflag=1,checkpsn='李主管'");
-    Posting::PostPeriod(zt, 2026, 3, "李主管");
+    Posting::PostPeriod(zt, TestLayout(), 2026, 3, "李主管");
     QCOMPARE(ClosePeriod(zt, s, 3), QString());
     QVERIFY(IsPeriodEnded(zt, 3));
 
@@ -385,7 +385,7 @@ void TstPeriodEnd::closingRefusals()
     QCOMPARE(entry.message, QStringLiteral("第3期已结账"));
     b.define({"5001||J|5001|D|0|0", "3103||D|5001|D|0|0"});
     QCOMPARE(ExecuteTransfer(zt, nullptr, s, 1, March31, March31).message, QStringLiteral("第3期已结账"));
-    QVERIFY_THROWS_EXCEPTION(VelmarError, Posting::PostPeriod(zt, 2026, 3, "李主管"));
+    QVERIFY_THROWS_EXCEPTION(VelmarError, Posting::PostPeriod(zt, TestLayout(), 2026, 3, "李主管"));
     try {
         Posting::UnpostPeriod(zt, 2026, 3);
         QFAIL("reverse posting a closed period");
@@ -414,7 +414,7 @@ void TstPeriodEnd::demoMonthEnd()
     chief.OperatorName = "李主管";
     const QDate end(year, 3, 31);
 
-    QVERIFY(Posting::PostPeriod(zt, year, 3, chief.OperatorName) > 0);
+    QVERIFY(Posting::PostPeriod(zt, TestLayout(), year, 3, chief.OperatorName) > 0);
     auto balance = [&](const QString& sql) {
         return zt.scalar("select coalesce(sum(dje),0)-coalesce(sum(jje),0) from zz_kmye where xyear=? and xmonth<=3 and " + sql,
                          {year}).toDouble();
@@ -441,7 +441,7 @@ void TstPeriodEnd::demoMonthEnd()
     const TransferOutcome out = ExecuteTransfer(zt, &sys, maker, defs.at(0).pid, end, end);
     QCOMPARE(out.message, QStringLiteral("转帐成功！"));
     QVERIFY(ReviewVoucher(zt, chief, out.pid, true).done);
-    QCOMPARE(Posting::PostPeriod(zt, year, 3, chief.OperatorName), 1);
+    QCOMPARE(Posting::PostPeriod(zt, TestLayout(), year, 3, chief.OperatorName), 1);
 
     Query accounts = zt.exec("select kmcode, coalesce(sum(jje),0)-coalesce(sum(dje),0) from zz_kmye "
                              "where xyear=? and xmonth<=3 and kmcode like '5%' group by kmcode",
@@ -478,7 +478,7 @@ void TstPeriodEnd::demoMonthEnd()
         QCOMPARE(PeriodToClose(zt, maker), m);
         QCOMPARE(ClosePeriod(zt, maker, m), QString());
     }
-    QVERIFY_THROWS_EXCEPTION(VelmarError, Posting::PostPeriod(zt, year, 3, chief.OperatorName));
+    QVERIFY_THROWS_EXCEPTION(VelmarError, Posting::PostPeriod(zt, TestLayout(), year, 3, chief.OperatorName));
     QCOMPARE(PeriodToReopen(zt, maker), 3);
     QCOMPARE(ReopenPeriod(zt, maker, 3), QString());
     QVERIFY(!IsPeriodEnded(zt, 3));

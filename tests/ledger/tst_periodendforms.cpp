@@ -363,7 +363,7 @@ void TstPeriodEndForms::demoRoad()
     dm.session.BusinessDate = QString("%1-03-31").arg(year);
     SessionContext chief = dm.session;
     chief.OperatorName = "李主管";
-    QVERIFY(Posting::PostPeriod(zt, year, 3, chief.OperatorName) > 0);
+    QVERIFY(Posting::PostPeriod(zt, TestLayout(), year, 3, chief.OperatorName) > 0);
     Messages::Recorder rec;
     {
         TfrmMain w(dm, LedgerMenus());
@@ -389,7 +389,7 @@ void TstPeriodEndForms::demoRoad()
         const qint64 pid = zt.scalar("select max(pid) from zz_pzmaster").toLongLong();
         QCOMPARE(zt.scalar("select djdate from zz_pzmaster where pid=?", {pid}).toString(), QString("%1-03-31").arg(year));
         QVERIFY(ReviewVoucher(zt, chief, pid, true).done);
-        QCOMPARE(Posting::PostPeriod(zt, year, 3, chief.OperatorName), 1);
+        QCOMPARE(Posting::PostPeriod(zt, TestLayout(), year, 3, chief.OperatorName), 1);
         QCOMPARE(zt.scalar("select count(*) from (select kmcode from zz_kmye where xyear=? and kmcode like '5%' "
                            "group by kmcode having abs(sum(coalesce(jje,0))-sum(coalesce(dje,0)))>0.005) t",
                            {year}).toInt(),

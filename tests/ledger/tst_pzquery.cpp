@@ -388,7 +388,7 @@ void TstPzQuery::summaryMatchesPostedBalances()
     Env env(engine);
     const SessionContext s = TestFixture::session({4, 2, 2});
     env.db.exec("update zz_pzmaster set checkflag=1,checkpsn='王审' where xmonth=1");
-    QCOMPARE(Posting::PostPeriod(env.db, 2026, 1, "李记"), 1);
+    QCOMPARE(Posting::PostPeriod(env.db, TestLayout(), 2026, 1, "李记"), 1);
     VoucherSumFilter f;
     const QPair<QDate, QDate> january = PeriodDates(env.db, 1);
     QCOMPARE(january.first, QDate(2026, 1, 1));

@@ -144,7 +144,7 @@ void TstPzQueryForms::reviewRoad()
     QCOMPARE(view.seen(), QStringLiteral("TfrmPz2"));
 
     // Posting then takes every voucher of March.
-    QCOMPARE(Posting::PostPeriod(d.dm.conZt, d.year, 3, "李主管"), march);
+    QCOMPARE(Posting::PostPeriod(d.dm.conZt, TestLayout(), d.year, 3, "李主管"), march);
 
     // "凭证查询" starts from the kept dialog with its entries; posted vouchers stay reviewed on "批弃".
     runWithFilter<TfrmPzQuerySel>(w, "mnuPzQuery", [](TfrmPzQuerySel& sel) {
@@ -289,7 +289,7 @@ void TstPzQueryForms::summary()
     Messages::Recorder rec;
     TfrmMain w(d.dm, LedgerMenus());
     w.show();
-    Posting::PostPeriod(d.dm.conZt, d.year, 1, "李主管");
+    Posting::PostPeriod(d.dm.conZt, TestLayout(), d.year, 1, "李主管");
     QCOMPARE(d.count("select count(*) from zz_pzmaster where xmonth=1 and regflag<>1"), 0);
 
     // January: its first-level rows are the posted month rows of those accounts, and they balance.

@@ -261,7 +261,7 @@ void TstPzReg::postedMeanwhile()
     MeanwhileSink rec;
     Messages::SetSink(&rec);
     Database other = env.f.engine().open(env.dm.conZt.name());
-    rec.meanwhile = [&] { Posting::PostPeriod(other, 2026, 3, "别人"); };
+    rec.meanwhile = [&] { Posting::PostPeriod(other, TestLayout(), 2026, 3, "别人"); };
     const int logged = int(env.log().size());
     QCOMPARE(env.run(1, rec), int(QDialog::Rejected));
     QCOMPARE(rec.texts(), (QStringList{"开始过账吗？", "本期没有已审核未过账的凭证，未过账任何凭证"}));

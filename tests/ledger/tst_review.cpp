@@ -138,7 +138,7 @@ void TstReview::unreviewAfterReversePosting()
     db.exec("insert into zz_pzdetail(pid,xh,kmcode,jje,dje) values(?,1,'1001',10,0),(?,2,'6001',0,10)", {pid, pid});
     const SessionContext s = TestFixture::session();
     QVERIFY(ReviewVoucher(db, s, pid, true).done);
-    QCOMPARE(Posting::PostPeriod(db, 2026, 3, "李记"), 1);
+    QCOMPARE(Posting::PostPeriod(db, TestLayout(), 2026, 3, "李记"), 1);
     QCOMPARE(ReviewRefusal(db, s, pid, false), QStringLiteral("凭证已过账，不能弃审"));
     Posting::UnpostPeriod(db, 2026, 3);
     QCOMPARE(ReviewRefusal(db, s, pid, false), QString());

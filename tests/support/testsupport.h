@@ -8,6 +8,9 @@
 #include "common/engine.h"
 #include "common/session.h"
 
+// The code layout of the demo set and of every chart the tests build (4-2-2).
+inline AccountCodeLayout TestLayout() { return AccountCodeLayout::fromLevels({4, 2, 2}); }
+
 // Engines the tests run on: the one VELMAR_TEST_ENGINE names (CTest runs each
 // database test once per engine), else "sqlite" always and "postgres" when the
 // test run names a server in VELMAR_TEST_PG (./run test starts a throw-away one).

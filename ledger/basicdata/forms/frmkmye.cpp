@@ -219,7 +219,7 @@ bool TfrmKmye::storeRow(int row, const OpeningValues& values)
 {
     const QString code = tmp->rows.at(row).kmcode;
     return Guard::Value(this, false, [&] {
-        const bool written = SaveOpeningBalance(m_dm.conZt, m_dm.session.AccountYear, code, values);
+        const bool written = SaveOpeningBalance(m_dm.conZt, m_dm.session.CodeLayout, m_dm.session.AccountYear, code, values);
         if (written)
             reload(code, grid->view()->currentIndex().column());
         return written;

@@ -401,7 +401,7 @@ void TfrmKmyeHs::btnYesClick()
     if (tmp->rows.isEmpty() && !m_loadedAny)
         return;
     try {
-        const OpeningValues total = SaveItemBalances(m_dm.conZt, m_dm.session.AccountYear, AccountCode, m_types, tmp->rows);
+        const OpeningValues total = SaveItemBalances(m_dm.conZt, m_dm.session.CodeLayout, m_dm.session.AccountYear, AccountCode, m_types, tmp->rows);
         TotalJje = total.jje;
         TotalJsl = total.jsl;
         TotalDje = total.dje;

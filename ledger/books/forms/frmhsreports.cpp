@@ -166,7 +166,7 @@ void TfrmZlRep::ShowAging(const HsReports::AgingTable& table)
 
 void TfrmZlRep::RunAging(const HsReports::AgingFilter& filter, const QString& title)
 {
-    ShowAging(HsReports::Aging(m_dm.conZt, filter));
+    ShowAging(HsReports::Aging(m_dm.conZt, m_dm.session.CodeLayout, filter));
     lblTitle->setText(title);
 }
 
