@@ -3,6 +3,7 @@
 
 #include "common/errors.h"
 #include "ledger/books/books.h"
+#include "ledger/books/hsreports.h"
 #include "tests/ledger/booksfixture.h"
 #include "tests/support/testsupport.h"
 
@@ -24,6 +25,8 @@ private slots:
     void balanceReport();
     void booksAgreeWithTheReport_data() { TestEnv::addEngineRows(); }
     void booksAgreeWithTheReport();
+    void everyRangeAgrees_data() { TestEnv::addEngineRows(); }
+    void everyRangeAgrees();
     void lookupsAndTitles_data() { TestEnv::addEngineRows(); }
     void lookupsAndTitles();
     void direction();
@@ -261,6 +264,11 @@ void TstBooks::balanceReport_data()
           "1405|库存商品|240.00|0.00|0.00|0.00|100.00|60.00|240.00|0.00|",
           "2202|应付账款|0.00|0.00|0.00|0.00|600.00|100.00|0.00|0.00|",
           "合计||520.00|0.00|0.00|0.00|1080.00|260.00|520.00|0.00|"}},
+        {"the upper bound takes its own sub-accounts", 1, 1, "", "1002", true, false,
+         {"1002|银行存款|1000.00|0.00|100.00|0.00|100.00|0.00|1100.00|0.00|P",
+          "100201|银行存款_工行|1000.00|0.00|100.00|0.00|100.00|0.00|1100.00|0.00|",
+          "100202|银行存款_美元户|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|",
+          "合计||1000.00|0.00|100.00|0.00|100.00|0.00|1100.00|0.00|"}},
         {"range without level-1 accounts totals nothing", 1, 1, "100201", "100202", true, false,
          {"100201|银行存款_工行|1000.00|0.00|100.00|0.00|100.00|0.00|1100.00|0.00|",
           "100202|银行存款_美元户|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|",
@@ -475,6 +483,132 @@ void TstBooks::detailFoldSubAccountsAndQuantities()
     // The same lines in the amount style leave the quantities out.
     q.book.style = Books::PlainStyle;
     QCOMPARE(Books::FoldDetailLedger(q).rows.last().qmsl, 0.0);
+}
+
+void TstBooks::everyRangeAgrees()
+{
+    // The books of one set read every way an accountant can: each account in
+    // each range a..b, unposted vouchers included or not, must close period b
+    // at the same balance, and the balance report (posted vouchers) with them.
+    // Month 4's voucher is posted here, so 10021, a code off the layout, is
+    // posted; months 2 and 3 keep unposted vouchers, one with customers.
+    QFETCH(QString, engine);
+    Setup s(engine);
+    s.db.exec("update zz_pzmaster set checkflag=1 where xmonth=4");
+    QCOMPARE(Posting::PostPeriod(s.db, s.session.CodeLayout, 2026, 4, "李主管"), 1);
+    BooksFixture::voucher(s.db, 2, 25, "0", "9",
+                          {{"1122", 45.5, 0, 0, 0, 0, 0, "03:002"}, {"100201", 0, 20}, {"1122", 0, 25.5, 0, 0, 0, 0, "03:001"}},
+                          false);
+    const int last = 4;
+    QStringList accounts;
+    {
+        Query q = s.db.exec("select kmcode from zz_kmzd order by kmcode");
+        while (q.next())
+            accounts << q.str(0);
+    }
+    auto signedClosing = [](const Books::BalanceRow& r) { return r.fx == "J" ? r.qmjje - r.qmdje : r.qmdje - r.qmjje; };
+    auto lastYearTotal = [](const Books::Book& b) {
+        for (qsizetype i = b.rows.size() - 1; i >= 0; --i)
+            if (b.rows[i].kind == BookRow::YearTotal)
+                return b.rows[i];
+        return BookRow();
+    };
+    for (const bool unposted : {false, true}) {
+        for (const QString& code : accounts) {
+            for (int b = 1; b <= last; ++b) {
+                const QString where = QString("%1 1..%2 unposted=%3").arg(code).arg(b).arg(unposted);
+                const Books::Book whole = Books::GeneralLedger(s.db, s.session, choice(code, 1, b, unposted));
+                const double closing = whole.rows.last().qmje;
+                for (int a = 1; a <= b; ++a) {
+                    const QString range = QString("%1 %2..%3 unposted=%4").arg(code).arg(a).arg(b).arg(unposted);
+                    const Books::Book gl = Books::GeneralLedger(s.db, s.session, choice(code, a, b, unposted));
+                    const Books::Book dl = Books::DetailLedger(s.db, s.session, choice(code, a, b, unposted));
+                    QVERIFY2(money(gl.rows.last().qmje) == money(closing), qPrintable("general " + range));
+                    QVERIFY2(money(dl.rows.last().qmje) == money(closing), qPrintable("detail " + range));
+                    const BookRow gy = lastYearTotal(gl), dy = lastYearTotal(dl), wy = lastYearTotal(whole);
+                    QVERIFY2(money(gy.jje) == money(dy.jje) && money(gy.dje) == money(dy.dje), qPrintable("本年累计 " + range));
+                    if (gy.kind == BookRow::YearTotal)
+                        QVERIFY2(money(gy.jje) == money(wy.jje) && money(gy.dje) == money(wy.dje),
+                                 qPrintable("本年累计 from period 1 " + range));
+                    if (unposted)
+                        continue;
+                    // The balance report reads posted vouchers: it agrees with the posted-only books.
+                    const QList<Books::BalanceRow> report =
+                        Books::AccountBalanceReport(s.db, s.session, {a, b, code, code, true, false});
+                    const auto row = std::find_if(report.cbegin(), report.cend(), [&](const Books::BalanceRow& r) {
+                        return r.kind == Books::BalanceRow::Account && r.kmcode == code;
+                    });
+                    if (row == report.cend()) {
+                        QVERIFY2(money(closing) == "0.00", qPrintable("report has no row " + range));
+                        continue;
+                    }
+                    QVERIFY2(money(signedClosing(*row)) == money(closing), qPrintable("report closing " + range));
+                    QVERIFY2(money(row->njje) == money(wy.jje) && money(row->ndje) == money(wy.dje),
+                             qPrintable("report 本年累计 " + range));
+                }
+                Q_UNUSED(where);
+            }
+        }
+        // Every customer of 1122: the item detail, the item summary and the aging close alike.
+        for (const QString item : {"001", "002"}) {
+            for (int b = 1; b <= last; ++b) {
+                const QString where = QString("%1 to %2 unposted=%3").arg(item).arg(b).arg(unposted);
+                HsReports::DetailFilter d;
+                d.FromMonth = 1;
+                d.ToMonth = b;
+                d.TypeCode = "03";
+                d.ItemCode = item;
+                d.AccountCode = "1122";
+                d.IncludeUnposted = unposted;
+                const QList<HsReports::DetailRow> detail = HsReports::ItemDetail(s.db, s.session, d);
+                double itemClosing = 0;
+                for (const HsReports::DetailRow& r : detail)
+                    if (r.showsClosing())
+                        itemClosing = r.qmjje - r.qmdje;
+                HsReports::AgingFilter f;
+                f.CutOff = QDate(2026, b, 1).addMonths(1).addDays(-1);
+                f.AccountCode = "1122";
+                f.TypeCode = "03";
+                f.ItemCode = item;
+                f.Width = 1;
+                f.Unit = "月";
+                f.Count = 3;
+                f.IncludeUnposted = unposted;
+                const HsReports::AgingTable aging = HsReports::Aging(s.db, s.session.CodeLayout, f);
+                const double aged = aging.rows.isEmpty() ? 0 : aging.rows.first().balance;
+                if (!detail.isEmpty())
+                    QVERIFY2(money(aged) == money(itemClosing), qPrintable("aging " + where));
+                for (int a = 1; a <= b; ++a) {
+                    HsReports::TotalFilter t;
+                    t.FromMonth = a;
+                    t.ToMonth = b;
+                    t.TypeCodes = {"03"};
+                    t.AccountCode = "1122";
+                    t.IncludeUnposted = unposted;
+                    double summaryClosing = 0;
+                    bool any = false;
+                    for (const HsReports::TotalRow& r : HsReports::ItemSummary(s.db, s.session, t))
+                        if (!r.total && r.codes == QStringList{item}) {
+                            summaryClosing = r.qmjje - r.qmdje;
+                            any = true;
+                        }
+                    d.FromMonth = a;
+                    const QList<HsReports::DetailRow> part = HsReports::ItemDetail(s.db, s.session, d);
+                    d.FromMonth = 1;
+                    double partClosing = 0;
+                    for (const HsReports::DetailRow& r : part)
+                        if (r.showsClosing())
+                            partClosing = r.qmjje - r.qmdje;
+                    const QString range = QString("%1 %2..%3 unposted=%4").arg(item).arg(a).arg(b).arg(unposted);
+                    // A range with lines closes where the year closes.
+                    if (any)
+                        QVERIFY2(money(summaryClosing) == money(aged), qPrintable("summary " + range));
+                    if (!part.isEmpty())
+                        QVERIFY2(money(partClosing) == money(aged), qPrintable("item detail " + range));
+                }
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TstBooks)
