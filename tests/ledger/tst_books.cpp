@@ -199,6 +199,13 @@ void TstBooks::quantityAndForeignStyles()
     QCOMPARE(b.rows.size(), 4);
     QCOMPARE(qty(b.rows[1]), QString("100.00|6.50|0.00|0.00|100.00|6.50"));
     QCOMPARE(qty(b.rows[3]), QString("100.00|6.50|0.00|0.00|100.00|6.50"));
+    // A currency converted by division (amount = foreign ÷ rate): the totals'
+    // rate reads foreign per unit of amount, as its lines do.
+    s.db.exec("insert into zz_bb(bbcode,bbname,hl,zsfs) values('USD','美元',0.1538,1)");
+    s.db.exec("update zz_kmzd set fcdw='USD' where kmcode='100202'");
+    b = Books::DetailLedger(s.db, s.session, choice("100202", 2, 2, false, Books::ForeignStyle));
+    QCOMPARE(QString::number(b.rows[3].jprice, 'f', 6), QString("0.153846"));
+    QCOMPARE(QString::number(b.rows[3].qmprice, 'f', 6), QString("0.153846"));
 }
 
 void TstBooks::multiColumnStyle()
