@@ -9,13 +9,19 @@ namespace {
 // Nesting deeper than this is refused rather than risking the stack.
 constexpr int kMaxDepth = 200;
 
+// A value on its way through the expression, with whether it is money.
+struct V {
+    QVariant v;
+    bool amount = false;
+};
+
 class Parser {
 public:
-    Parser(const QString& text, const FunctionCallback& f) : s(text), fn(f) {}
+    Parser(const QString& text, const FunctionCallback& f, const AmountFunction& a) : s(text), fn(f), isAmount(a) {}
 
-    QVariant run()
+    V run()
     {
-        QVariant v = expr(0);
+        V v = expr(0);
         skip();
         if (p < s.size())
             fail(QStringLiteral("多余的字符\"%1\"").arg(s[p]));
@@ -25,6 +31,7 @@ public:
 private:
     const QString& s;
     const FunctionCallback& fn;
+    const AmountFunction& isAmount;
     int p = 0;
 
     [[noreturn]] void fail(const QString& reason) const { throw Error(reason, p); }
@@ -58,58 +65,64 @@ private:
         return d;
     }
 
-    QVariant expr(int depth)
+    V expr(int depth)
     {
         if (depth > kMaxDepth)
             fail(QStringLiteral("公式嵌套太深"));
-        QVariant v = term(depth);
+        V v = term(depth);
         for (;;) {
             const int at = p;
             if (take({u'+'})) {
-                const QVariant r = term(depth);
+                const V r = term(depth);
                 // Two texts join, as the old evaluator's variants did ("编制单位：" + dw()).
-                if (v.typeId() == QMetaType::QString && r.typeId() == QMetaType::QString)
-                    v = v.toString() + r.toString();
+                if (v.v.typeId() == QMetaType::QString && r.v.typeId() == QMetaType::QString)
+                    v = {v.v.toString() + r.v.toString(), false};
                 else
-                    v = num(v, at) + num(r, at);
-            }
-            else if (take({u'-', u'\u2212'}))
-                v = num(v, at) - num(term(depth), at);
-            else
-                return v;
-        }
-    }
-
-    QVariant term(int depth)
-    {
-        QVariant v = unary(depth);
-        for (;;) {
-            const int at = p;
-            if (take({u'*', u'\u00d7'}))
-                v = num(v, at) * num(unary(depth), at);
-            else if (take({u'/', u'\u00f7'})) {
-                const double a = num(v, at), b = num(unary(depth), at);
-                if (b == 0)
-                    throw Error(QStringLiteral("除数为零"), at);
-                v = a / b;
+                    v = {num(v.v, at) + num(r.v, at), v.amount || r.amount};
+            } else if (take({u'-', u'\u2212'})) {
+                const V r = term(depth);
+                v = {num(v.v, at) - num(r.v, at), v.amount || r.amount};
             } else
                 return v;
         }
     }
 
-    QVariant unary(int depth)
+    V term(int depth)
+    {
+        V v = unary(depth);
+        for (;;) {
+            const int at = p;
+            if (take({u'*', u'\u00d7'})) {
+                const V r = unary(depth);
+                v = {num(v.v, at) * num(r.v, at), v.amount != r.amount};
+            } else if (take({u'/', u'\u00f7'})) {
+                const V r = unary(depth);
+                const double a = num(v.v, at), b = num(r.v, at);
+                if (b == 0)
+                    throw Error(QStringLiteral("除数为零"), at);
+                v = {a / b, v.amount && !r.amount};
+            } else
+                return v;
+        }
+    }
+
+    V unary(int depth)
     {
         if (depth > kMaxDepth)
             fail(QStringLiteral("公式嵌套太深"));
         const int at = p;
-        if (take({u'-', u'\u2212'}))
-            return -num(unary(depth + 1), at);
-        if (take({u'+'}))
-            return num(unary(depth + 1), at);
+        if (take({u'-', u'\u2212'})) {
+            const V r = unary(depth + 1);
+            return {-num(r.v, at), r.amount};
+        }
+        if (take({u'+'})) {
+            const V r = unary(depth + 1);
+            return {num(r.v, at), r.amount};
+        }
         return primary(depth);
     }
 
-    QVariant primary(int depth)
+    V primary(int depth)
     {
         skip();
         if (p >= s.size())
@@ -117,15 +130,15 @@ private:
         const QChar c = s[p];
         if (c == '(') {
             ++p;
-            QVariant v = expr(depth + 1);
+            V v = expr(depth + 1);
             if (!take({u')'}))
                 fail(QStringLiteral("缺少右括号"));
             return v;
         }
         if (c == '"')
-            return string();
+            return {string()};
         if (c.isDigit() || c == '.')
-            return number();
+            return {number()};
         if (c.isLetter() || c == '_')
             return call(depth);
         fail(QStringLiteral("无法识别的字符\"%1\"").arg(c));
@@ -177,7 +190,7 @@ private:
         return d;
     }
 
-    QVariant call(int depth)
+    V call(int depth)
     {
         const int start = p;
         while (p < s.size() && (s[p].isLetterOrNumber() || s[p] == '_'))
@@ -188,7 +201,7 @@ private:
         QVariantList args;
         if (!take({u')'})) {
             for (;;) {
-                args << expr(depth + 1);
+                args << expr(depth + 1).v;
                 if (take({u')'}))
                     break;
                 if (!take({u','}))
@@ -199,12 +212,12 @@ private:
             throw Error(QStringLiteral("错误的函数名(%1)").arg(name), start);
         QVariant v = fn(name, args);
         if (v.typeId() == QMetaType::QString)
-            return v;
+            return {v};
         bool ok = false;
         const double d = v.toDouble(&ok);
         if (!ok)
-            return v.toString();
-        return d;
+            return {v.toString()};
+        return {d, isAmount && isAmount(name)};
     }
 };
 
@@ -212,7 +225,13 @@ private:
 
 QVariant Evaluate(const QString& expression, const FunctionCallback& onFunction)
 {
-    return Parser(expression, onFunction).run();
+    return Parser(expression, onFunction, {}).run().v;
+}
+
+Value EvaluateValue(const QString& expression, const FunctionCallback& onFunction, const AmountFunction& isAmount)
+{
+    const V v = Parser(expression, onFunction, isAmount).run();
+    return {v.v, v.amount && v.v.typeId() != QMetaType::QString};
 }
 
 } // namespace ExParser

@@ -32,4 +32,18 @@ using FunctionCallback = std::function<QVariant(const QString& name, const QVari
 // the callback throws passes through.
 QVariant Evaluate(const QString& expression, const FunctionCallback& onFunction);
 
+// Whether a function's value is an amount of money.
+using AmountFunction = std::function<bool(const QString& name)>;
+
+struct Value {
+    QVariant value;      // a double or a QString, as Evaluate gives it
+    bool amount = false; // the number is money, to be kept to the cent
+};
+
+// Evaluate, also telling whether the result is an amount: the value of a
+// function isAmount names is one; a sum or difference with an amount, and an
+// amount times or divided by a plain number, stay amounts; amount times amount
+// and amount divided by amount (a ratio) are plain numbers.
+Value EvaluateValue(const QString& expression, const FunctionCallback& onFunction, const AmountFunction& isAmount);
+
 } // namespace ExParser

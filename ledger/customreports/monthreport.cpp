@@ -2,6 +2,7 @@
 
 #include <QDate>
 
+#include "common/reportvalue.h"
 #include "common/routines.h"
 #include "ledger/customreports/exparser.h"
 #include "ledger/customreports/recalc.h"
@@ -93,7 +94,33 @@ double sumRange(const std::array<double, 13>& a, int from, int to)
         s += a[m];
     return s;
 }
+
+// A figure leaves the functions to the cent: the sums of stored lines carry
+// binary noise (0.10 + 0.20 - 0.30 is not 0) and old sets may hold sub-cent
+// amounts. Never "-0".
+double cents(double v)
+{
+    const double r = RoundMoney(v);
+    return r == 0 ? 0.0 : r;
+}
+
+const QStringList& balanceFunctions()
+{
+    static const QStringList names{"jqc", "dqc", "jnc", "dnc", "jqm", "dqm"};
+    return names;
+}
+const QStringList& movementFunctions()
+{
+    static const QStringList names{"jfs", "dfs", "jfsl", "dfsl"};
+    return names;
+}
 } // namespace
+
+bool AccountingFunctions::IsAmountFunction(const QString& name)
+{
+    const QString f = name.toLower();
+    return balanceFunctions().contains(f) || movementFunctions().contains(f);
+}
 
 double AccountingFunctions::GetYe(const QString& kmcode, const QString& item, int m, QChar side)
 {
@@ -104,7 +131,7 @@ double AccountingFunctions::GetYe(const QString& kmcode, const QString& item, in
     } else
         s = itemSums(kmcode, item);
     const double debit = sumRange(s.debit, 0, m), credit = sumRange(s.credit, 0, m);
-    return side == 'j' ? debit - credit : credit - debit;
+    return cents(side == 'j' ? debit - credit : credit - debit);
 }
 
 double AccountingFunctions::Movement(const QString& kmcode, const QString& item, int a, int b, QChar side)
@@ -115,7 +142,7 @@ double AccountingFunctions::Movement(const QString& kmcode, const QString& item,
             s = *x;
     } else
         s = itemSums(kmcode, item);
-    return sumRange(side == 'j' ? s.debit : s.credit, a, b);
+    return cents(sumRange(side == 'j' ? s.debit : s.credit, a, b));
 }
 
 QString AccountingFunctions::EndDate(int m)
@@ -146,10 +173,8 @@ QVariant AccountingFunctions::call(const QString& name, const QVariantList& args
         return EndDate(month);
     if (f == QLatin1String("dw"))
         return CompanyName();
-    static const QStringList balances{"jqc", "dqc", "jnc", "dnc", "jqm", "dqm"};
-    static const QStringList movements{"jfs", "dfs", "jfsl", "dfsl"};
-    const bool balance = balances.contains(f);
-    if (!balance && !movements.contains(f))
+    const bool balance = balanceFunctions().contains(f);
+    if (!balance && !movementFunctions().contains(f))
         return QVariant();
     if (args.isEmpty() || args.size() > 2)
         throw ExParser::Error(QStringLiteral("函数%1的参数个数不对").arg(name), -1);
@@ -217,22 +242,23 @@ bool EvaluateSheet(Workbook& wb, int sheetIndex, AccountingFunctions& fn, const 
             const QString text = it->text.trimmed();
             if (!text.startsWith('?'))
                 continue;
-            QVariant v;
+            ExParser::Value v;
             try {
-                v = ExParser::Evaluate(text.mid(1), callback);
+                v = ExParser::EvaluateValue(text.mid(1), callback, &AccountingFunctions::IsAmountFunction);
             } catch (const std::exception&) {
                 // Parse errors, wrong argument counts and database failures alike.
                 if (cb.error)
                     cb.error(QStringLiteral("第%1行第%2列公式分析失败").arg(r).arg(c));
                 return false;
             }
-            if (v.typeId() == QMetaType::QString) {
-                it->text = v.toString();
+            if (v.value.typeId() == QMetaType::QString) {
+                it->text = v.value.toString();
             } else {
-                // A number stays a number, shown with the template cell's format.
+                // A number stays a number, shown with the template cell's format;
+                // an amount, however it was reckoned, is kept to the cent.
                 it->kind = Cell::Number;
                 it->text.clear();
-                it->number = v.toDouble();
+                it->number = v.amount ? cents(v.value.toDouble()) : v.value.toDouble();
             }
         }
     }

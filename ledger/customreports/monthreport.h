@@ -24,6 +24,11 @@ public:
     int year() const { return m_year; }
     int month = 1; // FMonth: the report month, 1 to 12
 
+    // Whether a function of report formulas gives an amount of money: every
+    // balance and movement does; date and dw give text.
+    static bool IsAmountFunction(const QString& name);
+
+    // Figures come to the cent.
     // Debit ("j") or credit ("d") balance at the end of month m (0: the opening balance).
     double GetYe(const QString& kmcode, const QString& item, int m, QChar side);
     // Debit or credit movement of months a to b.

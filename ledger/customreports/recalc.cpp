@@ -1,5 +1,8 @@
 #include "ledger/customreports/recalc.h"
 
+#include "common/reportvalue.h"
+
+#include <cmath>
 #include <ixion/address.hpp>
 #include <ixion/cell_access.hpp>
 #include <ixion/document.hpp>
@@ -7,6 +10,148 @@
 #include <ixion/types.hpp>
 
 namespace Reports {
+
+namespace {
+
+// Whether a number is a whole number of cents, allowing for what double
+// arithmetic loses on the way (2.91E-11 on a total of cents is noise).
+bool wholeCents(double v)
+{
+    if (!std::isfinite(v))
+        return false;
+    const double c = v * 100;
+    return std::fabs(c - std::round(c)) <= qMax(1e-7, std::fabs(c) * 1e-13);
+}
+
+struct Span {
+    QString sheet; // empty: the formula's own sheet
+    CellRange range;
+};
+
+// What a formula reads when it only adds and subtracts: "=C4-C5-C6",
+// "=SUM(C5:C14)-模版!C3", numbers. False for anything else: other operators and
+// functions, texts, names.
+bool additiveInputs(const QString& f, QList<Span>& spans, QList<double>& numbers)
+{
+    const int n = int(f.size());
+    auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == '_' || c == '.' || c == '$'; };
+    auto readWord = [&](int& i) {
+        const int start = i;
+        while (i < n && wordChar(f[i]))
+            ++i;
+        return f.mid(start, i - start);
+    };
+    // A cell or a range at i, after any sheet name.
+    auto readRange = [&](int& i, const QString& sheet) {
+        int r1 = 0, c1 = 0;
+        if (!ParseCellName(readWord(i), r1, c1))
+            return false;
+        int r2 = r1, c2 = c1;
+        if (i < n && f[i] == ':') {
+            ++i;
+            if (!ParseCellName(readWord(i), r2, c2))
+                return false;
+        }
+        spans << Span{sheet, CellRange{qMin(r1, r2), qMin(c1, c2), qMax(r1, r2), qMax(c1, c2)}};
+        return true;
+    };
+    int i = 0;
+    while (i < n) {
+        const QChar c = f[i];
+        if (c.isSpace() || c == '+' || c == '-' || c == '(' || c == ')' || c == ',') {
+            ++i;
+        } else if (c.isDigit() || c == '.') {
+            const int start = i;
+            while (i < n && (f[i].isDigit() || f[i] == '.'))
+                ++i;
+            if (i < n && (f[i] == 'e' || f[i] == 'E')) {
+                ++i;
+                if (i < n && (f[i] == '+' || f[i] == '-'))
+                    ++i;
+                while (i < n && f[i].isDigit())
+                    ++i;
+            }
+            bool ok = false;
+            numbers << f.mid(start, i - start).toDouble(&ok);
+            if (!ok)
+                return false;
+        } else if (c == '\'') {
+            QString sheet;
+            ++i;
+            for (; i < n; ++i) {
+                if (f[i] == '\'') {
+                    if (i + 1 < n && f[i + 1] == '\'') {
+                        sheet += '\'';
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+                sheet += f[i];
+            }
+            if (i + 1 >= n || f[i + 1] != '!')
+                return false;
+            i += 2;
+            if (!readRange(i, sheet))
+                return false;
+        } else if (wordChar(c)) {
+            int j = i;
+            const QString word = readWord(j);
+            if (j < n && f[j] == '(') {
+                if (word.compare(QLatin1String("SUM"), Qt::CaseInsensitive) != 0)
+                    return false;
+                i = j;
+            } else if (j < n && f[j] == '!') {
+                i = j + 1;
+                if (!readRange(i, word))
+                    return false;
+            } else if (!readRange(i, QString())) {
+                return false;
+            }
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A sum or difference of whole cents is a whole number of cents: such a
+// result is written to the cent, so 0.1 + 0.2 is 0.30 and a total that
+// should be nil is 0. Products, quotients and other functions keep their
+// precision: a quantity or a price is not money.
+bool reckonsInCents(const Workbook& wb, int sheet, const QString& formula)
+{
+    QList<Span> spans;
+    QList<double> numbers;
+    if (!additiveInputs(formula, spans, numbers))
+        return false;
+    for (double v : numbers)
+        if (!wholeCents(v))
+            return false;
+    for (const Span& sp : spans) {
+        const int idx = sp.sheet.isEmpty() ? sheet : wb.sheetIndex(sp.sheet);
+        if (idx < 0)
+            return false;
+        const auto& cells = wb.sheet(idx).cells;
+        for (auto it = cells.lowerBound(CellPos{sp.range.top, 0}); it != cells.constEnd() && it.key().row <= sp.range.bottom; ++it) {
+            if (!sp.range.contains(it.key().row, it.key().col))
+                continue;
+            const Cell& c = it.value();
+            const bool number = c.kind == Cell::Number || (c.kind == Cell::Formula && !c.cachedIsText);
+            if (number && !wholeCents(c.number))
+                return false;
+        }
+    }
+    return true;
+}
+
+double cents(double v)
+{
+    const double r = RoundMoney(v);
+    return r == 0 ? 0.0 : r;
+}
+
+} // namespace
 
 void RecalculateWorkbook(Workbook& wb)
 {
@@ -80,6 +225,17 @@ void RecalculateWorkbook(Workbook& wb)
             c.cachedText = QStringLiteral("#VALUE!");
             c.number = 0;
         }
+    }
+    // Once every result is in, as a formula may read one further down.
+    QList<std::pair<int, CellPos>> inCents;
+    for (const auto& [sheet, p] : formulas) {
+        const Cell& c = wb.sheet(sheet).cell(p.row, p.col);
+        if (!c.cachedIsText && reckonsInCents(wb, sheet, c.text))
+            inCents << std::make_pair(sheet, p);
+    }
+    for (const auto& [sheet, p] : inCents) {
+        Cell& c = wb.sheet(sheet).at(p.row, p.col);
+        c.number = cents(c.number);
     }
 }
 

@@ -9,6 +9,8 @@
 #include "ledger/books/books.h"
 #include "ledger/books/forms/bookmodels.h"
 #include "ledger/books/forms/bookwindow.h"
+#include "common/reportvalue.h"
+#include "ledger/customreports/monthreport.h"
 #include "ledger/customreports/workbook.h"
 #include "ledger/customreports/workbookfiles.h"
 #include "ledger/shell/login.h"
@@ -624,6 +626,27 @@ void TstCli::workbookAndPdf()
     QVERIFY2(r.code == 0, qPrintable(r.err));
     const Reports::Workbook wb = Reports::ReadWorkbook(out);
     QVERIFY(wb.sheetIndex(QStringLiteral("2月")) >= 0);
+    // The same cells as the window's generation and .xlsx, every amount to the cent.
+    {
+        Database zt = h.f.engine().open("kvtdemo");
+        Reports::Workbook own = Reports::ReadWorkbook(h.f.home() + "/rep/资产负债表.xlsx");
+        Reports::AccountingFunctions fn(zt, zt.scalar("select min(xyear) from zz_pzmaster").toInt());
+        fn.month = 2;
+        QCOMPARE(Reports::GenerateMonthReport(own, fn, {}), Reports::MonthReportOutcome::Done);
+        const Reports::Sheet& mine = own.sheet(own.sheetIndex(QStringLiteral("2月")));
+        const Reports::Sheet& theirs = wb.sheet(wb.sheetIndex(QStringLiteral("2月")));
+        int amounts = 0;
+        for (auto it = mine.cells.constBegin(); it != mine.cells.constEnd(); ++it) {
+            const Reports::Cell& c = it.value();
+            if (c.kind != Reports::Cell::Number && !(c.kind == Reports::Cell::Formula && !c.cachedIsText))
+                continue;
+            const QString at = Reports::CellName(it.key().row, it.key().col);
+            QVERIFY2(c.number == theirs.cell(it.key().row, it.key().col).number, qPrintable(at));
+            QVERIFY2(c.number == RoundMoney(c.number), qPrintable(at));
+            amounts += c.number != 0;
+        }
+        QVERIFY(amounts > 10);
+    }
     QCOMPARE(h.run({"report", "workbook", "无此报表.xlsx", "--month", "2", "-o", out}).code, 1);
     QCOMPARE(h.run({"report", "workbook", "资产负债表.xlsx", "-o", out}).code, 2);
 

@@ -3,6 +3,7 @@
 
 #include "common/config.h"
 #include "common/posting.h"
+#include "common/reportvalue.h"
 #include "common/routines.h"
 #include "ledger/customreports/monthreport.h"
 #include "ledger/customreports/statements.h"
@@ -19,6 +20,8 @@ class TstMonthReport : public QObject {
 private slots:
     void functions_data();
     void functions();
+    void writtenInCents_data() { TestEnv::addEngineRows(); }
+    void writtenInCents();
     void sheetsAndMessages_data() { TestEnv::addEngineRows(); }
     void sheetsAndMessages();
     void shippedStatementsBalance_data() { TestEnv::addEngineRows(); }
@@ -29,13 +32,17 @@ namespace {
 
 // 1001 opens with 100 debit and moves 50 debit, 30 credit in January and 7
 // debit in March; 1122 is kept by customer, with items 01:1 and 01:10 (a
-// substring of each other's pair) and a row carrying two items.
+// substring of each other's pair) and a row carrying two items. 1002 moves
+// 0.10 and 0.20 debit and 0.30 credit, whose raw sum is 5.55E-17; 1012 holds
+// a sub-cent amount an old set may carry.
 void smallFixture(Database& db)
 {
     const QString rows[][5] = {
         {"0", "1001", "100", "0"}, {"1", "1001", "50", "30"}, {"3", "1001", "7", "0"},
         {"0", "1122", "600", "0"}, {"1", "1122", "20", "5"},  {"0", "2001", "0", "400"},
         {"0", "100", "1", "0"}, // a code that is a prefix of 1001: matched exactly, never by prefix
+        {"1", "1002", "0.1", "0"}, {"2", "1002", "0.2", "0"}, {"3", "1002", "0", "0.3"},
+        {"0", "1012", "0.004", "0"},
     };
     for (const auto& r : rows)
         db.exec("insert into zz_kmye(xyear,xmonth,kmcode,jje,dje) values(2026,?,?,?,?)", {r[0].toInt(), r[1], r[2].toDouble(), r[3].toDouble()});
@@ -99,6 +106,14 @@ void TstMonthReport::functions_data()
         row("item: two pairs", 1, "jnc(\"1122\",\"01:1,02:7\")", 300.0);
         row("item: movement", 1, "jqm(\"1122\",\"01:1\")", 415.0);
         row("item: a part of a code is no item", 1, "jnc(\"1122\",\"01:\")", 0.0);
+        row("noisy lines balance to exactly 0", 3, "jqm(\"1002\")", 0.0);
+        row("noisy movements net to exactly 0", 3, "jfsl(\"1002\")-dfsl(\"1002\")", 0.0);
+        row("amount plus a number, to the cent", 1, "jfs(\"1002\")+0.2", 0.3);
+        row("sub-cent amount is 0", 1, "jnc(\"1012\")", 0.0);
+        row("sub-cent amount, other side, is 0 not -0", 1, "dnc(\"1012\")", 0.0);
+        row("a share of an amount, to the cent", 1, "jnc(\"1001\")/3", 33.33);
+        row("a ratio of amounts keeps its decimals", 1, "jnc(\"1001\")/jqm(\"1001\")", 100.0 / 120.0);
+        row("plain numbers keep their decimals", 1, "1.2345*3", 1.2345 * 3);
         row("date", 3, "date()", QStringLiteral("2026年3月31日"));
         row("company", 1, "dw()", QStringLiteral("明远商贸"));
         row("three arguments fail the cell", 1, "jqm(\"1001\",\"\",\"x\")", QVariant());
@@ -137,8 +152,49 @@ void TstMonthReport::functions()
         QCOMPARE(c.text, expected.toString());
     } else {
         QCOMPARE(c.kind, Cell::Number); // a number, never its text
-        QCOMPARE(c.number, expected.toDouble());
+        // Exactly, to the last bit: 5.55E-17 is no zero here, nor "-0".
+        QCOMPARE(QString::number(c.number, 'g', 17), QString::number(expected.toDouble(), 'g', 17));
     }
+}
+
+void TstMonthReport::writtenInCents()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet("kvt001", 2026);
+    smallFixture(db);
+    AccountingFunctions fn(db, 2026);
+    fn.month = 3;
+    Workbook wb = templateWith({"?jqm(\"1002\")", "?jfsl(\"1002\")", "?dfsl(\"1002\")", "?jnc(\"1012\")", "", "?1.2345*3"});
+    wb.sheet(0).name = QStringLiteral("模版");
+    Cell& net = wb.sheet(0).at(5, 1);
+    net.kind = Cell::Formula;
+    net.text = QStringLiteral("A2-A3+0.1+0.2-0.3");
+    CellStyle money;
+    money.numberFormat = QStringLiteral("#,##0.00");
+    for (int r = 1; r <= 5; ++r)
+        wb.setCellStyle(wb.sheet(0), r, 1, money);
+    Recorder rec;
+    QCOMPARE(GenerateMonthReport(wb, fn, rec.callbacks()), MonthReportOutcome::Done);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cents.xlsx");
+    WriteWorkbook(wb, path);
+    const Workbook back = ReadWorkbook(path);
+    const int march = back.sheetIndex(QStringLiteral("3月"));
+    QVERIFY(march >= 0);
+    const Sheet& s = back.sheet(march);
+    auto exact = [](double v) { return QString::number(v, 'g', 17); };
+    QCOMPARE(exact(s.cell(1, 1).number), exact(0.0));
+    QCOMPARE(exact(s.cell(2, 1).number), exact(0.3));
+    QCOMPARE(exact(s.cell(4, 1).number), exact(0.0));
+    QCOMPARE(s.cell(5, 1).kind, Cell::Formula);
+    QCOMPARE(exact(s.cell(5, 1).number), exact(0.0));
+    QCOMPARE(exact(s.cell(6, 1).number), exact(1.2345 * 3)); // not money: its own decimals
+    QCOMPARE(ShownText(back, s, 1, 1), QStringLiteral("0.00"));
+    QCOMPARE(ShownText(back, s, 5, 1), QStringLiteral("0.00"));
+    // The text output, in the general form, shows no noise either.
+    QCOMPARE(SheetAsTabText(back, march).split('\n').value(4), QStringLiteral("0"));
 }
 
 void TstMonthReport::sheetsAndMessages()
@@ -279,6 +335,11 @@ void TstMonthReport::shippedStatementsBalance()
         QVERIFY2(qAbs(i.cell(16, 3).number - movement) < 0.005,
                  qPrintable(QStringLiteral("%1: %2 vs %3").arg(m).arg(i.cell(16, 3).number).arg(movement)));
         QVERIFY(qAbs(i.cell(16, 3).number) > 1);
+        // Every figure of both statements, totals included, is a whole number of cents.
+        for (const Sheet* sh : {&b, &i})
+            for (auto it = sh->cells.constBegin(); it != sh->cells.constEnd(); ++it)
+                if (it->kind == Cell::Number || (it->kind == Cell::Formula && !it->cachedIsText))
+                    QVERIFY2(it->number == RoundMoney(it->number), qPrintable(CellName(it.key().row, it.key().col)));
     }
     // The year-to-date column of March adds the three months.
     const Sheet& march = is.sheet(is.sheetIndex("3月"));

@@ -23,6 +23,8 @@ private slots:
     void unreadableFiles();
     void otherFormats();
     void recalculation();
+    void recalculationInCents_data();
+    void recalculationInCents();
     void insertDeleteShift();
     void formulaReferences_data();
     void formulaReferences();
@@ -269,6 +271,45 @@ void TstWorkbook::recalculation()
     s.at(3, 2).number = 103;
     RecalculateWorkbook(wb);
     QCOMPARE(s.cell(10, 2).number, 142.0);
+}
+
+void TstWorkbook::recalculationInCents_data()
+{
+    // A1..A3 hold 0.10, 0.20, 0.30; A4 a price of 1.2345, A5 a quantity of 3;
+    // sheet "表二" holds 0.20 in B1.
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("sum of cents") << "A1+A2" << 0.3;
+    QTest::newRow("nil total") << "A1+A2-A3" << 0.0;
+    QTest::newRow("range and reference") << "SUM(A1:A2)-A3" << 0.0;
+    QTest::newRow("other sheet") << "'表二'!B1+A1-A3" << 0.0;
+    QTest::newRow("over a total further down") << "A7-A3" << 0.0;
+    QTest::newRow("price keeps its decimals") << "A4+A1" << 1.2345 + 0.1;
+    QTest::newRow("product is no sum") << "A4*A5" << 1.2345 * 3;
+    QTest::newRow("literal below the cent") << "A1+0.005" << 0.1 + 0.005;
+}
+
+void TstWorkbook::recalculationInCents()
+{
+    QFETCH(QString, formula);
+    QFETCH(double, expected);
+    Workbook wb;
+    Sheet& s = wb.sheet(0);
+    const double values[] = {0.1, 0.2, 0.3, 1.2345, 3};
+    for (int r = 1; r <= 5; ++r)
+        s.at(r, 1) = Cell{Cell::Number, QString(), values[r - 1]};
+    wb.insertSheet(1, QStringLiteral("表二")).at(1, 2) = Cell{Cell::Number, QString(), 0.2};
+    Cell& x = s.at(6, 1);
+    x.kind = Cell::Formula;
+    x.text = formula;
+    Cell& total = s.at(7, 1);
+    total.kind = Cell::Formula;
+    total.text = QStringLiteral("A1+A2");
+    RecalculateWorkbook(wb);
+    const Cell& c = wb.sheet(0).cell(6, 1);
+    QVERIFY2(!c.cachedIsText, qPrintable(c.cachedText));
+    // Exactly, to the last bit: 5.55E-17 is no zero here, nor "-0".
+    QCOMPARE(QString::number(c.number, 'g', 17), QString::number(expected, 'g', 17));
 }
 
 void TstWorkbook::insertDeleteShift()
