@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "common/routines.h"
 #include "ledger/customreports/workbook.h"
 
 namespace Reports {
@@ -87,7 +88,8 @@ QString FormatNumber(double value, const QString& format)
     const int dot = int(num.indexOf('.'));
     const int decimals = dot < 0 ? 0 : int(num.size() - dot - 1);
     const bool grouping = num.contains(',');
-    QString digits = QString::number(value, 'f', decimals);
+    // The one rounding, half away from zero on the digits as written: 2.675 shows 2.68.
+    QString digits = QString::number(RoundDecimals(value, decimals), 'f', decimals);
     if (grouping) {
         QString intPart = digits.section('.', 0, 0);
         const QString frac = digits.contains('.') ? '.' + digits.section('.', 1) : QString();

@@ -408,6 +408,7 @@ void TstWorkbook::numberFormats_data()
     QTest::newRow("negative section") << -1234.5 << "#,##0.00;(#,##0.00)" << "(1,234.50)";
     QTest::newRow("zero section blank") << 0.0 << "#,##0.00;-#,##0.00;\"\"" << "";
     QTest::newRow("whole number") << 2.5 << "0" << "3";
+    QTest::newRow("half a cent as written rounds up") << 2.675 << "#,##0.00" << "2.68";
     QTest::newRow("percent") << 0.125 << "0.0%" << "12.5%";
     QTest::newRow("colour mark ignored") << -3.0 << "0.00;[Red]-0.00" << "-3.00";
     QTest::newRow("small negative rounds to zero") << -0.001 << "0.00" << "0.00";
