@@ -294,11 +294,11 @@ void TstWorkbook::recalculationInCents()
     QFETCH(QString, formula);
     QFETCH(double, expected);
     Workbook wb;
+    wb.insertSheet(1, QStringLiteral("表二")).at(1, 2) = Cell{Cell::Number, QString(), 0.2};
     Sheet& s = wb.sheet(0);
     const double values[] = {0.1, 0.2, 0.3, 1.2345, 3};
     for (int r = 1; r <= 5; ++r)
         s.at(r, 1) = Cell{Cell::Number, QString(), values[r - 1]};
-    wb.insertSheet(1, QStringLiteral("表二")).at(1, 2) = Cell{Cell::Number, QString(), 0.2};
     Cell& x = s.at(6, 1);
     x.kind = Cell::Formula;
     x.text = formula;
