@@ -88,8 +88,10 @@ void addToPeriodRows(Database& db, const QString& table, int year, int month, QH
             row << it.key().left(cut) << it.key().mid(cut + 1);
         } else
             row << it.key();
+        // Sums of cents drift by a binary fraction; the balance rows hold cents.
         const Sums& v = it.value();
-        row << v.jje << v.dje << v.jsl << v.dsl << v.jwje << v.dwje;
+        row << RoundDecimals(v.jje, 2) << RoundDecimals(v.dje, 2) << v.jsl << v.dsl << RoundDecimals(v.jwje, 2)
+            << RoundDecimals(v.dwje, 2);
         rows << row;
     }
     db.insertRows(table, columns, rows);
@@ -215,21 +217,23 @@ QHash<QString, QString> readChart(Database& db)
     return chart;
 }
 
-// Sums per account and item combination of the set's lines, in one pass;
-// quantity and foreign amount go to each side whose amount is not zero (a red
-// amount is negative and still carries its quantity), and a line with neither
-// brings none.
+// Sums per account and item combination of the set's lines, in one pass.
+// Quantity and foreign amount go to the side LineSideOf gives, decided at the
+// cent as there: debit when the debit amount is not zero (a red amount is
+// negative and still carries its quantity), else credit when the credit amount
+// is not zero, else nowhere. A line stored with both sides before they were
+// refused counts on the debit side only, never twice.
 QList<LineGroup> readLineGroups(Database& db)
 {
     QList<LineGroup> groups;
-    const QVariantList eps(4, MoneyEpsilon);
+    const double cent = ZeroAmountBound;
     Query q = db.exec(QStringLiteral("select d.kmcode, d.hscode, sum(d.jje), sum(d.dje), "
-                                     "sum(case when d.sl=0 then 0 when abs(d.jje)>? then d.sl else 0 end), "
-                                     "sum(case when d.sl=0 then 0 when abs(d.dje)>? then d.sl else 0 end), "
-                                     "sum(case when d.wje=0 then 0 when abs(d.jje)>? then d.wje else 0 end), "
-                                     "sum(case when d.wje=0 then 0 when abs(d.dje)>? then d.wje else 0 end) ")
+                                     "sum(case when d.sl=0 then 0 when abs(d.jje)>=? then d.sl else 0 end), "
+                                     "sum(case when d.sl=0 then 0 when abs(d.jje)>=? then 0 when abs(d.dje)>=? then d.sl else 0 end), "
+                                     "sum(case when d.wje=0 then 0 when abs(d.jje)>=? then d.wje else 0 end), "
+                                     "sum(case when d.wje=0 then 0 when abs(d.jje)>=? then 0 when abs(d.dje)>=? then d.wje else 0 end) ")
                           + db.dialect().postingLinesJoin() + QStringLiteral("group by d.kmcode, d.hscode"),
-                      eps);
+                      QVariantList(6, cent));
     while (q.next()) {
         LineGroup g;
         g.account = q.str(0);

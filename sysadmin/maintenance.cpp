@@ -81,6 +81,10 @@ void carryBalances(Database& zt, const QString& table, const QString& keys, int 
     zt.exec(QStringLiteral("update %1 set dje=coalesce(dje,0)-coalesce(jje,0),dsl=coalesce(dsl,0)-coalesce(jsl,0),"
                            "jje=0,jsl=0 where kmcode in (select kmcode from zz_kmzd where fx<>'J')")
                 .arg(table));
+    // The new year opens at the cent: a year's sums (or a row of an older
+    // version kept with fractions) would otherwise open it a fraction out.
+    zt.exec(QStringLiteral("update %1 set jje=%2,dje=%3")
+                .arg(table, zt.roundExpr(QStringLiteral("jje"), 2), zt.roundExpr(QStringLiteral("dje"), 2)));
 }
 
 int rowsWithoutAccount(Database& zt, const QString& table)

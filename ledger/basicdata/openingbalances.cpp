@@ -38,8 +38,18 @@ OpeningValues storedValues(Database& db, int year, const QString& code)
     return v;
 }
 
-void writeValues(Database& db, int year, const QString& code, const OpeningValues& v)
+// Amounts at the cent; quantities keep their own precision.
+OpeningValues atTheCent(OpeningValues v)
 {
+    v.jje = RoundDecimals(v.jje, 2);
+    v.dje = RoundDecimals(v.dje, 2);
+    return v;
+}
+
+// Every amount written is at the cent, a parent's sum of cents included.
+void writeValues(Database& db, int year, const QString& code, const OpeningValues& typed)
+{
+    const OpeningValues v = atTheCent(typed);
     const Query u = db.exec(QStringLiteral("update zz_kmye set jje=?,jsl=?,dje=?,dsl=? where xyear=? and xmonth=0 and kmcode=?"),
                             {v.jje, v.jsl, v.dje, v.dsl, year, code});
     if (u.numRowsAffected() > 0)
@@ -133,8 +143,9 @@ void MarkParentRows(QList<OpeningRow>& rows, const AccountCodeLayout& layout) { 
 bool OpeningEntryOpen(Database& db) { return !OpeningBalancesConfirmed(db); }
 
 bool SaveOpeningBalance(Database& db, const AccountCodeLayout& layout, int year, const QString& kmcode,
-                        const OpeningValues& values)
+                        const OpeningValues& typed)
 {
+    const OpeningValues values = atTheCent(typed);
     Transaction t(db);
     // Two copies entering sibling accounts would otherwise each sum the parent
     // from a state without the other's change.
@@ -250,9 +261,13 @@ OpeningValues SaveItemBalances(Database& db, const AccountCodeLayout& layout, in
     QMap<QString, OpeningValues> merged;
     OpeningValues total;
     for (const ItemBalanceRow& r : rows) {
-        merged[ItemCombination(types, r)] += r.v;
-        total += r.v;
+        const OpeningValues v = atTheCent(r.v);
+        merged[ItemCombination(types, r)] += v;
+        total += v;
     }
+    for (OpeningValues& v : merged)
+        v = atTheCent(v);
+    total = atTheCent(total);
     Transaction t(db);
     db.lockForWrite(QStringLiteral("opening-balances"));
     requireEntryOpen(db);

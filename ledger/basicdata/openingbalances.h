@@ -64,7 +64,8 @@ void MarkParentRowsOf(QList<Row>& rows, const AccountCodeLayout& layout)
 bool OpeningEntryOpen(Database& db);
 
 // Sets a leaf account's opening balance and brings every ancestor account to
-// the sum of its sub-accounts, in one transaction. Returns false, writing
+// the sum of its sub-accounts, in one transaction. Amounts are stored rounded
+// to the cent (as are item balances); quantities as given. Returns false, writing
 // nothing, when no value changes by 0.00002 or more. Throws VelmarError for an
 // account missing from the chart or one with sub-accounts, and once the
 // opening balances are confirmed.

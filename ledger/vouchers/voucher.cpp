@@ -74,6 +74,7 @@ QString formatNumber(Database& zt, qint64 n)
 }
 
 const QString ZeroAmountsText = QStringLiteral("借方和贷方金额不能同时为0");
+const QString BothSidesText = QStringLiteral("一条分录不能同时有借方和贷方金额");
 
 QString periodEndedText(int month) { return QStringLiteral("第") + QString::number(month) + QStringLiteral("期已结账"); }
 
@@ -296,9 +297,23 @@ LineCheck CheckVoucherLine(Database& zt, const VoucherLine& line, const QList<Vo
         c.message = ZeroAmountsText;
         return c;
     }
+    // Quantity and foreign amount belong to the side that carries the amount:
+    // with two sides there is no telling which, and the books would count them twice.
+    if (!IsZeroAmount(line.jje) && !IsZeroAmount(line.dje)) {
+        c.message = BothSidesText;
+        return c;
+    }
     if (!ItemsComplete(items))
         c.focusItems = true;
     return c;
+}
+
+VoucherLine LineAtTheCent(VoucherLine line)
+{
+    line.jje = RoundDecimals(line.jje, 2);
+    line.dje = RoundDecimals(line.dje, 2);
+    line.wje = RoundDecimals(line.wje, 2);
+    return line;
 }
 
 QString CheckItemRow(const VoucherItemRow& row)
@@ -341,9 +356,14 @@ QString CheckVoucherHeader(Database& zt, const SessionContext& session, const Vo
     return {};
 }
 
-SaveOutcome SaveVoucher(Database& zt, Database* sys, const SessionContext& session, const VoucherDraft& draft,
+SaveOutcome SaveVoucher(Database& zt, Database* sys, const SessionContext& session, const VoucherDraft& typed,
                         const QDate& today)
 {
+    // The books hold cents: a line of 100.004 against one of 100.00 would
+    // pass a check of rounded totals and leave the posted balances a fraction out.
+    VoucherDraft draft = typed;
+    for (VoucherLine& l : draft.lines)
+        l = LineAtTheCent(l);
     SaveOutcome out;
     const int month = draft.date.month();
 

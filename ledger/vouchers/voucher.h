@@ -103,6 +103,9 @@ struct LineCheck {
     bool ok() const { return message.isEmpty() && !focusItems; }
 };
 LineCheck CheckVoucherLine(Database& zt, const VoucherLine& line, const QList<VoucherItemRow>& items);
+// The line with its amounts (debit, credit, foreign) rounded to the cent, half
+// away from zero; quantity, price and rate keep their own precision.
+VoucherLine LineAtTheCent(VoucherLine line);
 // The account part of the line check alone: what the line's account text and
 // code must be before anything else of the line counts.
 LineCheck CheckLineAccount(Database& zt, const VoucherLine& line);
@@ -147,7 +150,9 @@ struct SaveOutcome {
     bool logWritten = false;
 };
 
-// Checks and stores the voucher in one transaction: header checks, every line
+// Checks and stores the voucher in one transaction: every amount rounded to
+// the cent first (the checks, the stored lines and the totals all see the
+// rounded amounts, so the totals are the sums of the lines), header checks, every line
 // again, the number taken under the numbering lock, and for a modification a
 // re-check that the stored voucher is still the maker's, unreviewed, unposted
 // and in an open period. The activity-log entry goes to sys after the commit;

@@ -137,6 +137,7 @@ bool parseAmount(const QString& text, double& out)
 struct DraftFromSheet {
     VoucherDraft draft;
     QList<int> rows; // sheet row of each line
+    bool lostRow = false; // a row of it was refused on its own
 };
 
 class Importer {
@@ -160,6 +161,7 @@ public:
     {
         QList<DraftFromSheet> vouchers;
         QString key;
+        QString droppedKey; // of a refused row that came before any line of its voucher
         double open = 0; // debit less credit of the voucher being gathered
         for (const SheetRow& row : rows) {
             if (row.number == rows.first().number && !parseDate(row.cells.value(CDate)).isValid()
@@ -168,10 +170,20 @@ public:
             VoucherLine line;
             QDate date;
             QString type;
-            if (!lineOf(row, line, date, type))
+            if (!lineOf(row, line, date, type)) {
+                // The rest of the row's voucher is not checked on: without the
+                // row it would only be refused again as unbalanced.
+                if (date.isValid() && !type.isEmpty()) {
+                    const QString k = keyOf(date, type, row);
+                    if (!vouchers.isEmpty() && k == key)
+                        vouchers.last().lostRow = true;
+                    else
+                        droppedKey = k;
+                }
                 continue;
+            }
             const QString number = row.cells.value(CNumber).trimmed();
-            const QString k = date.toString(Qt::ISODate) + '\x1f' + type + '\x1f' + number;
+            const QString k = keyOf(date, type, row);
             // Lines belong together while date, type and number stay the same;
             // without a number a voucher also ends where its lines balance.
             const bool balanced = number.isEmpty() && std::abs(open) < 0.005 && !vouchers.isEmpty()
@@ -183,10 +195,12 @@ public:
                 d.draft.pztp = type;
                 d.draft.fj = QStringLiteral("0");
                 d.draft.djpsn = m_session.OperatorName;
+                d.lostRow = k == droppedKey;
                 vouchers << d;
                 key = k;
                 open = 0;
             }
+            droppedKey.clear();
             line.xh = int(vouchers.last().draft.lines.size()) + 1;
             vouchers.last().draft.lines << line;
             vouchers.last().rows << row.number;
@@ -198,6 +212,11 @@ public:
     QList<ImportFault> faults;
 
 private:
+    static QString keyOf(const QDate& date, const QString& type, const SheetRow& row)
+    {
+        return date.toString(Qt::ISODate) + '\x1f' + type + '\x1f' + row.cells.value(CNumber).trimmed();
+    }
+
     bool lineOf(const SheetRow& row, VoucherLine& line, QDate& date, QString& type)
     {
         const QStringList& c = row.cells;
@@ -225,8 +244,14 @@ private:
         for (const auto& n : numbers)
             if (!parseAmount(c.value(n.col), *n.to))
                 return fault(QString::fromUtf8(n.what) + QStringLiteral("不是数字：") + c.value(n.col));
+        // The books keep cents. A third decimal is a sheet made for something
+        // else, or a formula's remainder: refused rather than rounded behind
+        // the user's back.
+        for (const double amount : {line.jje, line.dje, line.wje})
+            if (RoundDecimals(amount, 2) != amount)
+                return fault(QStringLiteral("金额最多两位小数"));
         if (line.sl != 0) {
-            const double amount = line.jje != 0 ? line.jje : line.dje;
+            const double amount = LineSideOf(line.jje, line.dje) == LineSide::Debit ? line.jje : line.dje;
             line.price = std::round(amount / line.sl * 10000) / 10000;
         }
         // The items in the order of the account's types, as the entry form keeps them.
@@ -287,8 +312,9 @@ ImportOutcome ImportVouchers(Database& zt, const SessionContext& session, const 
             // alone; saving the rest of it would only add "借贷不平衡".
             const int from = v.rows.first();
             const int to = i + 1 < vouchers.size() ? vouchers[i + 1].rows.first() : std::numeric_limits<int>::max();
-            if (std::any_of(importer.faults.cbegin(), importer.faults.cend(),
-                            [&](const ImportFault& f) { return f.row > from && f.row < to; }))
+            if (v.lostRow
+                || std::any_of(importer.faults.cbegin(), importer.faults.cend(),
+                               [&](const ImportFault& f) { return f.row > from && f.row < to; }))
                 continue;
             // Every line's refusal, not only the first one the save stops at.
             bool linesFit = true;

@@ -38,6 +38,8 @@ private slots:
     void importFaults();
     void journalAgreesWithHledger_data() { TestEnv::addEngineRows(); }
     void journalAgreesWithHledger();
+    void importedJournalAgreesWithHledger_data() { TestEnv::addEngineRows(); }
+    void importedJournalAgreesWithHledger();
     void backupAndRestore_data() { TestEnv::addEngineRows(); }
     void backupAndRestore();
     void workbookAndPdf();
@@ -515,6 +517,11 @@ void TstCli::importFaults_data()
                                   << QStringList{"第4行：核算项目不存在：03:999"};
     QTest::newRow("another year") << "PREV-01-01,转帐,5,x,560205,50,,,,,,\nPREV-01-01,转帐,5,x,224101,,50,,,,,\n"
                                    << QStringList{"第3行：凭证日期年份错误"};
+    // The voucher that lost its row is not refused a second time as unbalanced.
+    QTest::newRow("a third decimal") << "YYYY-01-01,转帐,5,x,560205,50.005,,,,,,\nYYYY-01-01,转帐,5,x,224101,,50,,,,,\n"
+                                     << QStringList{"第3行：金额最多两位小数"};
+    QTest::newRow("both sides on a line") << "YYYY-01-01,转帐,5,x,560205,50,20,,,,,\nYYYY-01-01,转帐,5,x,224101,,30,,,,,\n"
+                                          << QStringList{"第3行：一条分录不能同时有借方和贷方金额"};
 }
 
 void TstCli::importFaults()
@@ -577,6 +584,63 @@ void TstCli::journalAgreesWithHledger()
     }
     QVERIFY(compared > 10);
     QVERIFY2(ledger.isEmpty(), qPrintable(ledger.keys().join(',')));
+}
+
+// Vouchers brought in from a sheet, reviewed and posted: the journal balances
+// in hledger, and each level-1 account's total there is the balance report's closing.
+void TstCli::importedJournalAgreesWithHledger()
+{
+    QFETCH(QString, engine);
+    const QString hledger = QStandardPaths::findExecutable("hledger");
+    if (hledger.isEmpty())
+        QSKIP("hledger is not installed");
+    CliHome h(engine);
+    // A hundred split three ways, and cents that do not add up exactly in binary.
+    writeFile(h.f.home() + "/in.csv", "YYYY-01-01,转帐,1,分摊,560205,33.33,,,,,,\n"
+                                      "YYYY-01-01,转帐,1,分摊,560205,33.33,,,,,,\n"
+                                      "YYYY-01-01,转帐,1,分摊,560205,33.34,,,,,,\n"
+                                      "YYYY-01-01,转帐,1,分摊,224101,,100.00,,,,,\n"
+                                      "YYYY-01-01,收款,2,收款,100201,0.10,,,,,,\n"
+                                      "YYYY-01-01,收款,2,收款,1122,,0.10,03:001,,,,\n"
+                                      "YYYY-01-01,收款,3,收款,100201,0.20,,,,,,\n"
+                                      "YYYY-01-01,收款,3,收款,1122,,0.20,03:001,,,,\n");
+    Run r = h.run({"import", "vouchers", h.f.home() + "/in.csv"}, Password, "张会计");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    r = h.run({"review", "--month", "1"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    r = h.run({"post", "--month", "1"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    r = h.run({"export", "journal", "--posted-only", "-o", h.f.home() + "/books.journal"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+
+    QProcess p;
+    p.start(hledger, {"-f", h.f.home() + "/books.journal", "bal", "--depth", "1", "--no-total", "-O", "csv"});
+    QVERIFY(p.waitForFinished(120000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    QMap<QString, QString> journal; // level-1 code -> "123.45"
+    const QList<QStringList> hl = csvRows(QString::fromUtf8(p.readAllStandardOutput()).remove('"'));
+    for (int i = 1; i < hl.size(); ++i)
+        journal.insert(hl[i].value(0).section(' ', 0, 0), hl[i].value(1).remove(QStringLiteral(" CNY")));
+
+    LoginResult s = h.login();
+    Books::BalanceFilter bf;
+    bf.FromMonth = 1;
+    bf.ToMonth = 12;
+    int compared = 0;
+    for (const Books::BalanceRow& row : Books::AccountBalanceReport(s.zt, s.session, bf)) {
+        if (row.kind != Books::BalanceRow::Account)
+            continue;
+        const double closing = row.qmjje - row.qmdje;
+        if (std::abs(closing) < 0.005) {
+            QVERIFY2(!journal.contains(row.kmcode), qPrintable(row.kmcode));
+            continue;
+        }
+        QVERIFY2(journal.contains(row.kmcode), qPrintable(row.kmcode));
+        QCOMPARE(journal.take(row.kmcode), cents(closing));
+        ++compared;
+    }
+    QVERIFY(compared > 5);
+    QVERIFY2(journal.isEmpty(), qPrintable(journal.keys().join(',')));
 }
 
 void TstCli::backupAndRestore()

@@ -20,6 +20,8 @@ private slots:
     void refusesBadLinesWithoutChanges();
     void quantitiesFollowEachSide_data() { TestEnv::addEngineRows(); }
     void quantitiesFollowEachSide();
+    void quantityOnTheLineSide_data();
+    void quantityOnTheLineSide();
     void numberingGaps_data();
     void numberingGaps();
     void unpostTouchesOnlyItsPeriod_data() { TestEnv::addEngineRows(); }
@@ -234,6 +236,49 @@ void TstPosting::quantitiesFollowEachSide()
     QCOMPARE(sumOf(db, "dwje", "140501", 5), 7.0);
     QCOMPARE(sumOf(db, "jsl", "1405", 5), 6.0); // the parent too
     QCOMPARE(sumOf(db, "dsl", "6001", 5), 0.0); // no amount, no quantity
+}
+
+// One line on 140501 with quantity 3 and foreign amount 9: the side its
+// amounts give, decided at the cent, takes them, and never both sides.
+void TstPosting::quantityOnTheLineSide_data()
+{
+    TestEnv::addEngineColumn();
+    QTest::addColumn<double>("jje");
+    QTest::addColumn<double>("dje");
+    QTest::addColumn<QString>("side"); // "J", "D" or "" for none
+    for (const QString& e : TestEnv::engines()) {
+        auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(e + ": " + name)); };
+        row("debit") << e << 80.0 << 0.0 << "J";
+        row("credit") << e << 0.0 << 80.0 << "D";
+        row("red credit") << e << 0.0 << -80.0 << "D";
+        row("no amount") << e << 0.0 << 0.0 << "";
+        row("debit under a cent, credit") << e << 0.004 << 80.0 << "D";
+        row("both under a cent") << e << 0.004 << -0.004 << "";
+        row("half a cent is an amount") << e << 0.005 << 0.0 << "J";
+        // Stored before two sides were refused: counted once, on the debit side.
+        row("both sides") << e << 80.0 << 20.0 << "J";
+    }
+}
+
+void TstPosting::quantityOnTheLineSide()
+{
+    QFETCH(QString, engine);
+    QFETCH(double, jje);
+    QFETCH(double, dje);
+    QFETCH(QString, side);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    chart(db);
+    voucher(db, 5, "0001", {{"140501", jje, dje, 3, 9}, {"6001", dje, jje}});
+    QCOMPARE(Posting::PostPeriod(db, 2026, 5, "a"), 1);
+    QCOMPARE(sumOf(db, "jsl", "140501", 5), side == "J" ? 3.0 : 0.0);
+    QCOMPARE(sumOf(db, "jwje", "140501", 5), side == "J" ? 9.0 : 0.0);
+    QCOMPARE(sumOf(db, "dsl", "140501", 5), side == "D" ? 3.0 : 0.0);
+    QCOMPARE(sumOf(db, "dwje", "140501", 5), side == "D" ? 9.0 : 0.0);
+    QCOMPARE(sumOf(db, "dsl", "1405", 5), side == "D" ? 3.0 : 0.0); // the parent alike
+    // The balance rows hold cents.
+    QCOMPARE(sumOf(db, "jje", "140501", 5), RoundDecimals(jje, 2));
+    QCOMPARE(sumOf(db, "dje", "140501", 5), RoundDecimals(dje, 2));
 }
 
 void TstPosting::numberingGaps_data()

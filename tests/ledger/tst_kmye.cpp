@@ -92,6 +92,11 @@ void TstKmye::rollUp_data()
                                                                            << QStringList{"1001="} << 0;
         QTest::newRow(qPrintable(e + ": back to zero keeps the rows")) << e << QStringList{"100202=5", "100202=0"}
                                                                         << QStringList{"1002=0", "100202=0"} << 2;
+        QTest::newRow(qPrintable(e + ": half a cent is stored as a cent")) << e << QStringList{"10020101=0.005"}
+                                                                          << QStringList{"10020101=0.01", "100201=0.01", "1002=0.01"} << 3;
+        QTest::newRow(qPrintable(e + ": fractions of a cent are dropped, parents sum the cents"))
+            << e << QStringList{"10020101=0.104", "10020102=0.2", "100202=100.004"}
+            << QStringList{"10020101=0.1", "100201=0.3", "100202=100", "1002=100.3"} << 5;
     }
 }
 
@@ -225,6 +230,17 @@ void TstKmye::itemBalances()
     QCOMPARE(val(db, "1122", "dje"), 30.0);
     SaveItemBalances(db, TestLayout(), 2026, "1122", types, {});
     QCOMPARE(db.scalar("select count(*) from zz_hsye where xmonth=0").toInt(), 0);
+    QCOMPARE(val(db, "1122", "dje"), 0.0);
+
+    // Each row's amounts go in at the cent before rows are added; quantities as entered.
+    const OpeningValues cents = SaveItemBalances(db, 2026, "1122", types,
+                                                 {{{"[01]销售部", "[001]甲公司"}, {0.005, 1.2345, 0, 0}},
+                                                  {{"[01]销售部", "[001]甲公司"}, {0.005, 0, 0.004, 0}}});
+    QCOMPARE(cents.jje, 0.02);
+    QCOMPARE(cents.dje, 0.0);
+    QCOMPARE(db.scalar("select jje from zz_hsye where xmonth=0 and kmcode='1122'").toDouble(), 0.02);
+    QCOMPARE(db.scalar("select jsl from zz_hsye where xmonth=0 and kmcode='1122'").toDouble(), 1.2345);
+    QCOMPARE(val(db, "1122"), 0.02);
     QCOMPARE(val(db, "1122", "dje"), 0.0);
 }
 

@@ -21,6 +21,8 @@ class TstPeriodEnd : public QObject {
 private slots:
     void transfer_data();
     void transfer();
+    void transferRefusesBothSides_data() { TestEnv::addEngineRows(); }
+    void transferRefusesBothSides();
     void lineChecks_data();
     void lineChecks();
     void definitions_data() { TestEnv::addEngineRows(); }
@@ -124,6 +126,8 @@ void TstPeriodEnd::transfer_data()
                                << "560202 500.00 0.00; 222105 0.00 500.00";
         row("ratio kept to the cent") << e << QStringList{"560202||J|222102|D|2|0.07777", "222105||D|222102|D|2|0.07777"}
                                       << "560202 77.77 0.00; 222105 0.00 77.77";
+        row("ratio rounded to the cent") << e << QStringList{"560202||J|222102|D|2|0.123456", "222105||D|222102|D|2|0.123456"}
+                                         << "560202 123.46 0.00; 222105 0.00 123.46";
         row("constant with quantities")
             << e << QStringList{"560202||J|140501|J|1|200", "140501||D|140501|J|1|200"}
             << "560202 200.00 0.00 sl8 dj25; 140501 0.00 200.00 sl8 dj25";
@@ -176,8 +180,38 @@ void TstPeriodEnd::transfer()
     QCOMPARE(QString("%1-%2 %3 %4 %5 %6%7").arg(h.str(0), h.str(1)).arg(h.i(2)).arg(h.str(3), h.str(4)).arg(h.i(5)).arg(h.i(6)),
              QStringLiteral("0-0002 3 2026-03-31 张会计 00"));
     QCOMPARE(h.d(7), h.d(8));
+    // Stored at the cent, the voucher's total the sum of its lines.
+    Query d = b.zt.exec("select jje,dje from zz_pzdetail where pid=?", {out.pid});
+    double debit = 0;
+    while (d.next()) {
+        QCOMPARE(d.d(0), RoundDecimals(d.d(0), 2));
+        QCOMPARE(d.d(1), RoundDecimals(d.d(1), 2));
+        debit += d.d(0);
+    }
+    QCOMPARE(h.d(7), RoundDecimals(debit, 2));
     QCOMPARE(out.pzno, QStringLiteral("0002"));
     QCOMPARE(b.zt.scalar("select pzno from zz_pzno where pztp='0' and xmonth=3").toInt(), 2);
+}
+
+// Lines come out of a definition on one side each; lines handed over with
+// two sides are refused by the save like typed ones, before a number is used.
+void TstPeriodEnd::transferRefusesBothSides()
+{
+    QFETCH(QString, engine);
+    PostedSet b(engine);
+    TransferLine both;
+    both.brief = QStringLiteral("结转");
+    both.kmcode = QStringLiteral("560202");
+    both.jje = 10;
+    both.dje = 10;
+    TransferLine other = both;
+    other.kmcode = QStringLiteral("1002");
+    other.jje = other.dje = 0;
+    const TransferOutcome out = SaveTransferVoucher(b.zt, nullptr, b.session, "0", March31, {both, other}, March31);
+    QCOMPARE(out.kind, TransferOutcome::Kind::Error);
+    QCOMPARE(out.message, QStringLiteral("第1笔分录[560202]：一条分录不能同时有借方和贷方金额"));
+    QCOMPARE(b.zt.scalar("select count(*) from zz_pzmaster").toInt(), 1);
+    QCOMPARE(b.zt.scalar("select pzno from zz_pzno where pztp='0' and xmonth=3").toInt(), 1);
 }
 
 void TstPeriodEnd::lineChecks_data()

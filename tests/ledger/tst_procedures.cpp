@@ -17,6 +17,8 @@ private slots:
     void journalOpeningBalances();
     void importKeepsAllOrNothing_data() { TestEnv::addEngineRows(); }
     void importKeepsAllOrNothing();
+    void importTakesCentsAndOneSide_data();
+    void importTakesCentsAndOneSide();
     void csvSheetRows();
     void postingAsksInOrder_data() { TestEnv::addEngineRows(); }
     void postingAsksInOrder();
@@ -140,6 +142,69 @@ void TstProcedures::importKeepsAllOrNothing()
 
     // A sheet of nothing but blank rows is no import at all.
     QVERIFY_THROWS_EXCEPTION(VelmarError, ImportVouchers(db, s, {}, false, today));
+}
+
+// A sound voucher on rows 1-2, then the rows given from row 3 on; the faults
+// as "row:message", none when the whole sheet is taken.
+void TstProcedures::importTakesCentsAndOneSide_data()
+{
+    TestEnv::addEngineColumn();
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("faults");
+    const QString cents = QStringLiteral("金额最多两位小数");
+    for (const QString& e : TestEnv::engines()) {
+        auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(e + ": " + name)); };
+        row("a third decimal on a debit") << e
+                                          << QStringList{"2026-03-11,记帐,2,a,1001,100.004,,,,,,", "2026-03-11,记帐,2,a,6001,,100,,,,,"}
+                                          << QStringList{"3:" + cents};
+        row("a third decimal on a credit") << e
+                                           << QStringList{"2026-03-11,记帐,2,a,1001,100,,,,,,", "2026-03-11,记帐,2,a,6001,,100.001,,,,,"}
+                                           << QStringList{"4:" + cents};
+        row("a third decimal on a foreign amount")
+            << e << QStringList{"2026-03-11,记帐,2,a,100203,71,,,,10.005,7.1,", "2026-03-11,记帐,2,a,6001,,71,,,,,"}
+            << QStringList{"3:" + cents};
+        row("both sides on one line") << e
+                                      << QStringList{"2026-03-11,记帐,2,a,1001,100,100,,,,,", "2026-03-11,记帐,2,a,6001,,,,,,,"}
+                                      << QStringList{"3:一条分录不能同时有借方和贷方金额", "4:借方和贷方金额不能同时为0"};
+        // Quantities and rates keep their own precision; trailing zeros are no decimals.
+        row("a fine quantity and rate") << e
+                                        << QStringList{"2026-03-11,记帐,2,a,140501,100.000,,,3.125,,,",
+                                                       "2026-03-11,记帐,2,a,100203,,100.00,,,14.06,7.1099,"}
+                                        << QStringList{};
+    }
+}
+
+void TstProcedures::importTakesCentsAndOneSide()
+{
+    QFETCH(QString, engine);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, faults);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    VoucherTestData::seed(db);
+    SessionContext s = TestFixture::session({4, 2, 2});
+    s.OperatorName = QStringLiteral("张会计");
+    QList<SheetRow> sheet{row(1, "2026-03-10,记帐,1,a,1001,50,,,,,,"), row(2, "2026-03-10,记帐,1,a,6001,,50,,,,,")};
+    for (const QString& r : rows)
+        sheet << row(int(sheet.size()) + 1, r);
+
+    const ImportOutcome out = ImportVouchers(db, s, sheet, false, QDate(2026, 12, 31));
+    QStringList got;
+    for (const ImportFault& fault : out.faults)
+        got << QString("%1:%2").arg(fault.row).arg(fault.message);
+    QCOMPARE(got, faults);
+    if (!faults.isEmpty()) {
+        // Refused: nothing of the sheet is kept, the sound voucher neither, and no number used.
+        QCOMPARE(voucherCount(db), 0);
+        QCOMPARE(db.scalar("select count(*) from zz_pzdetail").toInt(), 0);
+        QCOMPARE(db.scalar("select count(*) from zz_pzno").toInt(), 0);
+        return;
+    }
+    QCOMPARE(out.saved, 2);
+    QCOMPARE(db.scalar("select sl from zz_pzdetail where kmcode='140501'").toDouble(), 3.125);
+    QCOMPARE(db.scalar("select price from zz_pzdetail where kmcode='140501'").toDouble(), 32.0);
+    QCOMPARE(db.scalar("select hl from zz_pzdetail where kmcode='100203'").toDouble(), 7.1099);
+    QCOMPARE(db.scalar("select wje from zz_pzdetail where kmcode='100203'").toDouble(), 14.06);
 }
 
 void TstProcedures::csvSheetRows()

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "common/activitylog.h"
+#include "common/posting.h"
 #include "common/routines.h"
 #include "ledger/vouchers/voucher.h"
 #include "ledger/vouchers/voucherprint.h"
@@ -22,6 +23,8 @@ private slots:
     void savesLinesTotalsCounterAndLog();
     void saveRefusals_data();
     void saveRefusals();
+    void amountsStoredAtTheCent_data();
+    void amountsStoredAtTheCent();
     void lineCheck_data();
     void lineCheck();
     void itemRowCheck_data();
@@ -167,6 +170,7 @@ void TstVoucher::saveRefusals_data()
         {"parent account", "不是末级科目", 1},
         {"no abstract", "请输入摘要", 2},
         {"no amount", "借方和贷方金额不能同时为0", 1},
+        {"both sides on a line", "一条分录不能同时有借方和贷方金额", 1},
         {"item missing", "请选择核算项目", 0},
         {"item type dropped", "请选择核算项目", 0},
         {"item types swapped", "请选择核算项目", 0},
@@ -209,6 +213,8 @@ void TstVoucher::saveRefusals()
         d.lines[2].brief = "  ";
     else if (fault == "no amount")
         d.lines[1].dje = 0, d.lines[0].jje = 50;
+    else if (fault == "both sides on a line")
+        d.lines[1].jje = 10, d.lines[0].jje = 310;
     else if (fault == "item missing")
         d.lines[0].hscode = "01:001,02:";
     else if (fault == "item type dropped") // a typed row left without its code
@@ -228,6 +234,89 @@ void TstVoucher::saveRefusals()
     QCOMPARE(count(db, "zz_pzmaster"), 0);
     QCOMPARE(count(db, "zz_pzdetail"), 0);
     QCOMPARE(count(db, "zz_pzno"), 0);
+}
+
+// Amounts as typed, "1001:100.004" a debit line and "6001:-100.00" a credit
+// line; the stored lines as "code debit credit" at full precision, or the refusal.
+void TstVoucher::amountsStoredAtTheCent_data()
+{
+    TestEnv::addEngineColumn();
+    QTest::addColumn<QStringList>("debits");
+    QTest::addColumn<QStringList>("credits");
+    QTest::addColumn<QString>("result");
+    for (const QString& e : TestEnv::engines()) {
+        auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(e + ": " + name)); };
+        row("a fraction of a cent is dropped") << e << QStringList{"1001:100.004"} << QStringList{"6001:100"}
+                                               << "1001 100 0; 6001 0 100";
+        row("half a cent goes up") << e << QStringList{"1001:10.005"} << QStringList{"6001:10.01"}
+                                   << "1001 10.01 0; 6001 0 10.01";
+        row("a red half cent goes down") << e << QStringList{"1001:-10.005"} << QStringList{"6001:-10.01"}
+                                         << "1001 -10.01 0; 6001 0 -10.01";
+        row("the foreign amount too") << e << QStringList{"100203:71.00:10.004"} << QStringList{"6001:71"}
+                                      << "100203 71 0 10; 6001 0 71";
+        // Their unrounded sums agree; the cents stored would not.
+        row("balanced only before rounding") << e << QStringList{"1001:33.335", "100201:33.335", "140501:33.33"}
+                                             << QStringList{"6001:100"} << "借贷不平衡";
+        row("a line under a cent is no amount") << e << QStringList{"1001:100", "100201:0.004"} << QStringList{"6001:100"}
+                                                << "借方和贷方金额不能同时为0";
+    }
+}
+
+void TstVoucher::amountsStoredAtTheCent()
+{
+    QFETCH(QString, engine);
+    QFETCH(QStringList, debits);
+    QFETCH(QStringList, credits);
+    QFETCH(QString, result);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    seed(db);
+    VoucherDraft d = draft(3);
+    d.lines.clear();
+    for (const QString& t : debits + credits) {
+        const QStringList p = t.split(':');
+        const double amount = p[1].toDouble();
+        const bool debit = debits.contains(t);
+        VoucherLine l = line(int(d.lines.size()) + 1, "a", p[0], debit ? amount : 0, debit ? 0 : amount);
+        l.wje = p.value(2).toDouble();
+        d.lines << l;
+    }
+    const SaveOutcome out = SaveVoucher(db, nullptr, TestFixture::session(), d, kToday);
+    if (!result.at(0).isDigit()) {
+        QVERIFY(!out.saved);
+        QCOMPARE(out.message, result);
+        QCOMPARE(count(db, "zz_pzdetail"), 0);
+        return;
+    }
+    QVERIFY2(out.saved, qPrintable(out.message));
+    QStringList got;
+    double debit = 0, credit = 0;
+    Query q = db.exec("select kmcode,jje,dje,wje from zz_pzdetail where pid=? order by xh", {out.pid});
+    while (q.next()) {
+        QString row = QString("%1 %2 %3").arg(q.str(0)).arg(q.d(1), 0, 'g', 17).arg(q.d(2), 0, 'g', 17);
+        if (q.d(3) != 0)
+            row += QString(" %1").arg(q.d(3), 0, 'g', 17);
+        got << row;
+        debit += q.d(1);
+        credit += q.d(2);
+    }
+    QCOMPARE(got.join("; "), result);
+    // The voucher's totals are the sums of its stored lines.
+    QCOMPARE(db.scalar("select jhjje from zz_pzmaster where pid=?", {out.pid}).toDouble(), RoundDecimals(debit, 2));
+    QCOMPARE(db.scalar("select dhjje from zz_pzmaster where pid=?", {out.pid}).toDouble(), RoundDecimals(credit, 2));
+
+    // Posted, each account's balance is the sum of its stored lines to the cent.
+    db.exec("update zz_pzmaster set checkflag=1");
+    QCOMPARE(Posting::PostPeriod(db, 2026, 3, "a"), 1);
+    Query a = db.exec("select d.kmcode, sum(d.jje), sum(d.dje), max(y.jje), max(y.dje) from zz_pzdetail d "
+                      "join zz_kmye y on y.kmcode=d.kmcode and y.xyear=2026 and y.xmonth=3 group by d.kmcode");
+    int accounts = 0;
+    while (a.next()) {
+        QCOMPARE(a.d(3), RoundDecimals(a.d(1), 2));
+        QCOMPARE(a.d(4), RoundDecimals(a.d(2), 2));
+        ++accounts;
+    }
+    QCOMPARE(accounts, int(debits.size() + credits.size()));
 }
 
 void TstVoucher::lineCheck_data()
@@ -253,6 +342,8 @@ void TstVoucher::lineCheck_data()
         QTest::newRow(qPrintable(e + ": item missing: focus, no message")) << e << "[560203]差旅费" << "560203" << "a" << 1.0 << 0.0 << "" << "" << false << true;
         QTest::newRow(qPrintable(e + ": items complete")) << e << "[560203]差旅费" << "560203" << "a" << 1.0 << 0.0 << "[001]行政部" << "" << false << false;
         QTest::newRow(qPrintable(e + ": credit only")) << e << "[6001]主营业务收入" << "6001" << "a" << 0.0 << 5.0 << "-" << "" << false << false;
+        QTest::newRow(qPrintable(e + ": both sides")) << e << "[1001]库存现金" << "1001" << "a" << 1.0 << 5.0 << "-" << "一条分录不能同时有借方和贷方金额" << false << false;
+        QTest::newRow(qPrintable(e + ": other side below a cent")) << e << "[1001]库存现金" << "1001" << "a" << 1.0 << 0.004 << "-" << "" << false << false;
     }
 }
 

@@ -20,6 +20,8 @@ private slots:
     void proposedYear();
     void carryTurnsBalancesIntoOpenings_data() { TestEnv::addEngineRows(); }
     void carryTurnsBalancesIntoOpenings();
+    void carryOpensAtTheCent_data() { TestEnv::addEngineRows(); }
+    void carryOpensAtTheCent();
     void carryGroups_data();
     void carryGroups();
     void carryRefusesAnExistingDatabase_data() { TestEnv::addEngineRows(); }
@@ -248,6 +250,35 @@ void TstMaintenance::carryTurnsBalancesIntoOpenings()
     } catch (const VelmarError& e) {
         QCOMPARE(e.message(), QStringLiteral("帐套编号已存在"));
     }
+}
+
+// Balance rows kept with fractions of a cent (by an older version, or a year's
+// sums of binary fractions): the new year opens at the cent, quantities as they were.
+void TstMaintenance::carryOpensAtTheCent()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine);
+    CreateAccountSet(a.dm, newSet("001"));
+    Database src = a.open("001");
+    const QString debit = src.scalar("select kmcode from zz_kmzd where fx='J' order by kmcode limit 1").toString();
+    const QString credit = src.scalar("select kmcode from zz_kmzd where fx<>'J' order by kmcode limit 1").toString();
+    src.exec("insert into zz_kmye(xyear,xmonth,kmcode,jje,jsl,dje,dsl) values"
+             "(2026,0,?,100.004,1.0005,0,0),(2026,1,?,0.2,0,0,0),(2026,2,?,0,0,0.1,0),(2026,0,?,0,0,10.005,0)",
+             {debit, debit, debit, credit});
+    src.exec("insert into zz_hsye(xyear,xmonth,kmcode,hscode,jje,dje) values(2026,0,?,'01:001',0.104,0),(2026,1,?,'01:001',0.2,0)",
+             {debit, debit});
+    src = Database();
+
+    CarryForward(a.dm, carry());
+    Database zt = a.open("002");
+    auto cents = [&](const QString& sql, const QString& km) {
+        Query q = zt.exec(sql, {km});
+        return q.next() ? QString("%1 %2 %3").arg(q.d(0), 0, 'g', 15).arg(q.d(1), 0, 'g', 15).arg(q.d(2), 0, 'g', 15)
+                        : QString();
+    };
+    QCOMPARE(cents("select jje,dje,jsl from zz_kmye where kmcode=?", debit), QStringLiteral("100.1 0 1.0005"));
+    QCOMPARE(cents("select jje,dje,jsl from zz_kmye where kmcode=?", credit), QStringLiteral("0 10.01 0"));
+    QCOMPARE(cents("select jje,dje,jsl from zz_hsye where kmcode=?", debit), QStringLiteral("0.3 0 0"));
 }
 
 void TstMaintenance::carryGroups_data()
