@@ -216,7 +216,7 @@ void TstPosting::refusesBadLinesWithoutChanges()
     QCOMPARE(sumOf(db, "jje", "1002", 3), 20.0);
 }
 
-// A line's quantity and foreign amount go with each side whose amount is not
+// A line's quantity and foreign amount go with the side whose amount is not
 // zero, red (negative) amounts included.
 void TstPosting::quantitiesFollowEachSide()
 {
