@@ -270,7 +270,7 @@ void TstPosting::quantityOnTheLineSide()
     Database db = f.createAccountSet();
     chart(db);
     voucher(db, 5, "0001", {{"140501", jje, dje, 3, 9}, {"6001", dje, jje}});
-    QCOMPARE(Posting::PostPeriod(db, 2026, 5, "a"), 1);
+    QCOMPARE(Posting::PostPeriod(db, TestLayout(), 2026, 5, "a"), 1);
     QCOMPARE(sumOf(db, "jsl", "140501", 5), side == "J" ? 3.0 : 0.0);
     QCOMPARE(sumOf(db, "jwje", "140501", 5), side == "J" ? 9.0 : 0.0);
     QCOMPARE(sumOf(db, "dsl", "140501", 5), side == "D" ? 3.0 : 0.0);

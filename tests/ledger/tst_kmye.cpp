@@ -233,7 +233,7 @@ void TstKmye::itemBalances()
     QCOMPARE(val(db, "1122", "dje"), 0.0);
 
     // Each row's amounts go in at the cent before rows are added; quantities as entered.
-    const OpeningValues cents = SaveItemBalances(db, 2026, "1122", types,
+    const OpeningValues cents = SaveItemBalances(db, TestLayout(), 2026, "1122", types,
                                                  {{{"[01]销售部", "[001]甲公司"}, {0.005, 1.2345, 0, 0}},
                                                   {{"[01]销售部", "[001]甲公司"}, {0.005, 0, 0.004, 0}}});
     QCOMPARE(cents.jje, 0.02);

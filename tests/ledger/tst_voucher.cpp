@@ -307,7 +307,7 @@ void TstVoucher::amountsStoredAtTheCent()
 
     // Posted, each account's balance is the sum of its stored lines to the cent.
     db.exec("update zz_pzmaster set checkflag=1");
-    QCOMPARE(Posting::PostPeriod(db, 2026, 3, "a"), 1);
+    QCOMPARE(Posting::PostPeriod(db, TestFixture::session().CodeLayout, 2026, 3, "a"), 1);
     Query a = db.exec("select d.kmcode, sum(d.jje), sum(d.dje), max(y.jje), max(y.dje) from zz_pzdetail d "
                       "join zz_kmye y on y.kmcode=d.kmcode and y.xyear=2026 and y.xmonth=3 group by d.kmcode");
     int accounts = 0;
