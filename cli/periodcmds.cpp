@@ -99,7 +99,8 @@ int closePeriod(Context& ctx, QCommandLineParser& p)
     const int month = requiredMonth(p);
     loginFor(ctx, LedgerRight::Close);
     // The core closes only the first open period and says so otherwise.
-    return finish(ctx, RunClosing(ctx.zt, ctx.session, month, {}));
+    return finish(ctx, RunClosing(ctx.zt, ctx.session, month,
+                                  questionsAnsweredBy(p.isSet(QStringLiteral("ignore-pnl")), QStringLiteral("--ignore-pnl"))));
 }
 
 int reopen(Context& ctx, QCommandLineParser&)
@@ -146,7 +147,12 @@ void RegisterPeriodCommands()
               },
               post});
     Register({QStringLiteral("unpost"), QStringLiteral("凭证反过账"), addMonth, unpost});
-    Register({QStringLiteral("close"), QStringLiteral("期末结帐"), addMonth, closePeriod});
+    Register({QStringLiteral("close"), QStringLiteral("期末结帐"),
+              [](QCommandLineParser& p) {
+                  addMonth(p);
+                  p.addOption({QStringLiteral("ignore-pnl"), QStringLiteral("年末损益类科目尚未结转时仍然结帐")});
+              },
+              closePeriod});
     Register({QStringLiteral("reopen"), QStringLiteral("期末反结帐（最后一个已结帐的期间）"), [](QCommandLineParser&) {}, reopen});
     Register({QStringLiteral("transfer"), QStringLiteral("自动转帐：按转帐定义生成凭证"),
               [](QCommandLineParser& p) {

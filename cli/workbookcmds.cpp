@@ -30,7 +30,7 @@ int workbook(Context& ctx, QCommandLineParser& p)
     } catch (const VelmarError&) {
     }
     Reports::Workbook wb = Reports::ReadWorkbook(file);
-    Reports::AccountingFunctions fn(ctx.zt, ctx.session.AccountYear);
+    Reports::AccountingFunctions fn(ctx.zt, ctx.session.AccountYear, ctx.session.CodeLayout);
     fn.month = month;
     QStringList errors;
     // The output is a new file: a month sheet already in the workbook is generated afresh.

@@ -48,6 +48,91 @@ void copyChart(Database& sys, Database& zt, int clsid)
                 {k.str(0), k.str(1), k.str(2), k.str(3), k.str(4)});
 }
 
+// ---- the chart's transfer definitions -------------------------------------------
+
+struct DefinitionLine {
+    QString kmcode, dfx, skmcode, sfx;
+};
+
+void writeDefinition(Database& zt, int pid, const QString& brief, const QString& pztp, bool profitAndLoss,
+                     const QList<DefinitionLine>& lines)
+{
+    zt.exec(QStringLiteral("insert into zz_jzmaster(pid,brief,pztp,jzsy) values(?,?,?,?)"),
+            {pid, brief, pztp, profitAndLoss ? 1 : 0});
+    int xh = 0;
+    for (const DefinitionLine& l : lines)
+        zt.exec(QStringLiteral("insert into zz_jzdetail(pid,xh,brief,kmcode,hscode,dfx,skmcode,shscode,sfx,stype,svalue) "
+                               "values(?,?,?,?,'',?,?,'',?,'0',0)"),
+                {pid, ++xh, brief, l.kmcode, l.dfx, l.skmcode, l.sfx});
+}
+
+// The month-end and year-end transfers every set needs, from the codes of its
+// own chart: 结转损益 moves each income and expense account (every leaf and
+// item below it, "*") into 本年利润, and 结转本年利润 moves 本年利润 into
+// 利润分配—未分配利润 (利润分配 itself when the chart has no such sub-account).
+// A chart without 本年利润 or without 损益 accounts gets none of them.
+void writeChartTransfers(Database& zt, int firstLevelLength)
+{
+    auto firstLevel = [&](const QString& sql, const QVariantList& params) {
+        QList<QPair<QString, QString>> accounts; // code, side
+        Query q = zt.exec(sql, params);
+        while (q.next())
+            if (q.str(0).size() == firstLevelLength)
+                accounts << qMakePair(q.str(0), q.str(1));
+        return accounts;
+    };
+    const auto profits = firstLevel(QStringLiteral("select kmcode,fx from zz_kmzd where kmname=? order by kmcode"),
+                                    {QStringLiteral("本年利润")});
+    const auto pnl = firstLevel(QStringLiteral("select k.kmcode,k.fx from zz_kmzd k join zz_kmtype t on t.tpcode=k.kmtype "
+                                               "where t.tpname=? order by k.kmcode"),
+                                {QStringLiteral("损益")});
+    if (profits.isEmpty() || pnl.isEmpty())
+        return;
+    const QString profit = profits.first().first;
+    // The transfer vouchers go under 转帐 where the preset has it, else the first type.
+    QString pztp = zt.scalar(QStringLiteral("select tpcode from zz_pztype where tpname=?"), {QStringLiteral("转帐")}).toString();
+    if (pztp.isEmpty())
+        pztp = zt.scalar(QStringLiteral("select tpcode from zz_pztype order by tpcode limit 1")).toString();
+
+    const QString J = QStringLiteral("J"), D = QStringLiteral("D");
+    QList<DefinitionLine> income, incomeIn, expenseIn, expense;
+    for (const auto& [code, side] : pnl) {
+        const QString all = code + '*';
+        if (side == D) {
+            income << DefinitionLine{all, J, all, D};
+            incomeIn << DefinitionLine{profit, D, code, D};
+        } else {
+            expenseIn << DefinitionLine{profit, J, code, J};
+            expense << DefinitionLine{all, D, all, J};
+        }
+    }
+    writeDefinition(zt, 1, QStringLiteral("结转损益"), pztp, true, income + incomeIn + expenseIn + expense);
+
+    QString retained;
+    const auto distribution = firstLevel(QStringLiteral("select kmcode,fx from zz_kmzd where kmname=? order by kmcode"),
+                                         {QStringLiteral("利润分配")});
+    if (!distribution.isEmpty()) {
+        retained = distribution.first().first;
+        Query q = zt.exec(QStringLiteral("select kmcode from zz_kmzd where kmname=? order by kmcode"),
+                          {QStringLiteral("未分配利润")});
+        while (q.next())
+            if (q.str(0).startsWith(retained) && q.str(0).size() > retained.size()) {
+                retained = q.str(0);
+                break;
+            }
+        // A line books to a leaf only: a 利润分配 with sub-accounts but no 未分配利润 gets no year-end definition.
+        if (retained == distribution.first().first
+            && zt.exec(QStringLiteral("select kmcode from zz_kmzd where kmcode<>? and kmcode like ?")
+                           + Database::likeEscapeClause(),
+                       {retained, Database::likePrefix(retained)})
+                   .next())
+            retained.clear();
+    }
+    if (!retained.isEmpty())
+        writeDefinition(zt, 2, QStringLiteral("结转本年利润"), pztp, false,
+                        {DefinitionLine{profit, J, profit, D}, DefinitionLine{retained, D, profit, D}});
+}
+
 QVariant levelValue(const AccountSetInput& in, int k)
 {
     // Levels beyond the set's count stay NULL.
@@ -273,6 +358,7 @@ void CreateAccountSet(TdmSys& dm, const AccountSetInput& in)
         writeVoucherTypes(zt, VoucherTypeNames(in.pzType, in.customTypes));
         writeParams(zt, in);
         copyChart(sys, zt, in.clsid);
+        writeChartTransfers(zt, in.lengths[0]);
         built.commit();
     }
     dm.Log(QStringLiteral("创建帐套[") + in.code + ']' + in.name);

@@ -93,7 +93,9 @@ create table zz_pzmaster (
   checkpsn varchar(50) not null default '',
   regpsn varchar(50) not null default '',
   checkflag smallint not null default 0,
-  regflag smallint not null default 0
+  regflag smallint not null default 0,
+  -- The transfer definition that generated the voucher; 0 for one entered by hand.
+  jzpid integer not null default 0
 );
 create unique index zz_pzmaster_number on zz_pzmaster(xyear, xmonth, pztp, pzno);
 -- The period index leaves the posted flag out: posting flags a whole month in
@@ -156,7 +158,10 @@ create index zz_hsye_kmcode on zz_hsye(kmcode, hscode, xyear, xmonth);
 create table zz_jzmaster (
   pid integer not null primary key,
   brief varchar(200) not null default '',
-  pztp varchar(10) not null default ''
+  pztp varchar(10) not null default '',
+  -- 1: closes the profit-and-loss accounts into 本年利润; the income statement
+  -- leaves its vouchers out.
+  jzsy smallint not null default 0
 );
 create table zz_jzdetail (
   pid integer not null,

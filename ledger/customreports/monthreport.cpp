@@ -1,6 +1,7 @@
 #include "ledger/customreports/monthreport.h"
 
 #include <QDate>
+#include <iterator>
 
 #include "common/reportvalue.h"
 #include "common/routines.h"
@@ -9,13 +10,18 @@
 
 namespace Reports {
 
-AccountingFunctions::AccountingFunctions(Database& db, int year) : m_db(db), m_year(year) {}
+AccountingFunctions::AccountingFunctions(Database& db, int year, const AccountCodeLayout& layout)
+    : m_db(db), m_year(year), m_layout(layout)
+{
+}
 
 void AccountingFunctions::reset()
 {
     m_accountsLoadedTo = -1;
     m_accounts.clear();
     m_items.clear();
+    m_closeLines.clear();
+    m_closeLinesRead = false;
     m_endDates.clear();
     m_companyRead = false;
 }
@@ -86,6 +92,30 @@ AccountingFunctions::Sums AccountingFunctions::itemSums(const QString& kmcode, c
     return total;
 }
 
+const QList<AccountingFunctions::CloseLine>& AccountingFunctions::closeLines()
+{
+    if (!m_closeLinesRead) {
+        // Posted only, as the balance rows the movements come from.
+        Query q = m_db.exec(QStringLiteral("select d.kmcode, d.hscode, m.xmonth, d.jje, d.dje from zz_pzmaster m "
+                                           "join zz_jzmaster j on j.pid=m.jzpid "
+                                           "join zz_pzdetail d on d.pid=m.pid "
+                                           "where m.xyear=? and m.regflag=1 and m.jzpid<>0 and j.jzsy<>0"),
+                            {m_year});
+        while (q.next()) {
+            CloseLine l;
+            l.kmcode = q.str(0);
+            for (const QString& p : q.str(1).split(',', Qt::SkipEmptyParts))
+                l.pairs << p.trimmed();
+            l.month = int(q.i(2));
+            l.debit = q.d(3);
+            l.credit = q.d(4);
+            m_closeLines << l;
+        }
+        m_closeLinesRead = true;
+    }
+    return m_closeLines;
+}
+
 namespace {
 double sumRange(const std::array<double, 13>& a, int from, int to)
 {
@@ -114,12 +144,17 @@ const QStringList& movementFunctions()
     static const QStringList names{"jfs", "dfs", "jfsl", "dfsl"};
     return names;
 }
+const QStringList& profitAndLossFunctions()
+{
+    static const QStringList names{"jsy", "dsy", "jsyl", "dsyl"};
+    return names;
+}
 } // namespace
 
 bool AccountingFunctions::IsAmountFunction(const QString& name)
 {
     const QString f = name.toLower();
-    return balanceFunctions().contains(f) || movementFunctions().contains(f);
+    return balanceFunctions().contains(f) || movementFunctions().contains(f) || profitAndLossFunctions().contains(f);
 }
 
 double AccountingFunctions::GetYe(const QString& kmcode, const QString& item, int m, QChar side)
@@ -143,6 +178,39 @@ double AccountingFunctions::Movement(const QString& kmcode, const QString& item,
     } else
         s = itemSums(kmcode, item);
     return cents(sumRange(side == 'j' ? s.debit : s.credit, a, b));
+}
+
+double AccountingFunctions::ProfitAndLossMovement(const QString& kmcode, const QString& item, int a, int b, QChar side)
+{
+    double total = Movement(kmcode, item, a, b, side);
+    // An account without balance rows moved nowhere, close or not; so nothing
+    // is taken off a code that is no account of the chart.
+    if (item.isEmpty() && !accountSums(kmcode))
+        return 0;
+    QStringList wanted;
+    for (const QString& p : item.split(',', Qt::SkipEmptyParts))
+        wanted << p.trimmed();
+    for (const CloseLine& l : closeLines()) {
+        if (l.month < a || l.month > b)
+            continue;
+        if (item.isEmpty()) {
+            // A line counts in its account and in every account above it, as posting rolls it up.
+            const bool rolls = m_layout.LevelCount > 0 ? m_layout.RollsInto(l.kmcode, kmcode) : l.kmcode.startsWith(kmcode);
+            if (!rolls)
+                continue;
+        } else {
+            // Item movements are read for the account named, as itemSums reads them.
+            if (l.kmcode != kmcode)
+                continue;
+            bool all = true;
+            for (const QString& w : wanted)
+                all = all && l.pairs.contains(w);
+            if (!all)
+                continue;
+        }
+        total -= side == 'j' ? l.debit : l.credit;
+    }
+    return cents(total);
 }
 
 QString AccountingFunctions::EndDate(int m)
@@ -174,7 +242,8 @@ QVariant AccountingFunctions::call(const QString& name, const QVariantList& args
     if (f == QLatin1String("dw"))
         return CompanyName();
     const bool balance = balanceFunctions().contains(f);
-    if (!balance && !movementFunctions().contains(f))
+    const bool business = profitAndLossFunctions().contains(f);
+    if (!balance && !business && !movementFunctions().contains(f))
         return QVariant();
     if (args.isEmpty() || args.size() > 2)
         throw ExParser::Error(QStringLiteral("函数%1的参数个数不对").arg(name), -1);
@@ -185,26 +254,49 @@ QVariant AccountingFunctions::call(const QString& name, const QVariantList& args
         const int m = f.endsWith(QLatin1String("qc")) ? month - 1 : f.endsWith(QLatin1String("nc")) ? 0 : month;
         return GetYe(k, h, m, side);
     }
-    return f.endsWith('l') ? Movement(k, h, 1, month, side) : Movement(k, h, month, month, side);
+    const int from = f.endsWith('l') ? 1 : month;
+    if (business)
+        return ProfitAndLossMovement(k, h, from, month, side);
+    return Movement(k, h, from, month, side);
 }
 
 const QStringList& FormulaDataNames()
 {
     static const QStringList names{"借方期初余额", "贷方期初余额", "借方年初余额", "贷方年初余额", "借方期末余额", "贷方期末余额",
-                                   "借方发生额",   "贷方发生额",   "借方累计发生额", "贷方累计发生额", "日期",       "单位"};
+                                   "借方发生额",   "贷方发生额",   "借方累计发生额", "贷方累计发生额", "日期",       "单位",
+                                   "借方损益发生额", "贷方损益发生额", "借方损益累计发生额", "贷方损益累计发生额"};
     return names;
+}
+
+namespace {
+// The function of each data name; date and dw take no account.
+const char* const FormulaFunctions[] = {"jqc", "dqc", "jnc", "dnc", "jqm", "dqm", "jfs", "dfs",
+                                        "jfsl", "dfsl", "date", "dw", "jsy", "dsy", "jsyl", "dsyl"};
+} // namespace
+
+QString FormulaDataMeaning(int dataIndex)
+{
+    static const QStringList meanings{
+        "科目本期期初的借方余额", "科目本期期初的贷方余额", "科目年初的借方余额", "科目年初的贷方余额",
+        "科目本期期末的借方余额", "科目本期期末的贷方余额", "科目本期的借方发生额", "科目本期的贷方发生额",
+        "科目从第1期到本期的借方发生额", "科目从第1期到本期的贷方发生额", "本期的期末日期", "使用单位的名称",
+        "科目本期的借方发生额，不含结转损益的凭证（利润表用）", "科目本期的贷方发生额，不含结转损益的凭证（利润表用）",
+        "科目从第1期到本期的借方发生额，不含结转损益的凭证（利润表用）",
+        "科目从第1期到本期的贷方发生额，不含结转损益的凭证（利润表用）"};
+    if (dataIndex < 0 || dataIndex >= meanings.size())
+        return QString();
+    return QLatin1String(FormulaFunctions[dataIndex]) + QStringLiteral("：") + meanings.at(dataIndex);
 }
 
 QString FormulaCall(int dataIndex, const QString& kmcode, const QString& itemRef)
 {
-    static const char* fns[] = {"jqc", "dqc", "jnc", "dnc", "jqm", "dqm", "jfs", "dfs", "jfsl", "dfsl"};
     if (dataIndex == 10)
         return QStringLiteral("date()");
     if (dataIndex == 11)
         return QStringLiteral("dw()");
-    if (dataIndex < 0 || dataIndex > 9)
+    if (dataIndex < 0 || dataIndex >= int(std::size(FormulaFunctions)))
         return QString();
-    QString call = QLatin1String(fns[dataIndex]) + QStringLiteral("(\"") + kmcode + '"';
+    QString call = QLatin1String(FormulaFunctions[dataIndex]) + QStringLiteral("(\"") + kmcode + '"';
     if (!itemRef.isEmpty())
         call += QStringLiteral(",\"") + itemRef + '"';
     return call + ')';

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "common/database.h"
+#include "common/session.h"
 #include "ledger/customreports/workbook.h"
 
 // Month reports: the template sheet "模版" copied into a sheet per month whose
@@ -14,12 +15,19 @@
 namespace Reports {
 
 // The accounting functions of report formulas over one account year:
-// jqc dqc jnc dnc jqm dqm jfs dfs jfsl dfsl date dw. The balance rows are
-// read once up to the month (accounts) or once per account (items) and kept,
-// so a report of many cells costs a few queries.
+// jqc dqc jnc dnc jqm dqm jfs dfs jfsl dfsl jsy dsy jsyl dsyl date dw. The
+// balance rows are read once up to the month (accounts) or once per account
+// (items) and kept, so a report of many cells costs a few queries.
+//
+// jsy dsy jsyl dsyl are the movements of jfs dfs jfsl dfsl without the posted
+// vouchers of a profit-and-loss close (a transfer definition marked jzsy): an
+// income statement reads the business of the month, which the close reverses
+// in the same month, whether it is run monthly, quarterly or once a year.
 class AccountingFunctions {
 public:
-    AccountingFunctions(Database& db, int year);
+    // The layout decides which accounts a voucher line rolls into, as posting
+    // rolled the balance rows up; without one, every code the line's begins with.
+    AccountingFunctions(Database& db, int year, const AccountCodeLayout& layout = {});
 
     int year() const { return m_year; }
     int month = 1; // FMonth: the report month, 1 to 12
@@ -33,6 +41,8 @@ public:
     double GetYe(const QString& kmcode, const QString& item, int m, QChar side);
     // Debit or credit movement of months a to b.
     double Movement(const QString& kmcode, const QString& item, int a, int b, QChar side);
+    // The same, leaving out the vouchers of profit-and-loss closes.
+    double ProfitAndLossMovement(const QString& kmcode, const QString& item, int a, int b, QChar side);
     // "2026年3月31日": the end of the period, or empty text when it is not set up.
     QString EndDate(int m);
     QString CompanyName();
@@ -53,14 +63,25 @@ private:
         QStringList pairs; // "type:code" of the row's hscode
         Sums sums;
     };
+    // A posted line of a profit-and-loss close.
+    struct CloseLine {
+        QString kmcode;
+        QStringList pairs; // "type:code" of its hscode
+        int month = 0;
+        double debit = 0, credit = 0;
+    };
     const Sums* accountSums(const QString& kmcode);
     Sums itemSums(const QString& kmcode, const QString& item);
+    const QList<CloseLine>& closeLines();
 
     Database& m_db;
     int m_year;
+    AccountCodeLayout m_layout;
     int m_accountsLoadedTo = -1; // the last month of m_accounts
     QHash<QString, Sums> m_accounts;
     QHash<QString, QList<ItemRow>> m_items; // by account, read when first asked
+    QList<CloseLine> m_closeLines;
+    bool m_closeLinesRead = false;
     QHash<int, QString> m_endDates;
     QString m_company;
     bool m_companyRead = false;
@@ -97,9 +118,11 @@ MonthReportOutcome RecalculateSheet(Workbook& wb, AccountingFunctions& fn, const
 bool EvaluateSheet(Workbook& wb, int sheet, AccountingFunctions& fn, const MonthReportCallbacks& cb);
 
 // The data names of the formula builder, in list order, and the function
-// call each one appends: indexes 0 to 9 take an account code and an optional
-// item reference ("01:001"); 10 and 11 ("日期", "单位") take none.
+// call each one appends: indexes 0 to 9 and 12 to 15 take an account code and
+// an optional item reference ("01:001"); 10 and 11 ("日期", "单位") take none.
 const QStringList& FormulaDataNames();
+// What the data name of the index gives, with its function, for the builder to show.
+QString FormulaDataMeaning(int dataIndex);
 QString FormulaCall(int dataIndex, const QString& kmcode, const QString& itemRef);
 
 } // namespace Reports

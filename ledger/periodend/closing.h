@@ -29,6 +29,13 @@ int PeriodToReopen(Database& zt, const SessionContext& session);
 // "第 3 期有未过账的凭证，请先过账" when the period holds an unposted voucher; empty otherwise.
 QString UnpostedVouchersRefusal(Database& zt, int year, int period);
 
+// Whether an account of the 损益 category carries a posted balance (to the
+// cent) at the end of the period: the year's profit and loss not yet closed
+// into 本年利润.
+bool ProfitAndLossOpen(Database& zt, int year, int period);
+// The last period of the year (twelve unless the set says otherwise).
+int LastPeriodOfYear(Database& zt);
+
 // Closes the period in one transaction, under the locks voucher save and
 // posting take, after checking again that it is still the period to close and
 // holds no unposted voucher. Returns the refusal when it did not close; throws

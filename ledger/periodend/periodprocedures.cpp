@@ -39,6 +39,11 @@ ProcedureOutcome RunClosing(Database& zt, const SessionContext& session, int per
     const QString unposted = UnpostedVouchersRefusal(zt, session.AccountYear, period);
     if (!unposted.isEmpty())
         return ProcedureOutcome::Refusal(unposted);
+    // The year's last close with profit and loss still open leaves 本年利润 short
+    // for the year and the next year's opening; the safe answer is not to close.
+    if (period == LastPeriodOfYear(zt) && ProfitAndLossOpen(zt, session.AccountYear, period)
+        && !ui.Ask(QStringLiteral("损益类科目尚未结转，是否继续结帐？")))
+        return ProcedureOutcome::Cancel(QStringLiteral("损益类科目尚未结转"));
     return closeOrReopen(zt, session, true, period, ui);
 }
 

@@ -130,10 +130,10 @@ TransferOutcome refused(TransferOutcome::Kind kind, const QString& message)
 QList<TransferDefinition> TransferDefinitions(Database& zt)
 {
     QList<TransferDefinition> list;
-    Query q = zt.exec(QStringLiteral("select m.pid, m.brief, m.pztp, t.tpname from zz_jzmaster m "
+    Query q = zt.exec(QStringLiteral("select m.pid, m.brief, m.pztp, t.tpname, m.jzsy from zz_jzmaster m "
                                      "left join zz_pztype t on t.tpcode=m.pztp order by m.pid"));
     while (q.next())
-        list << TransferDefinition{int(q.i(0)), q.str(1), q.str(2), q.str(3)};
+        list << TransferDefinition{int(q.i(0)), q.str(1), q.str(2), q.str(3), q.i(4) != 0};
     return list;
 }
 
@@ -184,6 +184,12 @@ QString CycleTransferType(Database& zt, int pid)
     const QString next = at < 0 || at + 1 >= types.size() ? types.first() : types.at(at + 1);
     zt.exec(QStringLiteral("update zz_jzmaster set pztp=? where pid=?"), {next, pid});
     return next;
+}
+
+bool ToggleTransferProfitAndLoss(Database& zt, int pid)
+{
+    zt.exec(QStringLiteral("update zz_jzmaster set jzsy=case when jzsy=0 then 1 else 0 end where pid=?"), {pid});
+    return zt.scalar(QStringLiteral("select jzsy from zz_jzmaster where pid=?"), {pid}).toInt() != 0;
 }
 
 void DeleteTransferDefinition(Database& zt, int pid)
@@ -356,10 +362,12 @@ TransferTotals ComputeTransferAmounts(Database& zt, QList<TransferLine>& lines, 
 }
 
 TransferOutcome SaveTransferVoucher(Database& zt, Database* sys, const SessionContext& session, const QString& pztp,
-                                    const QDate& date, const QList<TransferLine>& lines, const QDate& today)
+                                    const QDate& date, const QList<TransferLine>& lines, const QDate& today,
+                                    int definitionPid)
 {
     VoucherDraft draft;
     draft.mode = 1;
+    draft.transferPid = definitionPid;
     draft.date = date;
     draft.pztp = pztp;
     draft.fj = QStringLiteral("0");
@@ -432,5 +440,5 @@ TransferOutcome ExecuteTransfer(Database& zt, Database* sys, const SessionContex
         return refused(Kind::Error, QStringLiteral("借贷不平衡：借方合计%1，贷方合计%2，相差%3，转帐失败")
                                         .arg(money(totals.debit), money(totals.credit),
                                              money(totals.debit - totals.credit)));
-    return SaveTransferVoucher(zt, sys, session, pztp, date, lines, today);
+    return SaveTransferVoucher(zt, sys, session, pztp, date, lines, today, pid);
 }

@@ -18,6 +18,9 @@ struct TransferDefinition {
     QString brief;
     QString pztp;
     QString typeName; // zz_pztype.tpname of pztp, empty when the type is gone
+    // Closes the profit-and-loss accounts into 本年利润 (jzsy): the income
+    // statement's functions leave the vouchers it generates out.
+    bool profitAndLoss = false;
 };
 
 // One row of zz_jzdetail.
@@ -65,6 +68,8 @@ int AppendTransferDefinition(Database& zt);
 // Space in the type column: the voucher type after pztp in code order, the
 // first one after the last or when pztp is empty or unknown. Stored at once.
 QString CycleTransferType(Database& zt, int pid);
+// Space in the 结转损益 column: the mark turned over and stored at once; returns the new mark.
+bool ToggleTransferProfitAndLoss(Database& zt, int pid);
 // "删除": the definition and its lines, in one transaction.
 void DeleteTransferDefinition(Database& zt, int pid);
 // After the line editor closed: a definition of two lines or more takes the
@@ -110,9 +115,11 @@ struct TransferOutcome {
 // Saves the lines as a new voucher of the type and date through voucher
 // entry's save: id and number taken under the numbering lock in its
 // transaction, a closed period and non-leaf accounts refused. The totals must
-// balance to the cent. The "新增凭证" log entry goes to sys when given.
+// balance to the cent. The "新增凭证" log entry goes to sys when given. The
+// voucher records definitionPid as the definition that made it (0: none).
 TransferOutcome SaveTransferVoucher(Database& zt, Database* sys, const SessionContext& session, const QString& pztp,
-                                    const QDate& date, const QList<TransferLine>& lines, const QDate& today);
+                                    const QDate& date, const QList<TransferLine>& lines, const QDate& today,
+                                    int definitionPid = 0);
 
 // "转帐" after the date prompt: year check, lines, amounts, the zero and
 // balance checks, then the save.

@@ -458,9 +458,9 @@ SaveOutcome SaveVoucher(Database& zt, Database* sys, const SessionContext& sessi
             out.pid = NextVoucherId(zt);
             out.pzno = TakeVoucherNumber(zt, draft.pztp, month, session.AccountYear);
             zt.exec(QStringLiteral("insert into zz_pzmaster (pid,xyear,xmonth,pztp,pzno,djdate,fj,jhjje,dhjje,djpsn,"
-                                   "checkpsn,regpsn,checkflag,regflag) values (?,?,?,?,?,?,?,?,?,?,'','',0,0)"),
+                                   "checkpsn,regpsn,checkflag,regflag,jzpid) values (?,?,?,?,?,?,?,?,?,?,'','',0,0,?)"),
                     {out.pid, session.AccountYear, month, draft.pztp, out.pzno, date, draft.fj, totals.debit,
-                     totals.credit, draft.djpsn});
+                     totals.credit, draft.djpsn, draft.transferPid});
         }
         // Line numbers as the form kept them; should they not rise strictly
         // (they always do from the form), the lines are numbered afresh.

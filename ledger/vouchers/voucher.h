@@ -125,6 +125,8 @@ struct VoucherDraft {
     // Made by automatic transfer: a line whose amount came out zero (an 汇兑
     // line, an idle account) is stored as it stands for the book-keeper to see.
     bool generated = false;
+    // The transfer definition that generated it (zz_pzmaster.jzpid); 0 for entry by hand.
+    int transferPid = 0;
 };
 
 struct VoucherTotals {

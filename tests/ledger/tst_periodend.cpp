@@ -8,6 +8,7 @@
 #include "common/routines.h"
 #include "ledger/books/books.h"
 #include "ledger/periodend/closing.h"
+#include "ledger/periodend/periodprocedures.h"
 #include "ledger/periodend/transfer.h"
 #include "ledger/vouchers/review.h"
 #include "ledger/vouchers/voucher.h"
@@ -33,6 +34,8 @@ private slots:
     void closingRefusals();
     void demoMonthEnd_data() { TestEnv::addEngineRows(); }
     void demoMonthEnd();
+    void yearEndQuestion_data();
+    void yearEndQuestion();
 };
 
 namespace {
@@ -517,6 +520,64 @@ void TstPeriodEnd::demoMonthEnd()
     QCOMPARE(ReopenPeriod(zt, maker, 3), QString());
     QVERIFY(!IsPeriodEnded(zt, 3));
     QVERIFY(IsPeriodEnded(zt, 1) && IsPeriodEnded(zt, 2));
+}
+
+void TstPeriodEnd::yearEndQuestion_data()
+{
+    TestEnv::addEngineColumn();
+    QTest::addColumn<int>("period");     // the period closed; the ones before it are closed already
+    QTest::addColumn<bool>("transferred"); // the profit and loss closed into 本年利润 and posted
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    for (const QString& e : TestEnv::engines()) {
+        auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(e + ": " + name)); };
+        row("year end with balances: no keeps it open") << e << 12 << false << false << true << false;
+        row("year end with balances: yes closes") << e << 12 << false << true << true << true;
+        row("year end transferred: not asked") << e << 12 << true << false << false << true;
+        row("another month: not asked") << e << 11 << false << false << false << true;
+    }
+}
+
+// Closing the year's last period while income and expense accounts carry
+// posted balances asks first, and the safe answer keeps the period open.
+void TstPeriodEnd::yearEndQuestion()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, period);
+    QFETCH(bool, transferred);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+    PostedSet b(engine);
+    Database& zt = b.zt;
+    zt.exec("insert into zz_kmtype(tpcode,tpname) values('1','资产'),('5','损益')");
+    zt.exec("update zz_kmzd set kmtype='5' where kmcode like '5%'");
+    zt.exec("update zz_pzmaster set checkflag=1,checkpsn='李主管'");
+    Posting::PostPeriod(zt, TestLayout(), 2026, 3, "李主管");
+    if (transferred) {
+        b.define({"5001||J|5001|D|0|0", "5602*||D|5602*|J|0|0", "3103||D|5001|D|0|0", "3103||J|5602|J|0|0"});
+        const QDate end(2026, 12, 31);
+        const TransferOutcome out = ExecuteTransfer(zt, nullptr, b.session, 1, end, end);
+        QCOMPARE(out.message, QStringLiteral("转帐成功！"));
+        zt.exec("update zz_pzmaster set checkflag=1,checkpsn='李主管' where pid=?", {out.pid});
+        QCOMPARE(Posting::PostPeriod(zt, TestLayout(), 2026, 12, "李主管"), 1);
+    }
+    zt.exec("update zz_kjq set ended=1 where kjq<?", {period});
+
+    QStringList questions;
+    ProcedureUi ui;
+    ui.ask = [&](const QString& q) {
+        questions << q;
+        return answer;
+    };
+    const ProcedureOutcome out = RunClosing(zt, b.session, 0, ui);
+    QCOMPARE(questions, asked ? QStringList{"损益类科目尚未结转，是否继续结帐？"} : QStringList{});
+    QCOMPARE(out.done(), closed);
+    QCOMPARE(IsPeriodEnded(zt, period), closed);
+    // Unanswered, as the command line without its option: the safe no.
+    if (asked && !closed)
+        QCOMPARE(RunClosing(zt, b.session, 0, {}).kind, ProcedureOutcome::Kind::Cancelled);
 }
 
 QTEST_GUILESS_MAIN(TstPeriodEnd)

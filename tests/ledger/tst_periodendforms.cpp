@@ -166,6 +166,15 @@ void TstPeriodEndForms::definitionList()
     QCOMPARE(column(dlg.grid, 2), QStringList{"转帐"});
     QTest::keyClick(view, Qt::Key_Space);
     QCOMPARE(column(dlg.grid, 2), QStringList{"记帐"});
+    // And in the 结转损益 column it marks the definition a profit-and-loss close, or no longer.
+    QCOMPARE(column(dlg.grid, 3), QStringList{""});
+    view->setCurrentIndex(dlg.grid->model()->index(0, 3));
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(column(dlg.grid, 3), QStringList{"是"});
+    QCOMPARE(db.scalar("select jzsy from zz_jzmaster where pid=1").toInt(), 1);
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(column(dlg.grid, 3), QStringList{""});
+    QCOMPARE(db.scalar("select jzsy from zz_jzmaster where pid=1").toInt(), 0);
 
     // "转帐": the date asked for, then the voucher.
     QDate asked;

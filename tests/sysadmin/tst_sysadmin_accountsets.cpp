@@ -1,6 +1,10 @@
 #include <QtTest>
 
+#include "common/posting.h"
 #include "common/routines.h"
+#include "ledger/periodend/closing.h"
+#include "ledger/periodend/transfer.h"
+#include "ledger/vouchers/voucher.h"
 #include "sysadmin/accountsets.h"
 #include "sysadmin/permissions.h"
 #include "tests/sysadmin/adminfixture.h"
@@ -18,6 +22,8 @@ private slots:
     void validateModified();
     void createdSetIsComplete_data() { TestEnv::addEngineRows(); }
     void createdSetIsComplete();
+    void templateTransfers_data();
+    void templateTransfers();
     void voucherTypePresets_data() { TestEnv::addEngineRows(); }
     void voucherTypePresets();
     void failedCreationLeavesNothing_data();
@@ -209,6 +215,108 @@ void TstAccountSets::createdSetIsComplete()
 
     // The same code again is refused before anything is written.
     QCOMPARE(CheckNewAccountSet(a.sys(), in), QStringLiteral("帐套编号已存在"));
+}
+
+void TstAccountSets::templateTransfers_data()
+{
+    TestEnv::addEngineColumn();
+    QTest::addColumn<int>("clsid");
+    QTest::addColumn<QStringList>("codes"); // income, office expense, interest income (a debit account), 本年利润, 未分配利润
+    for (const QString& e : TestEnv::engines()) {
+        QTest::newRow(qPrintable(e + ": 小企业会计准则")) << e << 1 << QStringList{"5001", "560202", "560302", "3103", "310404"};
+        QTest::newRow(qPrintable(e + ": 企业会计准则")) << e << 2 << QStringList{"6001", "660202", "660302", "4103", "410404"};
+    }
+}
+
+// A set made from either template can close its month and its year with the
+// definitions it comes with: 结转损益 empties every income and expense account
+// into 本年利润, 结转本年利润 moves the year's profit on to 未分配利润.
+void TstAccountSets::templateTransfers()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, clsid);
+    QFETCH(QStringList, codes);
+    const QString income = codes[0], expense = codes[1], interest = codes[2], profit = codes[3], retained = codes[4];
+    AdminFixture a(engine);
+    AccountSetInput in = newSet();
+    in.clsid = clsid;
+    in.start = QDate(2026, 1, 1);
+    CreateAccountSet(a.dm, in);
+    Database zt = a.open("001");
+
+    const QList<TransferDefinition> defs = TransferDefinitions(zt);
+    QCOMPARE(defs.size(), 2);
+    QCOMPARE(defs[0].brief, QStringLiteral("结转损益"));
+    QVERIFY(defs[0].profitAndLoss);
+    QCOMPARE(defs[0].typeName, QStringLiteral("转帐"));
+    QCOMPARE(defs[1].brief, QStringLiteral("结转本年利润"));
+    QVERIFY(!defs[1].profitAndLoss);
+    // Every level-1 account of the 损益 category, each with all it holds.
+    QStringList wildcards;
+    for (const TransferDefLine& l : TransferDefinitionLines(zt, defs[0].pid))
+        if (l.kmcode.endsWith('*'))
+            wildcards << l.kmcode.chopped(1);
+    wildcards.sort();
+    QStringList pnl;
+    Query q = zt.exec("select k.kmcode from zz_kmzd k join zz_kmtype t on t.tpcode=k.kmtype "
+                      "where t.tpname='损益' and length(k.kmcode)=4 order by k.kmcode");
+    while (q.next())
+        pnl << q.str(0);
+    QCOMPARE(wildcards, pnl);
+    QStringList yearEnd;
+    for (const TransferDefLine& l : TransferDefinitionLines(zt, defs[1].pid))
+        yearEnd << l.kmcode + ' ' + l.dfx + ' ' + l.skmcode + ' ' + l.sfx;
+    QCOMPARE(yearEnd, (QStringList{profit + " J " + profit + " D", retained + " D " + profit + " D"}));
+
+    // January: sales 1000, office costs 300 and interest received 20, posted.
+    SessionContext s = TestFixture::session({4, 2, 2}, 2026);
+    s.OperatorName = QStringLiteral("张会计");
+    WriteParam(zt, 0, "1");
+    auto voucher = [&](const QString& debit, const QString& credit, double amount, const QDate& date) {
+        VoucherDraft d;
+        d.date = date;
+        d.pztp = "2";
+        d.djpsn = s.OperatorName;
+        d.lines = {VoucherLine{1, "业务", debit, '[' + debit + ']', "", "", "", amount, 0},
+                   VoucherLine{2, "业务", credit, '[' + credit + ']', "", "", "", 0, amount}};
+        const SaveOutcome out = SaveVoucher(zt, nullptr, s, d, date);
+        QVERIFY2(out.saved, qPrintable(out.message));
+    };
+    const QDate jan(2026, 1, 31), dec(2026, 12, 31);
+    voucher("1001", income, 1000, jan);
+    voucher(expense, "1001", 300, jan);
+    voucher("1001", interest, 20, jan);
+    auto post = [&](int month) {
+        zt.exec("update zz_pzmaster set checkflag=1,checkpsn='李主管' where regflag=0");
+        Posting::PostPeriod(zt, TestLayout(), 2026, month, QStringLiteral("李主管"));
+    };
+    post(1);
+    auto balance = [&](const QString& code, int month) { // credit balance through the month
+        return zt.scalar("select coalesce(sum(dje),0)-coalesce(sum(jje),0) from zz_kmye where xyear=2026 and xmonth<=? "
+                         "and kmcode=?",
+                         {month, code})
+            .toDouble();
+    };
+    QVERIFY(ProfitAndLossOpen(zt, 2026, 1));
+
+    auto run = [&](int pid, const QDate& date) {
+        const TransferOutcome out = ExecuteTransfer(zt, nullptr, s, pid, date, date);
+        QCOMPARE(out.message, QStringLiteral("转帐成功！"));
+        Query v = zt.exec("select jhjje, dhjje, jzpid from zz_pzmaster where pid=?", {out.pid});
+        QVERIFY(v.next());
+        QVERIFY(qAbs(v.d(0) - v.d(1)) < 0.005 && v.d(0) > 0);
+        QCOMPARE(v.i(2), qint64(pid));
+        post(date.month());
+    };
+    run(defs[0].pid, jan);
+    QVERIFY(!ProfitAndLossOpen(zt, 2026, 1));
+    for (const QString& code : {income, expense, interest})
+        QVERIFY2(qAbs(balance(code, 1)) < 0.005, qPrintable(code));
+    QVERIFY(qAbs(balance(profit, 1) - 720) < 0.005);
+
+    run(defs[1].pid, dec);
+    QVERIFY(qAbs(balance(profit, 12)) < 0.005);
+    QVERIFY(qAbs(balance(retained, 12) - 720) < 0.005);
 }
 
 void TstAccountSets::voucherTypePresets()

@@ -7,6 +7,7 @@
 #include "sysadmin/accountsets.h"
 #include "sysadmin/backup.h"
 #include "sysadmin/bakfile.h"
+#include "sysadmin/maintenance.h"
 #include "sysadmin/vqaarchive.h"
 #include "tests/sysadmin/adminfixture.h"
 
@@ -33,6 +34,8 @@ private slots:
     void deletedSetComesBackListedOnlyWhenAsked();
     void roundTripBetweenEngines();
     void copyCarryingMoreIsNotTakenWhole();
+    void transferMarksKept_data() { TestEnv::addEngineRows(); }
+    void transferMarksKept();
 
 private:
     void deletedSetInner();
@@ -517,6 +520,34 @@ void TstBackup::copyCarryingMoreIsNotTakenWhole()
     Restore(a.dm, false, {"001"}, false);
     QCOMPARE(dump(a.open("001"), "zt"), rows);
     QCOMPARE(schemaOf(a.open("001")), schema);
+}
+
+// A definition's profit-and-loss mark and the definition a voucher was made
+// by come back with a restored set, and the mark goes on into the next year.
+void TstBackup::transferMarksKept()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine);
+    a.open("000").exec("update zz_pzmaster set jzpid=1 where pid=3");
+    QTemporaryDir box;
+    const BackupResult r = Backup(a.dm, box.path());
+    a.open("000").exec("update zz_pzmaster set jzpid=0");
+    a.open("000").exec("update zz_jzmaster set jzsy=0");
+    UnpackArchive(r.path);
+    Restore(a.dm, false, {"000"}, false);
+    Database demo = a.open("000");
+    QCOMPARE(demo.scalar("select count(*) from zz_pzmaster where jzpid=1 and pid=3").toInt(), 1);
+    QCOMPARE(demo.scalar("select count(*) from zz_pzmaster where jzpid<>0").toInt(), 1);
+    QCOMPARE(demo.scalar("select brief from zz_jzmaster where jzsy=1").toString(), QStringLiteral("结转损益"));
+    demo = Database();
+
+    CarryInput in;
+    in.source = "000";
+    in.code = "002";
+    in.name = QStringLiteral("下年");
+    in.year = QString::number(LoadAccountSet(a.sys(), "000").xyear.toInt() + 1);
+    CarryForward(a.dm, in);
+    QCOMPARE(a.open("002").scalar("select brief from zz_jzmaster where jzsy=1").toString(), QStringLiteral("结转损益"));
 }
 
 QTEST_MAIN(TstBackup)

@@ -61,6 +61,13 @@ TfrmGsSel::TfrmGsSel(Database zt, const AccountCodeLayout& layout, QWidget* pare
     lstData = new QListWidget(this);
     lstData->setObjectName(QStringLiteral("lstData"));
     lstData->addItems(Reports::FormulaDataNames());
+    for (int i = 0; i < lstData->count(); ++i)
+        lstData->item(i)->setToolTip(Reports::FormulaDataMeaning(i));
+    lblMeaning = new QLabel(this);
+    lblMeaning->setObjectName(QStringLiteral("lblMeaning"));
+    lblMeaning->setWordWrap(true);
+    connect(lstData, &QListWidget::currentRowChanged, this,
+            [this](int row) { lblMeaning->setText(Reports::FormulaDataMeaning(row)); });
     lstData->setCurrentRow(0);
 
     QAction* kmButton = nullptr;
@@ -107,6 +114,7 @@ TfrmGsSel::TfrmGsSel(Database zt, const AccountCodeLayout& layout, QWidget* pare
     auto* list = new QVBoxLayout;
     list->addWidget(new QLabel(QStringLiteral("数据名称"), this));
     list->addWidget(lstData);
+    list->addWidget(lblMeaning);
     middle->addLayout(list);
     middle->addLayout(right);
     auto* buttons = new QHBoxLayout;

@@ -5,6 +5,7 @@
 #include "common/session.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -18,6 +19,7 @@ public:
 
     QLineEdit* edtGs;
     QPushButton *btnPlus, *btnMinus, *btnCheng, *btnDiv, *btnLeft, *btnRight;
+    QLabel* lblMeaning = nullptr;
     QListWidget* lstData;
     QLineEdit* edtKm;
     QComboBox* cboTp;

@@ -913,7 +913,7 @@ void TfrmMyRep::mnuToolRepClick()
     if (month < 1)
         return;
     FMonth = month;
-    AccountingFunctions fn(m_dm.conZt, XYear);
+    AccountingFunctions fn(m_dm.conZt, XYear, m_dm.session.CodeLayout);
     fn.month = FMonth;
     beforeChange();
     GenerateMonthReport(m_wb, fn, callbacksFor(this));
@@ -922,7 +922,7 @@ void TfrmMyRep::mnuToolRepClick()
 
 void TfrmMyRep::mnuToolRecalcClick()
 {
-    AccountingFunctions fn(m_dm.conZt, XYear);
+    AccountingFunctions fn(m_dm.conZt, XYear, m_dm.session.CodeLayout);
     fn.month = FMonth;
     beforeChange();
     RecalculateSheet(m_wb, fn, callbacksFor(this));

@@ -70,7 +70,9 @@ void TfrmEndAcc::OpenList()
 
 void TfrmEndAcc::btnOkClick()
 {
-    const ProcedureUi ui = Messages::ProcedureQuestions(this);
+    ProcedureUi ui = Messages::ProcedureQuestions(this);
+    // Closing's only choice (profit and loss not yet transferred) defaults to no.
+    ui.ask = [this](const QString& q) { return Messages::AskBeforeLoss(this, q); };
     const ProcedureOutcome out = Mode == 1 ? RunClosing(m_dm.conZt, m_dm.session, 0, ui) : RunReopening(m_dm.conZt, m_dm.session, ui);
     if (out.done()) {
         // Closed and committed: a log that cannot be written must not make it look otherwise.

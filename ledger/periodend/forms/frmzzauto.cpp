@@ -20,6 +20,8 @@
 
 namespace {
 constexpr int TypeColumn = 2;
+constexpr int ProfitAndLossColumn = 3;
+bool togglesOnSpace(int column) { return column == TypeColumn || column == ProfitAndLossColumn; }
 }
 
 TfrmZzAuto::TfrmZzAuto(const LedgerContext& ctx, QWidget* parent)
@@ -34,7 +36,7 @@ TfrmZzAuto::TfrmZzAuto(const LedgerContext& ctx, QWidget* parent)
     grid = new VGrid(GroupBox1);
     grid->setObjectName(QStringLiteral("grid"));
     grid->setColumns({GridColumn::Text(QStringLiteral("序号"), 50), GridColumn::Text(QStringLiteral("摘  要"), 260),
-                      GridColumn::Text(QStringLiteral("凭证类型"), 90)});
+                      GridColumn::Text(QStringLiteral("凭证类型"), 90), GridColumn::Text(QStringLiteral("结转损益"), 70)});
     grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->view()->installEventFilter(this);
     auto* gl = new QVBoxLayout(GroupBox1);
@@ -56,7 +58,7 @@ TfrmZzAuto::TfrmZzAuto(const LedgerContext& ctx, QWidget* parent)
     auto* lay = new QHBoxLayout(this);
     lay->addWidget(GroupBox1, 1);
     lay->addLayout(buttons);
-    resize(560, 360);
+    resize(630, 360);
 
     AskDate = [this](QDate& date) {
         return InputDate(this, QStringLiteral("选择日期"), QStringLiteral("请选择凭证日期"), date);
@@ -72,7 +74,7 @@ TfrmZzAuto::TfrmZzAuto(const LedgerContext& ctx, QWidget* parent)
     connect(btnDel, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnDelClick(); }));
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(grid->view(), &QAbstractItemView::doubleClicked, this, Guard::Slot(this, [this] {
-                if (grid->view()->currentIndex().column() == TypeColumn)
+                if (togglesOnSpace(grid->view()->currentIndex().column()))
                     gridKeySpace();
                 else
                     btnMdyClick();
@@ -96,7 +98,7 @@ void TfrmZzAuto::OpenList(int pid)
     int at = 0;
     for (int i = 0; i < m_defs.size(); ++i) {
         const TransferDefinition& d = m_defs.at(i);
-        rows << QVariantList{d.pid, d.brief, d.typeName};
+        rows << QVariantList{d.pid, d.brief, d.typeName, d.profitAndLoss ? QStringLiteral("是") : QString()};
         if (d.pid == pid)
             at = i;
     }
@@ -115,7 +117,7 @@ int TfrmZzAuto::CurrentPid() const
 bool TfrmZzAuto::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == grid->view() && e->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space && grid->view()->currentIndex().column() == TypeColumn) {
+        && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space && togglesOnSpace(grid->view()->currentIndex().column())) {
         Guard::Run(this, [this] { gridKeySpace(); });
         return true;
     }
@@ -127,7 +129,10 @@ void TfrmZzAuto::gridKeySpace()
     const int pid = CurrentPid();
     if (pid == 0)
         return;
-    CycleTransferType(m_dm.conZt, pid);
+    if (grid->view()->currentIndex().column() == ProfitAndLossColumn)
+        ToggleTransferProfitAndLoss(m_dm.conZt, pid);
+    else
+        CycleTransferType(m_dm.conZt, pid);
     OpenList(pid);
 }
 
