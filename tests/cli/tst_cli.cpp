@@ -32,6 +32,8 @@ private slots:
     void helpOnEveryCommand();
     void periodCommands_data() { TestEnv::addEngineRows(); }
     void periodCommands();
+    void yearEndCloseAsks_data() { TestEnv::addEngineRows(); }
+    void yearEndCloseAsks();
     void importVouchers_data() { TestEnv::addEngineRows(); }
     void importVouchers();
     void importFaults_data();
@@ -378,6 +380,23 @@ void TstCli::helpOnEveryCommand()
         QVERIFY2(h.exitCode() == 0, qPrintable(c));
         QVERIFY2(h.readAllStandardOutput().contains("--help"), qPrintable(c));
     }
+}
+
+// The year's last close with income and expense balances is the question's:
+// unanswered it stays open and says so, --ignore-pnl closes.
+void TstCli::yearEndCloseAsks()
+{
+    QFETCH(QString, engine);
+    CliHome h(engine);
+    Database zt = h.f.engine().open("kvtdemo");
+    QCOMPARE(h.run({"post", "--month", "3"}).code, 0);
+    zt.exec("update zz_kjq set ended=1 where kjq<12");
+    Run r = h.run({"close", "--month", "12"});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("损益类科目尚未结转，是否继续结帐？否（--ignore-pnl 则是）")), qPrintable(r.err));
+    QCOMPARE(zt.scalar("select ended from zz_kjq where kjq=12").toInt(), 0);
+    QCOMPARE(h.run({"close", "--month", "12", "--ignore-pnl"}).code, 0);
+    QCOMPARE(zt.scalar("select ended from zz_kjq where kjq=12").toInt(), 1);
 }
 
 void TstCli::periodCommands()
