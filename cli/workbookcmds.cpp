@@ -33,17 +33,30 @@ int workbook(Context& ctx, QCommandLineParser& p)
     Reports::AccountingFunctions fn(ctx.zt, ctx.session.AccountYear, ctx.session.CodeLayout);
     fn.month = month;
     QStringList errors;
+    QList<Reports::FormulaProblem> problems;
+    auto warn = [](const Reports::FormulaProblem& f) {
+        PrintError(QStringLiteral("警告：工作表“%1”%2：%3").arg(f.sheet, Reports::CellName(f.row, f.col), f.message));
+    };
     // The output is a new file: a month sheet already in the workbook is generated afresh.
     const Reports::MonthReportCallbacks cb{[](const QString&) { return true; },
-                                           [&errors](const QString& m) { errors << m; }};
+                                           [&errors](const QString& m) { errors << m; },
+                                           [&problems](const Reports::FormulaProblem& f) { problems << f; }};
     switch (Reports::GenerateMonthReport(wb, fn, cb)) {
     case Reports::MonthReportOutcome::NoTemplate:
         throw VelmarError(QStringLiteral("工作簿中没有“模版”表：") + file);
     case Reports::MonthReportOutcome::Failed:
+        for (const auto& f : std::as_const(problems))
+            warn(f);
         throw VelmarError(errors.isEmpty() ? QStringLiteral("报表生成失败") : errors.join('\n'));
     default: break;
     }
-    Reports::RecalculateWorkbook(wb);
+    problems += Reports::RecalculateWorkbook(wb);
+    for (const auto& f : std::as_const(problems))
+        warn(f);
+    for (const QString& what : Reports::WhatSavingLoses(wb))
+        PrintError(QStringLiteral("警告：保存时不能保留%1").arg(what));
+    if (p.isSet(QStringLiteral("strict")) && !problems.isEmpty())
+        throw VelmarError(QStringLiteral("报表中有%1个公式错误，未生成报表").arg(problems.size()));
     Reports::WriteWorkbook(wb, out, Reports::FileType::Xlsx);
     PrintLine(QDir(out).absolutePath());
     return ExitOk;
@@ -58,6 +71,7 @@ void RegisterWorkbookCommands()
                   p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("报表工作簿（.xlsx；只写文件名时在主目录的 rep/ 中查找）"));
                   p.addOption({QStringLiteral("month"), QStringLiteral("报表月份"), QStringLiteral("M")});
                   p.addOption({{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("输出的 .xlsx 文件"), QStringLiteral("FILE")});
+                  p.addOption({QStringLiteral("strict"), QStringLiteral("有公式错误时失败，不生成报表")});
               },
               workbook, 1});
 }

@@ -317,6 +317,12 @@ bool EvaluateSheet(Workbook& wb, int sheetIndex, AccountingFunctions& fn, const 
 {
     Sheet& s = wb.sheet(sheetIndex);
     const int lastRow = s.LastRow(), lastCol = s.LastCol();
+    int r = 0, c = 0;
+    QString formula;
+    auto problem = [&](const QString& what) {
+        if (cb.problem)
+            cb.problem(FormulaProblem{s.name, r, c, formula + QStringLiteral("：") + what});
+    };
     auto callback = [&](const QString& name, const QVariantList& args) -> QVariant {
         const QVariant v = fn.call(name, args);
         if (v.isValid())
@@ -324,10 +330,11 @@ bool EvaluateSheet(Workbook& wb, int sheetIndex, AccountingFunctions& fn, const 
         // An unknown name is reported and counts 0; the formula goes on.
         if (cb.error)
             cb.error(QStringLiteral("错误的函数名(") + name + ')');
+        problem(QStringLiteral("错误的函数名(") + name + ')');
         return 0.0;
     };
-    for (int r = 1; r <= lastRow; ++r) {
-        for (int c = 1; c <= lastCol; ++c) {
+    for (r = 1; r <= lastRow; ++r) {
+        for (c = 1; c <= lastCol; ++c) {
             auto it = s.cells.find({r, c});
             if (it == s.cells.end() || it->kind != Cell::Text)
                 continue;
@@ -335,8 +342,14 @@ bool EvaluateSheet(Workbook& wb, int sheetIndex, AccountingFunctions& fn, const 
             if (!text.startsWith('?'))
                 continue;
             ExParser::Value v;
+            formula = text;
             try {
                 v = ExParser::EvaluateValue(text.mid(1), callback, &AccountingFunctions::IsAmountFunction);
+            } catch (const ExParser::Error& e) {
+                problem(e.reason());
+                if (cb.error)
+                    cb.error(QStringLiteral("第%1行第%2列公式分析失败").arg(r).arg(c));
+                return false;
             } catch (const std::exception&) {
                 // Parse errors, wrong argument counts and database failures alike.
                 if (cb.error)

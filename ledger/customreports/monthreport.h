@@ -8,6 +8,7 @@
 
 #include "common/database.h"
 #include "common/session.h"
+#include "ledger/customreports/recalc.h"
 #include "ledger/customreports/workbook.h"
 
 // Month reports: the template sheet "模版" copied into a sheet per month whose
@@ -91,6 +92,9 @@ private:
 struct MonthReportCallbacks {
     std::function<bool(const QString& question)> ask;
     std::function<void(const QString& message)> error;
+    // Optional: every "?" formula that names an unknown function or cannot be
+    // worked out, with its place, beside the error box's message.
+    std::function<void(const FormulaProblem& problem)> problem;
 };
 
 enum class MonthReportOutcome {

@@ -22,6 +22,17 @@ QString ShownText(const Workbook& wb, const Sheet& sheet, int row, int col);
 // column (counted in the bytes of the local encoding, so wide characters count
 // double), between 2 and 100.
 int FittingColumnWidth(const Workbook& wb, const Sheet& sheet, int col);
+// The formats a spreadsheet file names by number alone (0 to 49), as a
+// Chinese-language spreadsheet shows them; empty for a number it does not know.
+// Numbers that show the same format give the same text.
+QString BuiltinNumberFormat(int id);
+// The lowest number that stands for the format, or -1 for a format of its own.
+int BuiltinNumberFormatId(const QString& format);
+// Whether the format shows a number as a date or a time (y, m, d, h, s outside quotes).
+bool IsDateFormat(const QString& format);
+// A date (and time) as the serial day number the files keep: days since 1899-12-30.
+double DateSerial(int year, int month, int day, int hour = 0, int minute = 0, double second = 0);
+
 // A number in its general text form (up to 15 significant digits, no exponent for ordinary amounts).
 QString GeneralNumber(double value);
 

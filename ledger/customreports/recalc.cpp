@@ -8,6 +8,8 @@
 #include <ixion/document.hpp>
 #include <ixion/formula_result.hpp>
 #include <ixion/types.hpp>
+#include <algorithm>
+#include <tuple>
 
 namespace Reports {
 
@@ -151,10 +153,30 @@ double cents(double v)
     return r == 0 ? 0.0 : r;
 }
 
+QString errorReason(ixion::formula_error_t e)
+{
+    using E = ixion::formula_error_t;
+    switch (e) {
+    case E::ref_result_not_available: return QStringLiteral("无效的单元格引用");
+    case E::division_by_zero: return QStringLiteral("除数为零");
+    case E::invalid_expression: return QStringLiteral("公式无法分析");
+    case E::name_not_found: return QStringLiteral("未知的函数或名称");
+    case E::no_range_intersection: return QStringLiteral("区域没有交集");
+    case E::invalid_value_type: return QStringLiteral("值的类型不对");
+    default: return QStringLiteral("无法计算");
+    }
+}
+
 } // namespace
 
-void RecalculateWorkbook(Workbook& wb)
+QList<FormulaProblem> RecalculateWorkbook(Workbook& wb)
 {
+    QList<FormulaProblem> problems;
+    auto report = [&](int sheet, const CellPos& p, const QString& result, const QString& reason) {
+        const Cell& c = wb.sheet(sheet).cell(p.row, p.col);
+        problems << FormulaProblem{wb.sheet(sheet).name, p.row, p.col,
+                                   QStringLiteral("=%1：%2 %3").arg(c.text, result, reason)};
+    };
     bool any = false;
     for (int i = 0; i < wb.NumSheets() && !any; ++i)
         for (const Cell& c : wb.sheet(i).cells)
@@ -163,7 +185,7 @@ void RecalculateWorkbook(Workbook& wb)
                 break;
             }
     if (!any)
-        return;
+        return problems;
 
     ixion::document doc;
     for (int i = 0; i < wb.NumSheets(); ++i)
@@ -187,6 +209,7 @@ void RecalculateWorkbook(Workbook& wb)
                     w.cachedIsText = true;
                     w.cachedText = QStringLiteral("#NAME?");
                     w.number = 0;
+                    report(i, it.key(), w.cachedText, QStringLiteral("公式无法分析"));
                 }
                 break;
             }
@@ -213,17 +236,20 @@ void RecalculateWorkbook(Workbook& wb)
                 c.cachedIsText = true;
                 c.cachedText = QString::fromUtf8(e.data(), qsizetype(e.size()));
                 c.number = 0;
+                report(sheet, p, c.cachedText, errorReason(r.get_error()));
                 break;
             }
             default:
                 c.cachedIsText = true;
                 c.cachedText = QStringLiteral("#VALUE!");
                 c.number = 0;
+                report(sheet, p, c.cachedText, errorReason(ixion::formula_error_t::invalid_value_type));
             }
         } catch (const std::exception&) {
             c.cachedIsText = true;
             c.cachedText = QStringLiteral("#VALUE!");
             c.number = 0;
+            report(sheet, p, c.cachedText, errorReason(ixion::formula_error_t::general_error));
         }
     }
     // Once every result is in, as a formula may read one further down.
@@ -237,6 +263,10 @@ void RecalculateWorkbook(Workbook& wb)
         Cell& c = wb.sheet(sheet).at(p.row, p.col);
         c.number = cents(c.number);
     }
+    std::stable_sort(problems.begin(), problems.end(), [&](const FormulaProblem& a, const FormulaProblem& b) {
+        return std::tuple(wb.sheetIndex(a.sheet), a.row, a.col) < std::tuple(wb.sheetIndex(b.sheet), b.row, b.col);
+    });
+    return problems;
 }
 
 } // namespace Reports

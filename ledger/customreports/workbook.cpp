@@ -145,6 +145,26 @@ static void shiftSheet(Sheet& s, bool rows, int at, int delta)
         if (ShiftRange(m, rows, at, delta) && !(m.top == m.bottom && m.left == m.right))
             merges << m;
     s.merges = merges;
+    QMap<CellPos, CellComment> comments;
+    for (auto it = s.comments.constBegin(); it != s.comments.constEnd(); ++it) {
+        CellPos p = it.key();
+        int& k = rows ? p.row : p.col;
+        if (k >= at) {
+            if (delta < 0 && k < at - delta)
+                continue;
+            k += delta;
+        }
+        comments.insert(p, it.value());
+    }
+    s.comments = comments;
+    QList<ConditionalFormat> conditions;
+    for (ConditionalFormat cf : s.conditionalFormats)
+        if (ShiftRange(cf.range, rows, at, delta)) {
+            for (QString& f : cf.formulas)
+                f = ShiftFormulaReferences(f, rows, at, delta);
+            conditions << cf;
+        }
+    s.conditionalFormats = conditions;
     if (rows) {
         s.rowHeights = shiftKeys(s.rowHeights, at, delta);
         s.hiddenRows = shiftSet(s.hiddenRows, at, delta);
@@ -222,7 +242,8 @@ bool operator==(const Sheet& a, const Sheet& b)
     };
     return a.name == b.name && a.settings == b.settings && solid(a.cells) == solid(b.cells)
         && sortedMerges(a.merges) == sortedMerges(b.merges) && a.rowHeights == b.rowHeights
-        && a.colWidths == b.colWidths && a.hiddenRows == b.hiddenRows && a.hiddenCols == b.hiddenCols;
+        && a.colWidths == b.colWidths && a.hiddenRows == b.hiddenRows && a.hiddenCols == b.hiddenCols
+        && a.comments == b.comments && a.conditionalFormats == b.conditionalFormats;
 }
 
 // ---- Workbook ----
@@ -350,6 +371,8 @@ void Workbook::copySheetContent(int fromSheet, int toSheet)
     dst.hiddenRows = src.hiddenRows;
     dst.hiddenCols = src.hiddenCols;
     dst.settings = src.settings;
+    dst.comments = src.comments;
+    dst.conditionalFormats = src.conditionalFormats;
     Modified = true;
 }
 
@@ -403,7 +426,7 @@ int Workbook::replace(int sheetIndex, const QString& what, const QString& with, 
 
 bool operator==(const Workbook& a, const Workbook& b)
 {
-    if (a.m_sheets.size() != b.m_sheets.size())
+    if (a.m_sheets.size() != b.m_sheets.size() || a.names != b.names)
         return false;
     for (int i = 0; i < a.m_sheets.size(); ++i) {
         // Style indexes are private to each workbook: compare the styles they stand for.

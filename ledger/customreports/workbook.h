@@ -81,6 +81,47 @@ struct SheetSettings {
     friend bool operator==(const SheetSettings& a, const SheetSettings& b);
 };
 
+// A note attached to a cell.
+struct CellComment {
+    QString text;
+    QString author;
+    bool visible = false; // shown all the time, not only under the pointer
+    friend bool operator==(const CellComment& a, const CellComment& b)
+    {
+        return a.text == b.text && a.author == b.author && a.visible == b.visible;
+    }
+};
+
+// A look a range takes while a condition holds. Two kinds are kept: the
+// cell's value compared with one or two formulas, and a formula of its own
+// that holds when it is true.
+struct ConditionalFormat {
+    enum Type { CellValue, Expression };
+    Type type = CellValue;
+    // CellValue: between, notBetween, equal, notEqual, greaterThan, lessThan,
+    // greaterThanOrEqual or lessThanOrEqual, as the files spell them.
+    QString op;
+    QStringList formulas; // without a leading "="
+    CellRange range;
+    // Only the font colour, bold, italic, underline, fill and number format count.
+    CellStyle look;
+    friend bool operator==(const ConditionalFormat& a, const ConditionalFormat& b)
+    {
+        return a.type == b.type && a.op == b.op && a.formulas == b.formulas && a.range == b.range && a.look == b.look;
+    }
+};
+
+// A named range or expression of the workbook, or of one sheet when `sheet` is set.
+struct DefinedName {
+    QString name;
+    QString sheet;
+    QString formula; // without a leading "=": "Sheet1!$A$1:$B$4"
+    friend bool operator==(const DefinedName& a, const DefinedName& b)
+    {
+        return a.name == b.name && a.sheet == b.sheet && a.formula == b.formula;
+    }
+};
+
 class Workbook;
 
 class Sheet {
@@ -92,6 +133,8 @@ public:
     QMap<int, double> rowHeights; // points
     QMap<int, double> colWidths;  // characters of the default font
     QSet<int> hiddenRows, hiddenCols;
+    QMap<CellPos, CellComment> comments;
+    QList<ConditionalFormat> conditionalFormats;
 
     const Cell& cell(int row, int col) const;
     Cell& at(int row, int col); // created when missing
@@ -163,6 +206,13 @@ public:
     QList<CellPos> find(int sheetIndex, const QString& what, const FindOptions& options = {}) const;
     // Replaces in text and formula cells; returns the count of cells changed.
     int replace(int sheetIndex, const QString& what, const QString& with, const FindOptions& options = {});
+
+    QList<DefinedName> names;
+
+    // What the file it was read from held that saving cannot write back
+    // ("图表", "工作表“Sheet1”：数据有效性"): named to the user before the file is
+    // overwritten. Not part of the workbook's value.
+    QStringList notKept;
 
     // Whether the workbook changed since it was loaded, created or saved.
     // The editing calls above set it; callers changing cells directly set it themselves.

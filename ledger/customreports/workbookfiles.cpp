@@ -89,4 +89,9 @@ void WriteWorkbook(const Workbook& wb, const QString& path, FileType type)
     }
 }
 
+QStringList WhatSavingLoses(const Workbook& wb, FileType type)
+{
+    return type == FileType::Xlsx ? wb.notKept : QStringList();
+}
+
 } // namespace Reports

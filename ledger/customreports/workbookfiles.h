@@ -24,4 +24,10 @@ Workbook ReadWorkbook(const QString& path, FileType type);
 // cells cache them (RecalculateWorkbook first). Throws VelmarError.
 void WriteWorkbook(const Workbook& wb, const QString& path, FileType type = FileType::Xlsx);
 
+// What saving the workbook as `type` cannot keep of the file it was read
+// from, one entry a line ("图表", "工作表“Sheet1”：数据有效性"); empty when
+// nothing is lost. The front end names it before the file is overwritten.
+// The text and HTML exports are not counted: they keep the values alone.
+QStringList WhatSavingLoses(const Workbook& wb, FileType type = FileType::Xlsx);
+
 } // namespace Reports

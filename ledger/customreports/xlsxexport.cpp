@@ -90,14 +90,104 @@ public:
         side(s.right, format_set_right, format_set_right_color);
         side(s.top, format_set_top, format_set_top_color);
         side(s.bottom, format_set_bottom, format_set_bottom_color);
-        if (!s.numberFormat.isEmpty()) {
-            const QByteArray nf = s.numberFormat.toUtf8();
-            format_set_num_format(f, nf.constData());
-        }
+        setNumberFormat(f, s.numberFormat);
         if (!s.locked)
             format_set_unlocked(f);
         formats[style] = f;
         return f;
+    }
+
+    // A format the files know by number is written as that number, as the
+    // program that made the file wrote it.
+    static void setNumberFormat(lxw_format* f, const QString& code)
+    {
+        if (code.isEmpty())
+            return;
+        const int id = BuiltinNumberFormatId(code);
+        if (id > 0) {
+            format_set_num_format_index(f, uint8_t(id));
+        } else if (id < 0) {
+            const QByteArray nf = code.toUtf8();
+            format_set_num_format(f, nf.constData());
+        }
+    }
+
+    // The look of a conditional format.
+    lxw_format* conditionLook(const CellStyle& s)
+    {
+        lxw_format* f = workbook_add_format(wb);
+        if (s.bold)
+            format_set_bold(f);
+        if (s.italic)
+            format_set_italic(f);
+        if (s.underline)
+            format_set_underline(f, LXW_UNDERLINE_SINGLE);
+        if (s.fontColor != NoColor)
+            format_set_font_color(f, rgb(s.fontColor));
+        if (s.fill != NoColor)
+            format_set_bg_color(f, rgb(s.fill));
+        setNumberFormat(f, s.numberFormat);
+        return f;
+    }
+
+    void conditions(lxw_worksheet* ws, const Sheet& s)
+    {
+        static const std::map<QString, uint8_t> criteria{
+            {QStringLiteral("between"), LXW_CONDITIONAL_CRITERIA_BETWEEN},
+            {QStringLiteral("notBetween"), LXW_CONDITIONAL_CRITERIA_NOT_BETWEEN},
+            {QStringLiteral("equal"), LXW_CONDITIONAL_CRITERIA_EQUAL_TO},
+            {QStringLiteral("notEqual"), LXW_CONDITIONAL_CRITERIA_NOT_EQUAL_TO},
+            {QStringLiteral("greaterThan"), LXW_CONDITIONAL_CRITERIA_GREATER_THAN},
+            {QStringLiteral("lessThan"), LXW_CONDITIONAL_CRITERIA_LESS_THAN},
+            {QStringLiteral("greaterThanOrEqual"), LXW_CONDITIONAL_CRITERIA_GREATER_THAN_OR_EQUAL_TO},
+            {QStringLiteral("lessThanOrEqual"), LXW_CONDITIONAL_CRITERIA_LESS_THAN_OR_EQUAL_TO}};
+        for (const ConditionalFormat& c : s.conditionalFormats) {
+            if (c.formulas.isEmpty() || c.range.isEmpty())
+                continue;
+            lxw_conditional_format cf{};
+            const QByteArray first = c.formulas.value(0).toUtf8(), second = c.formulas.value(1).toUtf8();
+            if (c.type == ConditionalFormat::Expression) {
+                cf.type = LXW_CONDITIONAL_TYPE_FORMULA;
+                cf.value_string = const_cast<char*>(first.constData());
+            } else {
+                const auto it = criteria.find(c.op);
+                if (it == criteria.end())
+                    continue;
+                cf.type = LXW_CONDITIONAL_TYPE_CELL;
+                cf.criteria = it->second;
+                if (cf.criteria == LXW_CONDITIONAL_CRITERIA_BETWEEN || cf.criteria == LXW_CONDITIONAL_CRITERIA_NOT_BETWEEN) {
+                    if (c.formulas.size() < 2)
+                        continue;
+                    cf.min_value_string = const_cast<char*>(first.constData());
+                    cf.max_value_string = const_cast<char*>(second.constData());
+                } else
+                    cf.value_string = const_cast<char*>(first.constData());
+            }
+            cf.format = conditionLook(c.look);
+            check(worksheet_conditional_format_range(ws, lxw_row_t(c.range.top - 1), lxw_col_t(c.range.left - 1),
+                                                     lxw_row_t(c.range.bottom - 1), lxw_col_t(c.range.right - 1), &cf));
+        }
+    }
+
+    void comments(lxw_worksheet* ws, const Sheet& s)
+    {
+        for (auto it = s.comments.constBegin(); it != s.comments.constEnd(); ++it) {
+            const QByteArray text = it->text.toUtf8(), author = it->author.toUtf8();
+            lxw_comment_options o{};
+            o.visible = it->visible ? LXW_COMMENT_DISPLAY_VISIBLE : LXW_COMMENT_DISPLAY_HIDDEN;
+            if (!author.isEmpty())
+                o.author = const_cast<char*>(author.constData());
+            check(worksheet_write_comment_opt(ws, lxw_row_t(it.key().row - 1), lxw_col_t(it.key().col - 1), text.constData(), &o));
+        }
+    }
+
+    void names()
+    {
+        for (const DefinedName& n : book.names) {
+            const QString scoped = n.sheet.isEmpty() ? n.name : QStringLiteral("'%1'!%2").arg(QString(n.sheet).replace('\'', QStringLiteral("''")), n.name);
+            const QByteArray name = scoped.toUtf8(), formula = ('=' + n.formula).toUtf8();
+            check(workbook_define_name(wb, name.constData(), formula.constData()));
+        }
     }
 
     void sheet(const Sheet& s)
@@ -159,6 +249,8 @@ public:
             }
             }
         }
+        comments(ws, s);
+        conditions(ws, s);
         const SheetSettings& st = s.settings;
         worksheet_gridlines(ws, st.showGridLines ? LXW_SHOW_SCREEN_GRIDLINES : LXW_HIDE_ALL_GRIDLINES);
         if (!st.showZeroValues)
@@ -222,6 +314,7 @@ void WriteXlsx(const Workbook& wb, const QString& path)
         Writer w(wb, book.wb);
         for (int i = 0; i < wb.NumSheets(); ++i)
             w.sheet(wb.sheet(i));
+        w.names();
         lxw_workbook* done = book.wb;
         book.wb = nullptr;
         Writer::check(workbook_close(done));

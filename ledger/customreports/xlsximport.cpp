@@ -25,27 +25,6 @@ Color rgbOf(int r, int g, int b) { return r << 16 | g << 8 | b; }
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-// The number formats a spreadsheet knows by number without writing them out.
-QString builtinNumberFormat(size_t id)
-{
-    switch (id) {
-    case 1: return QStringLiteral("0");
-    case 2: return QStringLiteral("0.00");
-    case 3: return QStringLiteral("#,##0");
-    case 4: return QStringLiteral("#,##0.00");
-    case 9: return QStringLiteral("0%");
-    case 10: return QStringLiteral("0.00%");
-    case 11: return QStringLiteral("0.00E+00");
-    case 14: return QStringLiteral("yyyy/m/d");
-    case 37: return QStringLiteral("#,##0 ;(#,##0)");
-    case 38: return QStringLiteral("#,##0 ;[Red](#,##0)");
-    case 39: return QStringLiteral("#,##0.00;(#,##0.00)");
-    case 40: return QStringLiteral("#,##0.00;[Red](#,##0.00)");
-    case 49: return QStringLiteral("@");
-    default: return QString();
-    }
-}
-
 BorderLine borderLine(ss::border_style_t s)
 {
     using B = ss::border_style_t;
@@ -238,7 +217,7 @@ public:
             s.locked = locks[x.protection];
         if (x.numFmt) {
             auto it = formatById.find(x.numFmt);
-            s.numberFormat = it != formatById.end() ? it->second : builtinNumberFormat(x.numFmt);
+            s.numberFormat = it != formatById.end() ? it->second : BuiltinNumberFormat(int(x.numFmt));
         }
         if (s.numberFormat.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
             s.numberFormat.clear();
@@ -433,6 +412,13 @@ public:
     void set_date_time(ss::row_t row, ss::col_t col, int y, int mo, int d, int h, int mi, double s) override
     {
         Cell& c = sheet().at(row + 1, col + 1);
+        if (datesAsNumbers) {
+            // In .xlsx a date is a number that its cell's format shows as a date.
+            c.kind = Cell::Number;
+            c.text.clear();
+            c.number = DateSerial(y, mo, d, h, mi, s);
+            return;
+        }
         c.kind = Cell::Text;
         c.text = QStringLiteral("%1-%2-%3").arg(y, 4, 10, QChar('0')).arg(mo, 2, 10, QChar('0')).arg(d, 2, 10, QChar('0'));
         if (h || mi || s)
@@ -480,6 +466,8 @@ public:
             sheet().at(srcRow + 1 + r, srcCol + 1) = c;
     }
     ss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
+
+    bool datesAsNumbers = false;
 
 private:
     Factory& factory;
@@ -531,6 +519,7 @@ public:
     std::vector<std::unique_ptr<SheetImport>> sheets;
     std::map<int, std::pair<CellPos, QString>> sharedFormulas; // index -> origin and text
     Resolver resolver;
+    bool datesAsNumbers = false;
 
     iface::import_shared_strings* get_shared_strings() override { return &strings; }
     iface::import_styles* get_styles() override { return &styles; }
@@ -542,6 +531,7 @@ public:
         else
             book.insertSheet(book.NumSheets(), qs(name));
         sheets.push_back(std::make_unique<SheetImport>(*this, book, int(sheets.size()), styles, strings));
+        sheets.back()->datesAsNumbers = datesAsNumbers;
         return sheets.back().get();
     }
     iface::import_sheet* get_sheet(std::string_view name) override
@@ -601,6 +591,7 @@ int ImportSpreadsheet(const QString& path, FileType type, Workbook& wb)
         orcus::orcus_csv reader(&factory);
         reader.read_file(file);
     } else {
+        factory.datesAsNumbers = true;
         orcus::orcus_xlsx reader(&factory);
         reader.read_file(file);
         ReadXlsxSheetSettings(path, wb);

@@ -45,6 +45,8 @@ private slots:
     void backupAndRestore_data() { TestEnv::addEngineRows(); }
     void backupAndRestore();
     void workbookAndPdf();
+    void workbookFormulaErrors_data() { TestEnv::addEngineRows(); }
+    void workbookFormulaErrors();
     void transferAndCsvText();
     void windowAndCommandLineAgree_data() { TestEnv::addEngineRows(); }
     void windowAndCommandLineAgree();
@@ -740,6 +742,41 @@ void TstCli::workbookAndPdf()
     QFile f(pdf);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.read(5), QByteArray("%PDF-"));
+}
+
+void TstCli::workbookFormulaErrors()
+{
+    QFETCH(QString, engine);
+    CliHome h(engine);
+    Reports::Workbook wb = Reports::Workbook::NewReportWorkbook();
+    Reports::Sheet& t = wb.sheet(0);
+    t.at(1, 1) = Reports::Cell{Reports::Cell::Text, QStringLiteral("?jqm(\"1001\")")};
+    t.at(2, 1) = Reports::Cell{Reports::Cell::Text, QStringLiteral("?nosuch(\"1001\")")};
+    t.at(3, 1) = Reports::Cell{Reports::Cell::Formula, QStringLiteral("NOSUCHFUNCTION(A1)")};
+    const QString in = h.f.home() + "/errors.xlsx", out = h.f.home() + "/errors-2.xlsx";
+    Reports::WriteWorkbook(wb, in);
+
+    // Warned on standard error by sheet and cell; the report is still made.
+    Run r = h.run({"report", "workbook", in, "--month", "2", "-o", out});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("警告：工作表“2月”A2：?nosuch(\"1001\")：错误的函数名(nosuch)")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("警告：工作表“2月”A3：=NOSUCHFUNCTION(A1)：#NAME?")), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("A1：")), qPrintable(r.err));
+    QVERIFY(QFileInfo::exists(out));
+
+    // --strict fails on them and writes nothing.
+    QFile::remove(out);
+    r = h.run({"report", "workbook", in, "--month", "2", "-o", out, "--strict"});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("错误的函数名(nosuch)")), qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(out));
+
+    // A clean workbook passes --strict silently.
+    t.clearCell(2, 1);
+    t.clearCell(3, 1);
+    Reports::WriteWorkbook(wb, in);
+    r = h.run({"report", "workbook", in, "--month", "2", "-o", out, "--strict"});
+    QVERIFY2(r.code == 0 && r.err.isEmpty(), qPrintable(r.err));
 }
 
 void TstCli::transferAndCsvText()

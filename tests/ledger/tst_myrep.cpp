@@ -37,6 +37,7 @@ class TstMyRep : public QObject {
 private slots:
     void sheetsAndDeleteCaptions();
     void modifiedQuestions();
+    void savingAsksBeforeLosing();
     void designGenerateSavePrint_data() { TestEnv::addEngineRows(); }
     void designGenerateSavePrint();
     void formulaBuilder();
@@ -176,6 +177,48 @@ void TstMyRep::modifiedQuestions()
         QVERIFY(w.close());
         QCOMPARE(ReadWorkbook(dir.filePath("r.xlsx")).sheet(0).cell(1, 1).text, QStringLiteral("新标题"));
     }
+}
+
+void TstMyRep::savingAsksBeforeLosing()
+{
+    Env env;
+    Messages::Recorder rec;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("r.xlsx");
+    Workbook wb = Workbook::NewReportWorkbook();
+    wb.sheet(0).at(1, 1) = Cell{Cell::Text, QStringLiteral("标题")};
+    WriteWorkbook(wb, file);
+    TfrmMyRep w(env.dm.Context());
+    w.OpenFile(file);
+    // As the reader leaves a file of another program that held a chart.
+    w.workbook().notKept = QStringList{QStringLiteral("图表")};
+    QAbstractItemModel* m = w.ff->model();
+    m->setData(m->index(0, 0), QStringLiteral("新标题"), Qt::EditRole);
+
+    // "否" keeps the file as it was, and the workbook modified.
+    rec.answer(false);
+    child<QAction>(&w, "mnuFileSave")->trigger();
+    QCOMPARE(rec.records.size(), 1);
+    QVERIFY2(rec.last().contains(QStringLiteral("图表")), qPrintable(rec.last()));
+    QVERIFY(!rec.records.last().defaultYes);
+    QCOMPARE(ReadWorkbook(file).sheet(0).cell(1, 1).text, QStringLiteral("标题"));
+    QVERIFY(w.workbook().Modified);
+    // Closing, "是" to saving and "否" to the loss: the window stays open.
+    rec.clear();
+    rec.answer(true);
+    rec.answer(false);
+    QVERIFY(!w.close());
+    QCOMPARE(ReadWorkbook(file).sheet(0).cell(1, 1).text, QStringLiteral("标题"));
+    // "是" saves; what was lost is not asked about again.
+    rec.clear();
+    rec.answer(true);
+    child<QAction>(&w, "mnuFileSave")->trigger();
+    QCOMPARE(ReadWorkbook(file).sheet(0).cell(1, 1).text, QStringLiteral("新标题"));
+    rec.clear();
+    m->setData(m->index(0, 0), QStringLiteral("三"), Qt::EditRole);
+    child<QAction>(&w, "mnuFileSave")->trigger();
+    QVERIFY2(rec.records.isEmpty(), qPrintable(rec.texts().join(';')));
+    QCOMPARE(ReadWorkbook(file).sheet(0).cell(1, 1).text, QStringLiteral("三"));
 }
 
 void TstMyRep::designGenerateSavePrint()

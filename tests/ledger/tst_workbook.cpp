@@ -1,8 +1,10 @@
 #include <QtTest>
+#include <QDirIterator>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <zip.h>
 
 #include "common/errors.h"
 #include "ledger/customreports/exparser.h"
@@ -35,6 +37,9 @@ private slots:
     void evaluator();
     void evaluatorFuzz();
     void libreOfficeOpensOurFile();
+    void otherProgramsWorkbookKept();
+    void builtinFormatsKeepTheirNumbers();
+    void editingMovesCommentsAndConditions();
 };
 
 namespace {
@@ -261,7 +266,14 @@ void TstWorkbook::recalculation()
     formula(14, 2, QStringLiteral("\"合计\"&\"数\""));
     s.at(3, 3) = Cell{Cell::Text, QStringLiteral("?jqm(\"1001\")")};
     formula(15, 2, QStringLiteral("B10+C3"));
-    RecalculateWorkbook(wb);
+    const QList<FormulaProblem> problems = RecalculateWorkbook(wb);
+    // Each failing formula is named with its place and what is wrong.
+    QStringList named;
+    for (const FormulaProblem& p : problems)
+        named << p.sheet + '!' + CellName(p.row, p.col) + ' ' + p.message;
+    QVERIFY2(named.size() >= 2 && named.size() <= 3, qPrintable(named.join('\n')));
+    QVERIFY2(named[0].startsWith(QStringLiteral("Sheet1!B12 =B3/0：#DIV/0!")), qPrintable(named[0]));
+    QVERIFY2(named[1].startsWith(QStringLiteral("Sheet1!B13 =NOSUCHFUNCTION(1)：#NAME?")), qPrintable(named[1]));
     QCOMPARE(s.cell(10, 2).number, 42.0);
     QCOMPARE(s.cell(11, 2).number, 39.0);
     QVERIFY(s.cell(12, 2).cachedIsText && s.cell(12, 2).cachedText.startsWith('#'));
@@ -412,6 +424,13 @@ void TstWorkbook::numberFormats_data()
     QTest::newRow("percent") << 0.125 << "0.0%" << "12.5%";
     QTest::newRow("colour mark ignored") << -3.0 << "0.00;[Red]-0.00" << "-3.00";
     QTest::newRow("small negative rounds to zero") << -0.001 << "0.00" << "0.00";
+    QTest::newRow("date") << 46082.0 << "yyyy/m/d" << "2026/3/1";
+    QTest::newRow("date and time") << 46082.75 << "yyyy/m/d h:mm" << "2026/3/1 18:00";
+    QTest::newRow("chinese date") << 46113.0 << "yyyy\"年\"m\"月\"d\"日\"" << "2026年4月1日";
+    QTest::newRow("minutes after hours") << 0.5625 << "h:mm:ss" << "13:30:00";
+    QTest::newRow("twelve hours") << 0.5625 << "h:mm AM/PM" << "1:30 PM";
+    QTest::newRow("month names") << 46082.0 << "d-mmm-yy" << "1-Mar-26";
+    QTest::newRow("elapsed hours") << 1.5 << "[h]:mm:ss" << "36:00:00";
 }
 
 void TstWorkbook::numberFormats()
@@ -529,6 +548,146 @@ void TstWorkbook::libreOfficeOpensOurFile()
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(csv.readAll());
     QVERIFY2(text.contains(QStringLiteral("资产负债表")) && text.contains(QStringLiteral("42010.5")), qPrintable(text));
+}
+
+namespace {
+
+// Packs a folder of parts into an .xlsx, as a spreadsheet program would.
+void zipFolder(const QString& folder, const QString& target)
+{
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(target).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    QVERIFY(z);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray data = f.readAll();
+        void* copy = malloc(size_t(data.size()));
+        memcpy(copy, data.constData(), size_t(data.size()));
+        zip_source_t* src = zip_source_buffer(z, copy, zip_uint64_t(data.size()), 1);
+        QVERIFY(zip_file_add(z, QDir(folder).relativeFilePath(file).toUtf8().constData(), src, ZIP_FL_OVERWRITE) >= 0);
+    }
+    QCOMPARE(zip_close(z), 0);
+}
+
+QByteArray partOf(const QString& xlsx, const char* part)
+{
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(xlsx).constData(), ZIP_RDONLY, &err);
+    if (!z)
+        return {};
+    QByteArray out;
+    if (zip_file_t* f = zip_fopen(z, part, 0)) {
+        char buf[4096];
+        zip_int64_t n;
+        while ((n = zip_fread(f, buf, sizeof buf)) > 0)
+            out.append(buf, qsizetype(n));
+        zip_fclose(f);
+    }
+    zip_discard(z);
+    return out;
+}
+
+} // namespace
+
+void TstWorkbook::otherProgramsWorkbookKept()
+{
+    // Written part by part as another spreadsheet program writes them: built-in
+    // formats by number alone, dates as numbers, names, comments with their
+    // drawing, conditional formats, and a few things we cannot keep.
+    QTemporaryDir dir;
+    const QString in = dir.filePath("other.xlsx"), out = dir.filePath("saved.xlsx");
+    zipFolder(QFINDTESTDATA("data/foreign-xlsx"), in);
+    const Workbook wb = ReadWorkbook(in);
+    const Sheet& s = wb.sheet(0);
+
+    QCOMPARE(s.cell(2, 1).kind, Cell::Number);
+    QCOMPARE(s.cell(2, 1).number, 46082.0);
+    const QList<std::tuple<int, int, QString>> shown{
+        {2, 1, "2026/3/1"}, {3, 1, "2026/3/1 12:00"}, {2, 3, "2026年4月1日"}, {2, 4, "13:30:00"},
+        {2, 2, "1,234.50"}, {3, 2, "12.50%"},         {4, 2, "3.142"},          {4, 3, "00123"}};
+    for (const auto& [row, col, text] : shown)
+        QCOMPARE(ShownText(wb, s, row, col), text);
+    QCOMPARE(wb.cellStyle(s, 3, 3).numberFormat, BuiltinNumberFormat(44));
+    QCOMPARE(wb.cellStyle(s, 4, 3).numberFormat, QStringLiteral("@"));
+
+    QCOMPARE(wb.names, (QList<DefinedName>{{"Amounts", "", "数据!$B$2:$B$4"}, {"Rate", "Rates", "Rates!$A$1"}}));
+    QCOMPARE(s.settings.page.printArea, (CellRange{1, 1, 5, 4}));
+
+    QCOMPARE(s.comments.size(), 2);
+    QCOMPARE(s.comments.value({2, 1}), (CellComment{QStringLiteral("张三:\n开帐日"), QStringLiteral("张三"), false}));
+    QCOMPARE(s.comments.value({3, 2}), (CellComment{QStringLiteral("税率"), QStringLiteral("李四"), true}));
+
+    QCOMPARE(s.conditionalFormats.size(), 2);
+    const ConditionalFormat& over = s.conditionalFormats[0];
+    QCOMPARE(over.type, ConditionalFormat::CellValue);
+    QCOMPARE(over.op, QStringLiteral("greaterThan"));
+    QCOMPARE(over.formulas, QStringList{"1000"});
+    QCOMPARE(over.range, (CellRange{2, 2, 4, 2}));
+    QVERIFY(over.look.bold);
+    QCOMPARE(over.look.fontColor, 0x9C0006);
+    QCOMPARE(over.look.fill, 0xFFC7CE);
+    const ConditionalFormat& negative = s.conditionalFormats[1];
+    QCOMPARE(negative.type, ConditionalFormat::Expression);
+    QCOMPARE(negative.formulas, QStringList{"$C2<0"});
+    QVERIFY(negative.look.italic);
+
+    // What the model has no place for is named, so saving can ask first.
+    QCOMPARE(WhatSavingLoses(wb), (QStringList{"图表", "工作表“数据”：条件格式（colorScale）", "工作表“数据”：数据有效性"}));
+    QVERIFY(WhatSavingLoses(wb, FileType::TabText).isEmpty());
+
+    // Saved by us and read again: everything kept is still there, and the
+    // built-in formats are still named by number, not as formats of our own.
+    WriteWorkbook(wb, out);
+    const Workbook back = ReadWorkbook(out);
+    QVERIFY(back == wb);
+    QVERIFY(back.notKept.isEmpty());
+    QCOMPARE(back.sheet(0).comments.value({3, 2}).visible, true);
+    const QByteArray styles = partOf(out, "xl/styles.xml");
+    QVERIFY2(styles.contains("numFmtId=\"14\"") && !styles.contains("yyyy/m/d"), styles.constData());
+}
+
+void TstWorkbook::builtinFormatsKeepTheirNumbers()
+{
+    QTemporaryDir dir;
+    Workbook wb;
+    for (int id = 0; id < 50; ++id) {
+        Sheet& s = wb.sheet(0);
+        s.at(id + 1, 1) = Cell{Cell::Number, QString(), 46082.5 - id};
+        CellStyle st;
+        st.numberFormat = BuiltinNumberFormat(id);
+        if (st.numberFormat == QLatin1String("General"))
+            st.numberFormat.clear();
+        wb.setCellStyle(s, id + 1, 1, st);
+        QCOMPARE(BuiltinNumberFormatId(BuiltinNumberFormat(id)) <= id, true);
+    }
+    QCOMPARE(BuiltinNumberFormatId(QStringLiteral("0.000")), -1);
+    WriteWorkbook(wb, dir.filePath("f.xlsx"));
+    QVERIFY(ReadWorkbook(dir.filePath("f.xlsx")) == wb);
+    // Every one of them by its number: no format of our own was written.
+    QVERIFY(!partOf(dir.filePath("f.xlsx"), "xl/styles.xml").contains("<numFmt "));
+}
+
+void TstWorkbook::editingMovesCommentsAndConditions()
+{
+    Workbook wb;
+    Sheet& s = wb.sheet(0);
+    s.comments.insert({5, 2}, CellComment{QStringLiteral("注"), QString(), false});
+    s.comments.insert({2, 2}, CellComment{QStringLiteral("上"), QString(), false});
+    ConditionalFormat cf;
+    cf.type = ConditionalFormat::Expression;
+    cf.formulas = {QStringLiteral("B5>0")};
+    cf.range = {5, 2, 6, 2};
+    s.conditionalFormats << cf;
+    s.insertRows(3, 2);
+    QCOMPARE(s.comments.keys(), (QList<CellPos>{{2, 2}, {7, 2}}));
+    QCOMPARE(s.conditionalFormats[0].range, (CellRange{7, 2, 8, 2}));
+    QCOMPARE(s.conditionalFormats[0].formulas, QStringList{"B7>0"});
+    s.deleteRows(7, 2);
+    QCOMPARE(s.comments.keys(), QList<CellPos>{(CellPos{2, 2})});
+    QVERIFY(s.conditionalFormats.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstWorkbook)

@@ -649,9 +649,17 @@ void TfrmMyRep::mnuFileNewClick()
     m_wb.Modified = false;
 }
 
-void TfrmMyRep::writeFile(const QString& path, FileType type)
+bool TfrmMyRep::writeFile(const QString& path, FileType type)
 {
     commitEditing();
+    m_lossDeclined = false;
+    const QStringList lost = WhatSavingLoses(m_wb, type);
+    if (!lost.isEmpty()
+        && !Messages::AskBeforeLoss(this, QStringLiteral("工作簿%1中的以下内容保存后将不再保留：\n%2\n是否仍然保存？")
+                                              .arg(m_wb.TableName, lost.join('\n')))) {
+        m_lossDeclined = true;
+        return false;
+    }
     RecalculateWorkbook(m_wb);
     WriteWorkbook(m_wb, path, type);
     // Only the native format keeps everything; the others are exports.
@@ -660,7 +668,9 @@ void TfrmMyRep::writeFile(const QString& path, FileType type)
         WorkbookFileType = type;
         m_wb.TableName = QFileInfo(path).fileName();
         m_wb.Modified = false;
+        m_wb.notKept.clear(); // what is lost was lost by this save, and asked for
     }
+    return true;
 }
 
 void TfrmMyRep::mnuFileSaveClick()
@@ -707,8 +717,11 @@ bool TfrmMyRep::askSaveOnClose()
     commitEditing();
     if (!m_wb.Modified)
         return true;
-    if (Messages::Ask(this, QStringLiteral("工作簿%1已修改，保存吗？").arg(m_wb.TableName)))
-        return Guard::Run(this, [this] { mnuFileSaveClick(); });
+    if (Messages::Ask(this, QStringLiteral("工作簿%1已修改，保存吗？").arg(m_wb.TableName))) {
+        m_lossDeclined = false;
+        // Declining to lose what the file holds keeps the window open.
+        return Guard::Run(this, [this] { mnuFileSaveClick(); }) && !m_lossDeclined;
+    }
     return true;
 }
 

@@ -119,7 +119,9 @@ private:
     void beforeChange();           // keeps an undo step
     void changed();                // after a command changed the workbook
     void applyStyle(const std::function<void(Reports::CellStyle&)>& change);
-    void writeFile(const QString& path, Reports::FileType type);
+    // False when the user keeps the file rather than lose what it cannot hold.
+    bool writeFile(const QString& path, Reports::FileType type);
+    bool m_lossDeclined = false; // the last save was declined for that
     bool askSaveOnClose();
     void commitEditing();
     void copySelection(bool cut);
