@@ -54,7 +54,7 @@ int workbook(Context& ctx, QCommandLineParser& p)
     for (const auto& f : std::as_const(problems))
         warn(f);
     for (const QString& what : Reports::WhatSavingLoses(wb))
-        PrintError(QStringLiteral("警告：保存时不能保留%1").arg(what));
+        PrintError(QStringLiteral("警告：保存时不能保留：%1").arg(what));
     if (p.isSet(QStringLiteral("strict")) && !problems.isEmpty())
         throw VelmarError(QStringLiteral("报表中有%1个公式错误，未生成报表").arg(problems.size()));
     Reports::WriteWorkbook(wb, out, Reports::FileType::Xlsx);

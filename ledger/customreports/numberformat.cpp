@@ -298,6 +298,15 @@ QString FormatNumber(double value, const QString& format)
     return (minus && !zero ? QStringLiteral("-") : QString()) + prefix + digits + suffix;
 }
 
+QString ExportText(const Workbook& wb, const Cell& cell)
+{
+    const bool number = cell.kind == Cell::Number || (cell.kind == Cell::Formula && !cell.cachedIsText);
+    if (!number || !std::isfinite(cell.number) || !IsDateFormat(wb.style(cell.style).numberFormat))
+        return DisplayText(cell);
+    const bool timeOfDay = std::fabs(cell.number - std::round(cell.number)) * 86400 >= 0.5;
+    return FormatNumber(cell.number, timeOfDay ? QStringLiteral("yyyy-mm-dd hh:mm:ss") : QStringLiteral("yyyy-mm-dd"));
+}
+
 QString ShownText(const Workbook& wb, const Sheet& sheet, int row, int col)
 {
     const Cell& c = sheet.cell(row, col);

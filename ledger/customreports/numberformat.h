@@ -11,6 +11,10 @@ class Workbook;
 
 // Text shown for a cell: numbers in their general form, formulas by their result.
 QString DisplayText(const Cell& cell);
+// A cell's value as the text and HTML exports write it: DisplayText, but a
+// number its format shows as a date written as one ("2026-03-01", with
+// " 12:30:00" when it has a time of day), as other programs read dates in text.
+QString ExportText(const Workbook& wb, const Cell& cell);
 // A number shown with a spreadsheet number format: "#,##0.00", "0.00", "0",
 // "0%", sections for negative and zero values ("#,##0.00;-#,##0.00;\"\""), quoted
 // literal text. Formats it does not understand show the general form.

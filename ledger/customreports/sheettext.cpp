@@ -55,7 +55,7 @@ QString SheetAsTabText(const Workbook& wb, int sheet)
     for (int r = 1; r <= rows; ++r) {
         QStringList line;
         for (int c = 1; c <= cols; ++c)
-            line << DisplayText(s.cell(r, c)).replace('\t', ' ').replace('\n', ' ');
+            line << ExportText(wb, s.cell(r, c)).replace('\t', ' ').replace('\n', ' ');
         out += line.join('\t') + '\n';
     }
     return out;
@@ -88,7 +88,7 @@ QString SheetAsHtml(const Workbook& wb, int sheet)
             attrs += h == HAlign::Right ? QStringLiteral(" align=\"right\"")
                    : h == HAlign::Center ? QStringLiteral(" align=\"center\"")
                                          : QString();
-            QString text = htmlEscape(DisplayText(cell));
+            QString text = htmlEscape(ExportText(wb, cell));
             if (st.bold)
                 text = "<b>" + text + "</b>";
             out += "<td" + attrs + ">" + text + "</td>";

@@ -289,6 +289,9 @@ void Workbook::deleteSheet(int index)
 {
     if (index < 0 || index >= m_sheets.size() || m_sheets.size() == 1)
         return;
+    // A name of the sheet goes with it.
+    const QString name = m_sheets[index].name;
+    names.erase(std::remove_if(names.begin(), names.end(), [&](const DefinedName& n) { return n.sheet == name; }), names.end());
     m_sheets.removeAt(index);
     if (current > index || current >= m_sheets.size())
         current = qMax(0, current - 1);
@@ -297,6 +300,9 @@ void Workbook::deleteSheet(int index)
 
 void Workbook::renameSheet(int index, const QString& name)
 {
+    for (DefinedName& n : names)
+        if (n.sheet == m_sheets[index].name)
+            n.sheet = name;
     m_sheets[index].name = name;
     Modified = true;
 }

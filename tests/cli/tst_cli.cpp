@@ -47,6 +47,8 @@ private slots:
     void workbookAndPdf();
     void workbookFormulaErrors_data() { TestEnv::addEngineRows(); }
     void workbookFormulaErrors();
+    void workbookFromAnotherProgram_data() { TestEnv::addEngineRows(); }
+    void workbookFromAnotherProgram();
     void transferAndCsvText();
     void windowAndCommandLineAgree_data() { TestEnv::addEngineRows(); }
     void windowAndCommandLineAgree();
@@ -777,6 +779,30 @@ void TstCli::workbookFormulaErrors()
     Reports::WriteWorkbook(wb, in);
     r = h.run({"report", "workbook", in, "--month", "2", "-o", out, "--strict"});
     QVERIFY2(r.code == 0 && r.err.isEmpty(), qPrintable(r.err));
+}
+
+void TstCli::workbookFromAnotherProgram()
+{
+    QFETCH(QString, engine);
+    CliHome h(engine);
+    // A template made by another spreadsheet program, with a chart and data validation we cannot keep.
+    const QString in = h.f.home() + "/other.xlsx", out = h.f.home() + "/other-2.xlsx";
+    QVERIFY(ZipFolder(QFINDTESTDATA("../ledger/data/foreign-xlsx"), in));
+    Run r = h.run({"report", "workbook", in, "--month", "2", "-o", out});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("警告：保存时不能保留：图表"))
+                 && r.err.contains(QStringLiteral("警告：保存时不能保留：工作表“模版”：数据有效性")),
+             qPrintable(r.err));
+    // The month sheet keeps the template's dates, formats and comments; the names stay.
+    const Reports::Workbook back = Reports::ReadWorkbook(out);
+    const int feb = back.sheetIndex(QStringLiteral("2月"));
+    QVERIFY(feb >= 0);
+    const Reports::Sheet& s = back.sheet(feb);
+    QCOMPARE(Reports::ShownText(back, s, 2, 1), QStringLiteral("2026/3/1"));
+    QCOMPARE(Reports::ShownText(back, s, 3, 2), QStringLiteral("12.50%"));
+    QCOMPARE(s.comments.value({2, 1}).author, QStringLiteral("张三"));
+    QCOMPARE(s.conditionalFormats.size(), 2);
+    QCOMPARE(back.names.size(), 2);
 }
 
 void TstCli::transferAndCsvText()

@@ -1,5 +1,4 @@
 #include <QtTest>
-#include <QDirIterator>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -10,7 +9,9 @@
 #include "ledger/customreports/exparser.h"
 #include "ledger/customreports/recalc.h"
 #include "ledger/customreports/workbook.h"
+#include "ledger/customreports/sheettext.h"
 #include "ledger/customreports/workbookfiles.h"
+#include "tests/support/testsupport.h"
 
 using namespace Reports;
 
@@ -40,6 +41,7 @@ private slots:
     void otherProgramsWorkbookKept();
     void builtinFormatsKeepTheirNumbers();
     void editingMovesCommentsAndConditions();
+    void textExportsWriteDates();
 };
 
 namespace {
@@ -552,26 +554,6 @@ void TstWorkbook::libreOfficeOpensOurFile()
 
 namespace {
 
-// Packs a folder of parts into an .xlsx, as a spreadsheet program would.
-void zipFolder(const QString& folder, const QString& target)
-{
-    int err = 0;
-    zip_t* z = zip_open(QFile::encodeName(target).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    QVERIFY(z);
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray data = f.readAll();
-        void* copy = malloc(size_t(data.size()));
-        memcpy(copy, data.constData(), size_t(data.size()));
-        zip_source_t* src = zip_source_buffer(z, copy, zip_uint64_t(data.size()), 1);
-        QVERIFY(zip_file_add(z, QDir(folder).relativeFilePath(file).toUtf8().constData(), src, ZIP_FL_OVERWRITE) >= 0);
-    }
-    QCOMPARE(zip_close(z), 0);
-}
-
 QByteArray partOf(const QString& xlsx, const char* part)
 {
     int err = 0;
@@ -599,7 +581,7 @@ void TstWorkbook::otherProgramsWorkbookKept()
     // drawing, conditional formats, and a few things we cannot keep.
     QTemporaryDir dir;
     const QString in = dir.filePath("other.xlsx"), out = dir.filePath("saved.xlsx");
-    zipFolder(QFINDTESTDATA("data/foreign-xlsx"), in);
+    QVERIFY(ZipFolder(QFINDTESTDATA("data/foreign-xlsx"), in));
     const Workbook wb = ReadWorkbook(in);
     const Sheet& s = wb.sheet(0);
 
@@ -613,7 +595,7 @@ void TstWorkbook::otherProgramsWorkbookKept()
     QCOMPARE(wb.cellStyle(s, 3, 3).numberFormat, BuiltinNumberFormat(44));
     QCOMPARE(wb.cellStyle(s, 4, 3).numberFormat, QStringLiteral("@"));
 
-    QCOMPARE(wb.names, (QList<DefinedName>{{"Amounts", "", "数据!$B$2:$B$4"}, {"Rate", "Rates", "Rates!$A$1"}}));
+    QCOMPARE(wb.names, (QList<DefinedName>{{"Amounts", "", "模版!$B$2:$B$4"}, {"Rate", "Rates", "Rates!$A$1"}}));
     QCOMPARE(s.settings.page.printArea, (CellRange{1, 1, 5, 4}));
 
     QCOMPARE(s.comments.size(), 2);
@@ -635,7 +617,7 @@ void TstWorkbook::otherProgramsWorkbookKept()
     QVERIFY(negative.look.italic);
 
     // What the model has no place for is named, so saving can ask first.
-    QCOMPARE(WhatSavingLoses(wb), (QStringList{"图表", "工作表“数据”：条件格式（colorScale）", "工作表“数据”：数据有效性"}));
+    QCOMPARE(WhatSavingLoses(wb), (QStringList{"图表", "工作表“模版”：条件格式（colorScale）", "工作表“模版”：数据有效性"}));
     QVERIFY(WhatSavingLoses(wb, FileType::TabText).isEmpty());
 
     // Saved by us and read again: everything kept is still there, and the
@@ -688,6 +670,33 @@ void TstWorkbook::editingMovesCommentsAndConditions()
     s.deleteRows(7, 2);
     QCOMPARE(s.comments.keys(), QList<CellPos>{(CellPos{2, 2})});
     QVERIFY(s.conditionalFormats.isEmpty());
+
+    // A sheet's own names follow its renaming and go with it; the file stays writable.
+    wb.insertSheet(1, QStringLiteral("Rates"));
+    wb.names = {{"Rate", "Rates", "Rates!$A$1"}, {"Total", "", "Sheet1!$B$2"}};
+    wb.renameSheet(1, QStringLiteral("汇率"));
+    QCOMPARE(wb.names[0].sheet, QStringLiteral("汇率"));
+    QTemporaryDir dir;
+    WriteWorkbook(wb, dir.filePath("n.xlsx"));
+    QCOMPARE(ReadWorkbook(dir.filePath("n.xlsx")).names, wb.names);
+    wb.deleteSheet(1);
+    QCOMPARE(wb.names, (QList<DefinedName>{{"Total", "", "Sheet1!$B$2"}}));
+    WriteWorkbook(wb, dir.filePath("n.xlsx"));
+}
+
+void TstWorkbook::textExportsWriteDates()
+{
+    Workbook wb;
+    Sheet& s = wb.sheet(0);
+    s.at(1, 1) = Cell{Cell::Number, QString(), 46082};
+    s.at(1, 2) = Cell{Cell::Number, QString(), 46082.5};
+    s.at(1, 3) = Cell{Cell::Number, QString(), 1234.5};
+    CellStyle date;
+    date.numberFormat = BuiltinNumberFormat(14);
+    wb.setCellStyle(s, 1, 1, date);
+    wb.setCellStyle(s, 1, 2, date);
+    QCOMPARE(SheetAsTabText(wb, 0), QStringLiteral("2026-03-01\t2026-03-01 12:00:00\t1234.5\n"));
+    QVERIFY(SheetAsHtml(wb, 0).contains(QStringLiteral(">2026-03-01<")));
 }
 
 QTEST_GUILESS_MAIN(TstWorkbook)

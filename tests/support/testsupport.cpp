@@ -1,11 +1,16 @@
 #include "tests/support/testsupport.h"
 
 #include <QAtomicInt>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <zip.h>
 
 #include "common/config.h"
 #include "common/initializer.h"
@@ -144,4 +149,31 @@ void TestFixture::restoreConnection(Database& db)
         QSqlDatabase h = db.handle();
         h.open();
     }
+}
+
+bool ZipFolder(const QString& folder, const QString& target)
+{
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(target).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z)
+        return false;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly)) {
+            zip_discard(z);
+            return false;
+        }
+        const QByteArray data = f.readAll();
+        void* copy = malloc(size_t(qMax<qsizetype>(data.size(), 1)));
+        memcpy(copy, data.constData(), size_t(data.size()));
+        zip_source_t* src = zip_source_buffer(z, copy, zip_uint64_t(data.size()), 1);
+        const QByteArray name = QDir(folder).relativeFilePath(f.fileName()).toUtf8();
+        if (!src || zip_file_add(z, name.constData(), src, ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(src);
+            zip_discard(z);
+            return false;
+        }
+    }
+    return zip_close(z) == 0;
 }

@@ -55,3 +55,7 @@ private:
     std::unique_ptr<Engine> m_engine;
     QStringList m_created;
 };
+
+// Packs the files under a folder into a zip archive, their paths relative to
+// it: an .xlsx written part by part, as another spreadsheet program writes it.
+bool ZipFolder(const QString& folder, const QString& target);
