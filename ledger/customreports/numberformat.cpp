@@ -35,7 +35,7 @@ const char* const kBuiltinFormats[50] = {
     "General", "0", "0.00", "#,##0", "#,##0.00",
     "\"\u00a5\"#,##0;\"\u00a5\"\\-#,##0", "\"\u00a5\"#,##0;[Red]\"\u00a5\"\\-#,##0",
     "\"\u00a5\"#,##0.00;\"\u00a5\"\\-#,##0.00", "\"\u00a5\"#,##0.00;[Red]\"\u00a5\"\\-#,##0.00",
-    "0%", "0.00%", "0.00E+00", "# ?/?", "# ??/??",
+    "0%", "0.00%", "0.00E+00", "# ?/?", "# ??" "/??", // split: no trigraph
     "yyyy/m/d", "d-mmm-yy", "d-mmm", "mmm-yy", "h:mm AM/PM", "h:mm:ss AM/PM", "h:mm", "h:mm:ss", "yyyy/m/d h:mm",
     // 23 to 26 have no format of their own in a Chinese-language spreadsheet.
     "General", "General", "General", "General",
