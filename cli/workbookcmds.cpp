@@ -5,6 +5,7 @@
 
 #include "cli/cli.h"
 #include "cli/output.h"
+#include "common/config.h"
 #include "common/ledgerrights.h"
 #include "ledger/customreports/monthreport.h"
 #include "ledger/customreports/recalc.h"
@@ -20,11 +21,20 @@ int workbook(Context& ctx, QCommandLineParser& p)
     QString file = p.positionalArguments().value(0);
     const int month = MonthOption(p, QStringLiteral("month"));
     const QString out = RequiredOption(p, QStringLiteral("o"));
-    // A bare name is looked for in the home's rep/, where the window keeps its workbooks.
-    if (!QFileInfo(file).exists() && !file.contains('/'))
-        file = QDir(Reports::ReportFolder()).filePath(file);
     ctx.LoginAccountSet();
     ctx.RequireLedgerRight(LedgerRight::Reports);
+    // A bare name is looked for in the set's report folder, where the window keeps its
+    // workbooks and the statements of the set's chart, then in the home's rep/.
+    if (!QFileInfo(file).exists() && !file.contains('/')) {
+        const QString own = QDir(Reports::ReportFolder(ctx.zt, [&ctx](const QString& t) {
+            try {
+                ctx.Log(t);
+            } catch (const VelmarError&) {
+            }
+        })).filePath(file);
+        const QString shared = QDir(VelmarHome::subDir(QStringLiteral("rep"))).filePath(file);
+        file = QFileInfo::exists(own) || !QFileInfo::exists(shared) ? own : shared;
+    }
     try {
         ctx.Log(QStringLiteral("会计报表"));
     } catch (const VelmarError&) {

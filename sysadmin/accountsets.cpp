@@ -359,6 +359,8 @@ void CreateAccountSet(TdmSys& dm, const AccountSetInput& in)
         writeParams(zt, in);
         copyChart(sys, zt, in.clsid);
         writeChartTransfers(zt, in.lengths[0]);
+        // The set's statements follow the chart it was made from.
+        WriteParam(zt, Param::Chart, QString::number(in.clsid));
         built.commit();
     }
     dm.Log(QStringLiteral("创建帐套[") + in.code + ']' + in.name);

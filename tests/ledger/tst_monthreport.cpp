@@ -308,11 +308,11 @@ void TstMonthReport::shippedStatementsBalance()
 
     // The statements land in the home's rep/ and read back as they were laid out.
     VelmarHome::set(f.home());
-    const QString rep = ReportFolder();
-    QCOMPARE(ShippedStatementNames(), (QStringList{"利润表", "资产负债表"}));
+    const QString rep = ReportFolder(db);
+    QCOMPARE(ShippedStatementNames(Chart::Small), (QStringList{"利润表", "资产负债表"}));
     Workbook bs = ReadWorkbook(rep + "/资产负债表.xlsx");
     Workbook is = ReadWorkbook(rep + "/利润表.xlsx");
-    QVERIFY(bs == ShippedStatement("资产负债表"));
+    QVERIFY(bs == ShippedStatement(Chart::Small, "资产负债表"));
 
     AccountingFunctions fn(db, year);
     Recorder rec;
@@ -322,12 +322,12 @@ void TstMonthReport::shippedStatementsBalance()
         QCOMPARE(GenerateMonthReport(is, fn, rec.callbacks()), MonthReportOutcome::Done);
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.messages.join(';')));
         const Sheet& b = bs.currentSheet();
-        QCOMPARE(b.cell(31, 1).text, QStringLiteral("资产总计"));
-        QCOMPARE(b.cell(31, 5).text, QStringLiteral("负债和所有者权益（或股东权益）总计"));
-        const double assets = b.cell(31, 3).number, claims = b.cell(31, 7).number;
+        QCOMPARE(b.cell(35, 1).text, QStringLiteral("资产总计"));
+        QCOMPARE(b.cell(35, 5).text, QStringLiteral("负债和所有者权益（或股东权益）总计"));
+        const double assets = b.cell(35, 3).number, claims = b.cell(35, 7).number;
         QVERIFY(assets > 100000);
         QVERIFY2(qAbs(assets - claims) < 0.005, qPrintable(QStringLiteral("%1: %2 vs %3").arg(m).arg(assets, 0, 'f', 2).arg(claims, 0, 'f', 2)));
-        QVERIFY(qAbs(b.cell(31, 4).number - b.cell(31, 8).number) < 0.005); // the opening columns too
+        QVERIFY(qAbs(b.cell(35, 4).number - b.cell(35, 8).number) < 0.005); // the opening columns too
         QCOMPARE(b.cell(2, 1).text, QStringLiteral("编制单位：") + ReadParam(db, 18));
         QCOMPARE(b.cell(2, 5).text, fn.EndDate(m));
 
@@ -337,10 +337,11 @@ void TstMonthReport::shippedStatementsBalance()
                                           {year, m})
                                     .toDouble();
         const Sheet& i = is.currentSheet();
-        QCOMPARE(i.cell(16, 1).text, QStringLiteral("四、净利润（净亏损以“-”号填列）"));
-        QVERIFY2(qAbs(i.cell(16, 3).number - movement) < 0.005,
-                 qPrintable(QStringLiteral("%1: %2 vs %3").arg(m).arg(i.cell(16, 3).number).arg(movement)));
-        QVERIFY(qAbs(i.cell(16, 3).number) > 1);
+        // 本年累计金额 comes before 本月金额, as on the form.
+        QCOMPARE(i.cell(35, 1).text, QStringLiteral("四、净利润（净亏损以“-”号填列）"));
+        QVERIFY2(qAbs(i.cell(35, 4).number - movement) < 0.005,
+                 qPrintable(QStringLiteral("%1: %2 vs %3").arg(m).arg(i.cell(35, 4).number).arg(movement)));
+        QVERIFY(qAbs(i.cell(35, 4).number) > 1);
         // Every figure of both statements, totals included, is a whole number of cents.
         for (const Sheet* sh : {&b, &i})
             for (auto it = sh->cells.constBegin(); it != sh->cells.constEnd(); ++it)
@@ -351,8 +352,8 @@ void TstMonthReport::shippedStatementsBalance()
     const Sheet& march = is.sheet(is.sheetIndex("3月"));
     double sum = 0;
     for (int m = 1; m <= 3; ++m)
-        sum += is.sheet(is.sheetIndex(MonthSheetName(m))).cell(16, 3).number;
-    QVERIFY(qAbs(march.cell(16, 4).number - sum) < 0.005);
+        sum += is.sheet(is.sheetIndex(MonthSheetName(m))).cell(35, 4).number;
+    QVERIFY(qAbs(march.cell(35, 3).number - sum) < 0.005);
 
     // Saved with its month sheets and read back, the workbook is the same.
     QTemporaryDir dir;

@@ -211,6 +211,7 @@ void TstAccountSets::createdSetIsComplete()
 
     QCOMPARE(ReadParam(zt, 18), in.company);
     QCOMPARE(ReadParam(zt, 24), QStringLiteral("1"));
+    QCOMPARE(ReadParam(zt, Param::Chart), QStringLiteral("1")); // its statements follow the chart
     QCOMPARE(a.count("select count(*) from ztparam"), 2); // the quotes in the name changed no statement
 
     // The same code again is refused before anything is written.

@@ -112,11 +112,11 @@ TfrmMyRep::TfrmMyRep(const LedgerContext& ctx, QWidget* parent) : QDialog(parent
             }));
 
     chooseOpenFile = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("打开"), ReportFolder(),
+        return QFileDialog::getOpenFileName(this, QStringLiteral("打开"), reportFolder(),
                                             QStringLiteral("Excel 工作簿 (*.xlsx);;OpenDocument 电子表格 (*.ods);;文本文件 (*.csv *.txt)"));
     };
     chooseSaveFile = [this] {
-        QString start = WorkbookPath.isEmpty() ? ReportFolder() : WorkbookPath;
+        QString start = WorkbookPath.isEmpty() ? reportFolder() : WorkbookPath;
         return QFileDialog::getSaveFileName(this, QStringLiteral("保存"), start,
                                             QStringLiteral("Excel 工作簿 (*.xlsx);;制表符分隔的文本 (*.txt);;HTML (*.htm)"));
     };
@@ -169,6 +169,11 @@ struct RepButton {
 };
 
 } // namespace
+
+QString TfrmMyRep::reportFolder()
+{
+    return ReportFolder(m_dm.conZt, [this](const QString& text) { m_dm.Log(text); });
+}
 
 void TfrmMyRep::buildMenus()
 {

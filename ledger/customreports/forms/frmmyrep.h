@@ -98,6 +98,8 @@ protected:
     void reject() override;
 
 private:
+    // The set's report folder, with its chart's statements; replacements go to the activity log.
+    QString reportFolder();
     void buildMenus(); // from the window's command table
     void mnuFilePageSetupClick();
     void mnuFilePrinterClick();
