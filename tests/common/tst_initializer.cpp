@@ -81,7 +81,7 @@ void TstInitializer::templateHasItsRows()
     QList<int> pids;
     while (q.next())
         pids << int(q.i(0));
-    QCOMPARE(pids, (QList<int>{0, 18, 20, 21, 22, 23, 24}));
+    QCOMPARE(pids, (QList<int>{0, 18, 20, 21, 22, 23, 24, 25}));
     QCOMPARE(db.scalar("select edt from zz_kjq where kjq=2").toString(), QStringLiteral("2027-02-28"));
     QCOMPARE(db.scalar("select sdt from zz_kjq where kjq=12").toString(), QStringLiteral("2027-12-01"));
     QCOMPARE(db.scalar("select count(*) from zz_pztype").toInt(), 1);
