@@ -58,7 +58,7 @@ void TstDatabase::hostileValuesAreData()
     Database db = f.createAccountSet();
     db.exec(QStringLiteral("insert into zz_brief(xh,brief) values(?,?)"), {1, value});
     QCOMPARE(db.scalar(QStringLiteral("select brief from zz_brief where brief=?"), {value}).toString(), value);
-    QCOMPARE(db.scalar(QStringLiteral("select count(*) from params")).toInt(), 7);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from params")).toInt(), 8);
 }
 
 void TstDatabase::nullReadsAsEmpty()

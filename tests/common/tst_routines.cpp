@@ -314,7 +314,7 @@ void TstRoutines::params()
     QCOMPARE(ReadParam(db, 18), QStringLiteral("明远商贸'有限公司"));
     WriteParam(db, 99, "x"); // a missing row is not created
     QCOMPARE(ReadParam(db, 99), QString());
-    QCOMPARE(db.scalar("select count(*) from params").toInt(), 7);
+    QCOMPARE(db.scalar("select count(*) from params").toInt(), 8);
 }
 
 void TstRoutines::currentOpenPeriod_data()
