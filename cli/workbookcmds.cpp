@@ -78,7 +78,7 @@ void RegisterWorkbookCommands()
 {
     Register({QStringLiteral("report workbook"), QStringLiteral("会计报表：由报表工作簿的模版生成一个月的报表"),
               [](QCommandLineParser& p) {
-                  p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("报表工作簿（.xlsx；只写文件名时在主目录的 rep/ 中查找）"));
+                  p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("报表工作簿（.xlsx；只写文件名时先在主目录 rep/ 下帐套会计制度的文件夹中查找，再在 rep/ 中查找）"));
                   p.addOption({QStringLiteral("month"), QStringLiteral("报表月份"), QStringLiteral("M")});
                   p.addOption({{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("输出的 .xlsx 文件"), QStringLiteral("FILE")});
                   p.addOption({QStringLiteral("strict"), QStringLiteral("有公式错误时失败，不生成报表")});
