@@ -107,7 +107,7 @@ void TstStatements::demoSetMarch()
     QVERIFY(log.isEmpty());
     Workbook bs = ReadWorkbook(rep + "/资产负债表.xlsx");
     Workbook is = ReadWorkbook(rep + "/利润表.xlsx");
-    AccountingFunctions fn(db, year);
+    AccountingFunctions fn(db, year, TestLayout());
     fn.month = 3;
     generate(bs, fn);
     generate(is, fn);
@@ -191,7 +191,7 @@ void TstStatements::enterpriseSetBesideDemo()
 
     Workbook bs = ReadWorkbook(big + "/资产负债表.xlsx");
     Workbook is = ReadWorkbook(big + "/利润表.xlsx");
-    AccountingFunctions fn(zt, 2026);
+    AccountingFunctions fn(zt, 2026, TestLayout());
     fn.month = 1;
     generate(bs, fn);
     generate(is, fn);
