@@ -707,7 +707,7 @@ void TstCli::backupAndRestore()
 void TstCli::workbookAndPdf()
 {
     CliHome h(QStringLiteral("sqlite"));
-    // The shipped balance sheet for February, from the home's rep/ by its name.
+    // The shipped balance sheet for February, by its name from the folder of the set's chart.
     const QString out = h.f.home() + "/zcfzb-2.xlsx";
     Run r = h.run({"report", "workbook", "资产负债表.xlsx", "--month", "2", "-o", out});
     QVERIFY2(r.code == 0, qPrintable(r.err));
@@ -716,7 +716,7 @@ void TstCli::workbookAndPdf()
     // The same cells as the window's generation and .xlsx, every amount to the cent.
     {
         Database zt = h.f.engine().open("kvtdemo");
-        Reports::Workbook own = Reports::ReadWorkbook(h.f.home() + "/rep/资产负债表.xlsx");
+        Reports::Workbook own = Reports::ReadWorkbook(h.f.home() + "/rep/小企业会计准则/资产负债表.xlsx");
         Reports::AccountingFunctions fn(zt, zt.scalar("select min(xyear) from zz_pzmaster").toInt());
         fn.month = 2;
         QCOMPARE(Reports::GenerateMonthReport(own, fn, {}), Reports::MonthReportOutcome::Done);
