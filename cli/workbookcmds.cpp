@@ -60,7 +60,11 @@ int workbook(Context& ctx, QCommandLineParser& p)
         throw VelmarError(errors.isEmpty() ? QStringLiteral("报表生成失败") : errors.join('\n'));
     default: break;
     }
-    problems += Reports::RecalculateWorkbook(wb);
+    // The template keeps its "?" functions as text, so its own totals over
+    // them cannot be calculated there; only the sheets it makes are reports.
+    for (const Reports::FormulaProblem& f : Reports::RecalculateWorkbook(wb))
+        if (f.sheet != QStringLiteral("模版"))
+            problems << f;
     for (const auto& f : std::as_const(problems))
         warn(f);
     for (const QString& what : Reports::WhatSavingLoses(wb))

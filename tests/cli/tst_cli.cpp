@@ -773,9 +773,10 @@ void TstCli::workbookFormulaErrors()
     QVERIFY2(r.err.contains(QStringLiteral("错误的函数名(nosuch)")), qPrintable(r.err));
     QVERIFY(!QFileInfo::exists(out));
 
-    // A clean workbook passes --strict silently.
-    t.clearCell(2, 1);
-    t.clearCell(3, 1);
+    // A clean workbook passes --strict silently, also with a total over "?"
+    // cells, which only the month sheet can calculate (as in every shipped statement).
+    t.at(2, 1) = Reports::Cell{Reports::Cell::Text, QStringLiteral("?jqm(\"1001\")")};
+    t.at(3, 1) = Reports::Cell{Reports::Cell::Formula, QStringLiteral("A1-A2+A1")};
     Reports::WriteWorkbook(wb, in);
     r = h.run({"report", "workbook", in, "--month", "2", "-o", out, "--strict"});
     QVERIFY2(r.code == 0 && r.err.isEmpty(), qPrintable(r.err));
