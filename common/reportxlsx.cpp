@@ -9,6 +9,7 @@
 
 #include "common/errors.h"
 #include "common/reportvalue.h"
+#include "common/xlsxnumbers.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ void writeBook(const ReportSource& s, const QString& fileName)
     lxw_workbook* wb = book.wb;
     book.wb = nullptr;
     check(workbook_close(wb));
+    TidyXlsxNumbers(fileName);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <xlsxwriter.h>
 
 #include "common/errors.h"
+#include "common/xlsxnumbers.h"
 
 namespace Reports {
 
@@ -318,6 +319,7 @@ void WriteXlsx(const Workbook& wb, const QString& path)
         lxw_workbook* done = book.wb;
         book.wb = nullptr;
         Writer::check(workbook_close(done));
+        TidyXlsxNumbers(tmpPath);
     } catch (const VelmarError&) {
         QFile::remove(tmpPath);
         throw;

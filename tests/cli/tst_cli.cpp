@@ -728,7 +728,7 @@ void TstCli::workbookAndPdf()
             if (c.kind != Reports::Cell::Number && !(c.kind == Reports::Cell::Formula && !c.cachedIsText))
                 continue;
             const QString at = Reports::CellName(it.key().row, it.key().col);
-            QVERIFY2(c.number == theirs.cell(it.key().row, it.key().col).number, qPrintable(at));
+            QVERIFY2(c.number == theirs.cell(it.key().row, it.key().col).number, qPrintable(at + QString(" %1 %2").arg(c.number, 0, 'g', 17).arg(theirs.cell(it.key().row, it.key().col).number, 0, 'g', 17)));
             QVERIFY2(c.number == RoundMoney(c.number), qPrintable(at));
             amounts += c.number != 0;
         }

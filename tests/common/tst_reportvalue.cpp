@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "common/reportvalue.h"
+#include "common/xlsxnumbers.h"
 
 // The one money rule and the one writer per column kind that every renderer
 // of a report goes through.
@@ -15,6 +16,8 @@ private slots:
     void cellText();
     void cellNumbers();
     void footerAndRemovedColumns();
+    void xlsxNumberText_data();
+    void xlsxNumberText();
 };
 
 void TstReportValue::roundMoney_data()
@@ -140,6 +143,29 @@ void TstReportValue::footerAndRemovedColumns()
     QCOMPARE(s.cell(0, 1).toDouble(), 0.1);
     QCOMPARE(s.footerIsSum, (QList<bool>{false, true, true}));
     QCOMPARE(s.footerSums.value(1), 0.3);
+}
+
+void TstReportValue::xlsxNumberText_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("tidy");
+    // What the writer's 16 digits make of cent figures, and what must stay.
+    QTest::newRow("cents a hair below") << "73040.28999999999" << "73040.29";
+    QTest::newRow("the same, negative") << "-59340.42999999999" << "-59340.43";
+    QTest::newRow("a tenth") << "0.3000000000000000" << "0.3";
+    QTest::newRow("whole") << "100" << "100";
+    QTest::newRow("shared string index") << "12" << "12";
+    QTest::newRow("fine price keeps 15 digits") << "1234567.891234567" << "1234567.89123457";
+    QTest::newRow("tiny, without an exponent") << "2.5E-07" << "0.00000025";
+    QTest::newRow("large, without an exponent") << "5E+05" << "500000";
+}
+
+void TstReportValue::xlsxNumberText()
+{
+    QFETCH(QString, written);
+    QTEST(TidyNumberText(written), "tidy");
+    // The tidy text reads back as the figure itself.
+    QCOMPARE(TidyNumberText(written).toDouble(), QString::asprintf("%.15G", written.toDouble()).toDouble());
 }
 
 QTEST_APPLESS_MAIN(TstReportValue)
