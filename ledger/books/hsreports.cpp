@@ -46,11 +46,10 @@ const QString WrappedItems = QStringLiteral("(',' || %1 || ',') like ?");
 QString pairPattern(const QString& type, const QString& code) { return Database::likeContains(',' + type + ':' + code + ','); }
 QString typePattern(const QString& type) { return Database::likeContains(',' + type + ':'); }
 
-// " and <column> in (?,…)": the account and what rolls into it, as the books take them.
-QString accountCondition(Database& db, const AccountCodeLayout& layout, const QString& account, const QString& column,
-                         QVariantList& params)
+// " and <column> in (?,…)" over the codes of an account: the account and what
+// rolls into it, as the books take them (Books::BookAccountCodes, read once per report).
+QString accountCondition(const QStringList& codes, const QString& column, QVariantList& params)
 {
-    const QStringList codes = Books::BookAccountCodes(db, layout, account);
     for (const QString& c : codes)
         params << c;
     return QStringLiteral(" and ") + column + QStringLiteral(" in (") + QStringList(codes.size(), QStringLiteral("?")).join(',')
@@ -108,6 +107,8 @@ bool detailBefore(const DetailLine& a, const DetailLine& b)
 
 QList<DetailRow> ItemDetail(Database& db, const SessionContext& session, const DetailFilter& filter)
 {
+    const QStringList accountCodes =
+        filter.AccountCode.isEmpty() ? QStringList() : Books::BookAccountCodes(db, session.CodeLayout, filter.AccountCode);
     const QString wrapped = WrappedItems.arg(QStringLiteral("d.hscode")) + Database::likeEscapeClause();
     QVariantList params{session.AccountYear, filter.FromMonth, filter.ToMonth, pairPattern(filter.TypeCode, filter.ItemCode)};
     QString sql = QStringLiteral("select d.kmcode,k.fx,m.djdate,m.pztp,p.tpname,m.pzno,d.jje,d.dje,m.pid,d.xh "
@@ -116,7 +117,7 @@ QList<DetailRow> ItemDetail(Database& db, const SessionContext& session, const D
                                  "where m.pid=d.pid and m.xyear=? and m.xmonth>=? and m.xmonth<=? and ")
                   + wrapped;
     if (!filter.AccountCode.isEmpty())
-        sql += accountCondition(db, session.CodeLayout, filter.AccountCode, QStringLiteral("d.kmcode"), params);
+        sql += accountCondition(accountCodes, QStringLiteral("d.kmcode"), params);
     if (!filter.IncludeUnposted)
         sql += QStringLiteral(" and m.regflag=1");
     std::vector<DetailLine> lines;
@@ -143,7 +144,7 @@ QList<DetailRow> ItemDetail(Database& db, const SessionContext& session, const D
         QString s = QStringLiteral("select kmcode,sum(jje),sum(dje) from zz_hsye where xyear=? and xmonth<? and ")
                     + WrappedItems.arg(QStringLiteral("hscode")) + Database::likeEscapeClause();
         if (!filter.AccountCode.isEmpty())
-            s += accountCondition(db, session.CodeLayout, filter.AccountCode, QStringLiteral("kmcode"), p);
+            s += accountCondition(accountCodes, QStringLiteral("kmcode"), p);
         Query q = db.exec(s + QStringLiteral(" group by kmcode"), p);
         while (q.next())
             openings.insert(q.str(0), {q.d(1), q.d(2)});
@@ -154,7 +155,7 @@ QList<DetailRow> ItemDetail(Database& db, const SessionContext& session, const D
                                    "where m.pid=d.pid and m.xyear=? and m.xmonth<? and ")
                     + wrapped + Unposted;
         if (!filter.AccountCode.isEmpty())
-            s += accountCondition(db, session.CodeLayout, filter.AccountCode, QStringLiteral("d.kmcode"), p);
+            s += accountCondition(accountCodes, QStringLiteral("d.kmcode"), p);
         Query q = db.exec(s + QStringLiteral(" group by d.kmcode"), p);
         while (q.next()) {
             QPair<double, double>& o = openings[q.str(0)];
@@ -279,6 +280,8 @@ bool codesOf(const QString& hscode, const QStringList& types, QStringList& codes
 
 QList<TotalRow> ItemSummary(Database& db, const SessionContext& session, const TotalFilter& filter)
 {
+    const QStringList accountCodes =
+        filter.AccountCode.isEmpty() ? QStringList() : Books::BookAccountCodes(db, session.CodeLayout, filter.AccountCode);
     // Grouped by the whole item string, account and month in the database;
     // the item codes of the chosen types are then taken from each group's
     // item string and the groups merged here. No work table is made, so a
@@ -291,7 +294,7 @@ QList<TotalRow> ItemSummary(Database& db, const SessionContext& session, const T
             params << typePattern(t);
         }
         if (!filter.AccountCode.isEmpty())
-            s += accountCondition(db, session.CodeLayout, filter.AccountCode, kmcodeColumn, params);
+            s += accountCondition(accountCodes, kmcodeColumn, params);
         return s;
     };
 
@@ -555,6 +558,7 @@ AgingTable Aging(Database& db, const AccountCodeLayout& layout, const AgingFilte
     if (table.intervals.isEmpty())
         return table;
     const bool debit = isDebit(fx);
+    const QStringList accountCodes = Books::BookAccountCodes(db, layout, filter.AccountCode);
 
     // The year's item opening balances are dated the day before its first
     // period, so they age from there like any amount that arose then.
@@ -583,7 +587,7 @@ AgingTable Aging(Database& db, const AccountCodeLayout& layout, const AgingFilte
         QVariantList params{year, itemPattern};
         QString sql = QStringLiteral("select hscode,sum(jje),sum(dje) from zz_hsye where xyear=? and xmonth=0 and ")
                       + WrappedItems.arg(QStringLiteral("hscode")) + escape
-                      + accountCondition(db, layout, filter.AccountCode, QStringLiteral("kmcode"), params)
+                      + accountCondition(accountCodes, QStringLiteral("kmcode"), params)
                       + QStringLiteral(" group by hscode");
         Query q = db.exec(sql, params);
         while (q.next())
@@ -596,7 +600,7 @@ AgingTable Aging(Database& db, const AccountCodeLayout& layout, const AgingFilte
     QString sql = QStringLiteral("select m.djdate,d.hscode,sum(d.jje),sum(d.dje) from zz_pzdetail d cross join zz_pzmaster m "
                                  "where m.pid=d.pid and m.djdate<=? and ")
                   + WrappedItems.arg(QStringLiteral("d.hscode")) + escape
-                  + accountCondition(db, layout, filter.AccountCode, QStringLiteral("d.kmcode"), params);
+                  + accountCondition(accountCodes, QStringLiteral("d.kmcode"), params);
     if (!filter.IncludeUnposted)
         sql += QStringLiteral(" and m.regflag=1");
     sql += QStringLiteral(" group by m.djdate,d.hscode order by m.djdate");

@@ -125,15 +125,21 @@ QSet<int> shiftSet(const QSet<int>& in, int at, int delta)
 
 static void shiftSheet(Sheet& s, bool rows, int at, int delta)
 {
-    QMap<CellPos, Cell> moved;
-    for (auto it = s.cells.constBegin(); it != s.cells.constEnd(); ++it) {
-        CellPos p = it.key();
+    // Moves a position past the insertion or deletion; false when it was deleted.
+    auto shift = [&](CellPos& p) {
         int& k = rows ? p.row : p.col;
         if (k >= at) {
             if (delta < 0 && k < at - delta)
-                continue;
+                return false;
             k += delta;
         }
+        return true;
+    };
+    QMap<CellPos, Cell> moved;
+    for (auto it = s.cells.constBegin(); it != s.cells.constEnd(); ++it) {
+        CellPos p = it.key();
+        if (!shift(p))
+            continue;
         Cell c = it.value();
         if (c.kind == Cell::Formula)
             c.text = ShiftFormulaReferences(c.text, rows, at, delta);
@@ -148,13 +154,8 @@ static void shiftSheet(Sheet& s, bool rows, int at, int delta)
     QMap<CellPos, CellComment> comments;
     for (auto it = s.comments.constBegin(); it != s.comments.constEnd(); ++it) {
         CellPos p = it.key();
-        int& k = rows ? p.row : p.col;
-        if (k >= at) {
-            if (delta < 0 && k < at - delta)
-                continue;
-            k += delta;
-        }
-        comments.insert(p, it.value());
+        if (shift(p))
+            comments.insert(p, it.value());
     }
     s.comments = comments;
     QList<ConditionalFormat> conditions;

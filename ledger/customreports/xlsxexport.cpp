@@ -56,14 +56,7 @@ public:
         const QByteArray font = (s.fontName.isEmpty() ? book.defaultFontName : s.fontName).toUtf8();
         format_set_font_name(f, font.constData());
         format_set_font_size(f, s.fontSize > 0 ? s.fontSize : book.defaultFontSize);
-        if (s.bold)
-            format_set_bold(f);
-        if (s.italic)
-            format_set_italic(f);
-        if (s.underline)
-            format_set_underline(f, LXW_UNDERLINE_SINGLE);
-        if (s.fontColor != NoColor)
-            format_set_font_color(f, rgb(s.fontColor));
+        fontLook(f, s);
         if (s.fill != NoColor) {
             format_set_pattern(f, LXW_PATTERN_SOLID);
             format_set_bg_color(f, rgb(s.fill));
@@ -113,10 +106,9 @@ public:
         }
     }
 
-    // The look of a conditional format.
-    lxw_format* conditionLook(const CellStyle& s)
+    // Bold, italic, underline and colour: what a cell's style and a conditional look share.
+    static void fontLook(lxw_format* f, const CellStyle& s)
     {
-        lxw_format* f = workbook_add_format(wb);
         if (s.bold)
             format_set_bold(f);
         if (s.italic)
@@ -125,6 +117,13 @@ public:
             format_set_underline(f, LXW_UNDERLINE_SINGLE);
         if (s.fontColor != NoColor)
             format_set_font_color(f, rgb(s.fontColor));
+    }
+
+    // The look of a conditional format.
+    lxw_format* conditionLook(const CellStyle& s)
+    {
+        lxw_format* f = workbook_add_format(wb);
+        fontLook(f, s);
         if (s.fill != NoColor)
             format_set_bg_color(f, rgb(s.fill));
         setNumberFormat(f, s.numberFormat);
