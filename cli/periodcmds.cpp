@@ -150,7 +150,7 @@ void RegisterPeriodCommands()
     Register({QStringLiteral("close"), QStringLiteral("期末结帐"),
               [](QCommandLineParser& p) {
                   addMonth(p);
-                  p.addOption({QStringLiteral("ignore-pnl"), QStringLiteral("年末损益类科目尚未结转时仍然结帐")});
+                  p.addOption({QStringLiteral("ignore-pnl"), QStringLiteral("年末尚未结转损益或本年利润时仍然结帐")});
               },
               closePeriod});
     Register({QStringLiteral("reopen"), QStringLiteral("期末反结帐（最后一个已结帐的期间）"), [](QCommandLineParser&) {}, reopen});

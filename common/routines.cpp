@@ -172,7 +172,12 @@ QString ReadParam(Database& db, int pid)
 
 void WriteParam(Database& db, int pid, const QString& value)
 {
-    db.exec(QStringLiteral("update params set pvalue=? where pid=?"), {value, pid});
+    // A parameter a set's template or an older version never had is added,
+    // not lost without a word.
+    if (db.exec(QStringLiteral("select pid from params where pid=?"), {pid}).next())
+        db.exec(QStringLiteral("update params set pvalue=? where pid=?"), {value, pid});
+    else
+        db.exec(QStringLiteral("insert into params(pid,pvalue) values(?,?)"), {pid, value});
 }
 
 // ---- accounts -----------------------------------------------------------------------

@@ -63,6 +63,7 @@ constexpr int CurrencyCodeWidth = 22; // digits of a new currency code
 constexpr int VoucherNumberWidth = 23;
 constexpr int MakerMayReview = 24;    // "1": a voucher's maker may review it too
 constexpr int Chart = 25;             // the chart template the set was made from (kmclass.clsid)
+constexpr int CarriedFrom = 30;       // "000/2026": the set and year this set was carried forward from
 } // namespace Param
 QString ReadParam(Database& db, int pid);
 void WriteParam(Database& db, int pid, const QString& value);

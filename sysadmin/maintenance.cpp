@@ -66,25 +66,28 @@ QStringList carryTablesOf(const QString& group)
 // The source's totals of every row become one month-0 row of the new year, and
 // each account's side follows its direction: debit accounts open with debit
 // minus credit on the debit side, all others with credit minus debit on the
-// credit side. Rows of accounts missing from the chart keep their gross totals.
+// credit side; quantities and foreign amounts go the same way, so a foreign
+// account opens with its currency as well as its RMB. Rows of accounts missing
+// from the chart keep their gross totals.
 void carryBalances(Database& zt, const QString& table, const QString& keys, int year)
 {
     zt.exec(QStringLiteral("insert into %1(xyear,xmonth,%2,jje,jsl,jwje,dje,dsl,dwje) "
-                           "select cast(? as integer),0,%2,coalesce(sum(jje),0),coalesce(sum(jsl),0),0,"
-                           "coalesce(sum(dje),0),coalesce(sum(dsl),0),0 from %1 group by %2")
+                           "select cast(? as integer),0,%2,coalesce(sum(jje),0),coalesce(sum(jsl),0),coalesce(sum(jwje),0),"
+                           "coalesce(sum(dje),0),coalesce(sum(dsl),0),coalesce(sum(dwje),0) from %1 group by %2")
                 .arg(table, keys),
             {year});
     zt.exec(QStringLiteral("delete from %1 where xyear<>?").arg(table), {year});
-    zt.exec(QStringLiteral("update %1 set jje=coalesce(jje,0)-coalesce(dje,0),jsl=coalesce(jsl,0)-coalesce(dsl,0),"
-                           "dje=0,dsl=0 where kmcode in (select kmcode from zz_kmzd where fx='J')")
+    zt.exec(QStringLiteral("update %1 set jje=jje-dje,jsl=jsl-dsl,jwje=jwje-dwje,dje=0,dsl=0,dwje=0 "
+                           "where kmcode in (select kmcode from zz_kmzd where fx='J')")
                 .arg(table));
-    zt.exec(QStringLiteral("update %1 set dje=coalesce(dje,0)-coalesce(jje,0),dsl=coalesce(dsl,0)-coalesce(jsl,0),"
-                           "jje=0,jsl=0 where kmcode in (select kmcode from zz_kmzd where fx<>'J')")
+    zt.exec(QStringLiteral("update %1 set dje=dje-jje,dsl=dsl-jsl,dwje=dwje-jwje,jje=0,jsl=0,jwje=0 "
+                           "where kmcode in (select kmcode from zz_kmzd where fx<>'J')")
                 .arg(table));
     // The new year opens at the cent: a year's sums (or a row of an older
     // version kept with fractions) would otherwise open it a fraction out.
-    zt.exec(QStringLiteral("update %1 set jje=%2,dje=%3")
-                .arg(table, zt.roundExpr(QStringLiteral("jje"), 2), zt.roundExpr(QStringLiteral("dje"), 2)));
+    zt.exec(QStringLiteral("update %1 set jje=%2,dje=%3,jwje=%4,dwje=%5")
+                .arg(table, zt.roundExpr(QStringLiteral("jje"), 2), zt.roundExpr(QStringLiteral("dje"), 2),
+                     zt.roundExpr(QStringLiteral("jwje"), 2), zt.roundExpr(QStringLiteral("dwje"), 2)));
 }
 
 int rowsWithoutAccount(Database& zt, const QString& table)
@@ -133,17 +136,68 @@ void InitialiseData(TdmSys& dm, const QString& code, const QSet<InitGroup>& chos
 
 // ---- carry forward ---------------------------------------------------------------
 
-int ProposedYear(Database& sys)
+int NextYearOf(Database& sys, const QString& source)
 {
-    int best = 0;
-    Query q = sys.exec(QStringLiteral("select xyear from ztparam where ztcode<>'000'"));
-    while (q.next())
-        best = qMax(best, q.str(0).trimmed().toInt());
-    return best > 0 ? best + 1 : QDate::currentDate().year();
+    return LoadAccountSet(sys, source).xyear.trimmed().toInt() + 1;
 }
 
-QString CheckCarryForward(Database& sys, const CarryInput& in)
+namespace {
+
+int firstMonthOf(const AccountSetRecord& set)
 {
+    const QDate start = QDate::fromString(set.sdate.left(10), Qt::ISODate);
+    return start.isValid() ? start.month() : 1;
+}
+
+// What the new set records of where it came from: the source's code and year.
+QString carriedFromValue(const AccountSetRecord& source) { return source.code + '/' + source.xyear.trimmed(); }
+
+} // namespace
+
+YearEndState CarryReadiness(TdmSys& dm, const QString& source)
+{
+    const AccountSetRecord set = LoadAccountSet(dm.conSys, source);
+    Database zt = dm.engine().open(AccountSetDatabaseName(source));
+    return ReadYearEnd(zt, set.xyear.trimmed().toInt(), firstMonthOf(set));
+}
+
+QString UnfinishedYearText(const YearEndState& s)
+{
+    QStringList parts;
+    if (!s.openPeriods.isEmpty()) {
+        QStringList periods;
+        for (int p : s.openPeriods)
+            periods << QString::number(p);
+        parts << QStringLiteral("第") + periods.join(QStringLiteral("、")) + QStringLiteral("期未结帐");
+    }
+    for (const QString& step : YearEndStepsMissing(s))
+        parts << QStringLiteral("未执行") + step;
+    if (parts.isEmpty())
+        return {};
+    return QStringLiteral("转出帐套%1年尚未完成：").arg(s.year) + parts.join(QStringLiteral("；"));
+}
+
+QString CarriedInto(TdmSys& dm, const QString& source)
+{
+    const AccountSetRecord from = LoadAccountSet(dm.conSys, source);
+    const QString mark = carriedFromValue(from);
+    const QString next = QString::number(from.xyear.trimmed().toInt() + 1);
+    for (const AccountSetRecord& r : AccountSets(dm.conSys)) {
+        if (r.code == source || r.xyear.trimmed() != next)
+            continue;
+        const QString name = AccountSetDatabaseName(r.code);
+        if (!dm.engine().databaseExists(name))
+            continue;
+        Database zt = dm.engine().open(name);
+        if (ReadParam(zt, Param::CarriedFrom) == mark)
+            return r.code;
+    }
+    return {};
+}
+
+QString CheckCarryForward(TdmSys& dm, const CarryInput& in)
+{
+    Database& sys = dm.conSys;
     if (in.code.isEmpty())
         return QStringLiteral("请输入帐套编号");
     if (!IsAllDigits(in.code))
@@ -157,14 +211,23 @@ QString CheckCarryForward(Database& sys, const CarryInput& in)
         return QStringLiteral("帐套编号已存在");
     if (in.year.isEmpty())
         return QStringLiteral("请填写新帐套年份");
-    // The year names the new balance rows and periods: a four-digit year after the source's.
-    const int sourceYear = LoadAccountSet(sys, in.source).xyear.trimmed().toInt();
-    if (in.year.size() != 4 || !IsAllDigits(in.year) || in.year.toInt() <= sourceYear)
-        return QStringLiteral("年份必须是四位数字，且大于转出帐套的年份");
+    // One next year per year: the balances carried are those of the source's
+    // year, and only the year after it can open with them.
+    const int next = NextYearOf(sys, in.source);
+    if (in.year != QString::number(next))
+        return QStringLiteral("新帐套年份只能是转出帐套的下一年（%1）").arg(next);
     if (in.name.isEmpty())
         return QStringLiteral("请输入帐套名称");
     if (!(in.accounts || in.items || in.settlements || in.currencies || in.transfers || in.balances))
         return QStringLiteral("请选择数据项目");
+    const QString carried = CarriedInto(dm, in.source);
+    if (!carried.isEmpty())
+        return QStringLiteral("[%1]已结转至[%2]").arg(in.source, carried);
+    // Unposted vouchers would be dropped from the copy and missing from the
+    // openings: the year is posted first, whatever the user answers.
+    const int unposted = CarryReadiness(dm, in.source).unposted;
+    if (unposted > 0)
+        return QStringLiteral("转出帐套还有%1张未过账凭证").arg(unposted);
     return {};
 }
 
@@ -172,9 +235,14 @@ CarryResult CarryForward(TdmSys& dm, const CarryInput& in, const Progress& progr
 {
     Database& sys = dm.conSys;
     RequireRight(sys, dm.Session.OperatorName, PermissionCode::CarryForward);
-    const QString refusal = CheckCarryForward(sys, in);
+    const QString refusal = CheckCarryForward(dm, in);
     if (!refusal.isEmpty())
         throw VelmarError(refusal);
+    if (!in.unfinishedAccepted) {
+        const QString unfinished = UnfinishedYearText(CarryReadiness(dm, in.source));
+        if (!unfinished.isEmpty())
+            throw VelmarError(unfinished);
+    }
     const AccountSetRecord source = LoadAccountSet(sys, in.source);
     Engine& engine = dm.engine();
     const QString target = AccountSetDatabaseName(in.code);
@@ -225,13 +293,16 @@ CarryResult CarryForward(TdmSys& dm, const CarryInput& in, const Progress& progr
             // The copied periods carry last year's dates and closing marks and would
             // refuse every posting: the new year gets its own twelve open periods.
             Initializer::WritePeriods(zt, year);
+            WriteParam(zt, Param::CarriedFrom, carriedFromValue(source));
             t.commit();
         }
         Transaction listed(sys);
+        // The new year starts in January whatever the day of the carry: the
+        // ledger takes the set's first month from this date.
         sys.exec(QStringLiteral("insert into ztparam(ztcode,ztname,xyear,master,sdate,kmjs,kmc0,kmc1,kmc2,kmc3,kmc4,kmc5,"
                                 "kmc6,pztype) select ?,?,?,master,?,kmjs,kmc0,kmc1,kmc2,kmc3,kmc4,kmc5,kmc6,pztype "
                                 "from ztparam where ztcode=?"),
-                 {in.code, in.name, in.year, QDate::currentDate().toString(Qt::ISODate), in.source});
+                 {in.code, in.name, in.year, QDate(year, 1, 1).toString(Qt::ISODate), in.source});
         dm.Log(QStringLiteral("从") + ListItem(source.code, source.name) + QStringLiteral("结转下年"));
         listed.commit();
     }

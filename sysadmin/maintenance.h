@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QString>
 
+#include "common/yearend.h"
 #include "sysadmin/bakfile.h"
 
 class Database;
@@ -30,13 +31,16 @@ struct CarryInput {
     QString source;  // code of the set carried from
     QString code;    // of the new set
     QString name;
-    QString year;    // as typed
+    QString year;    // as typed: must be the source's year + 1
     bool accounts = true;    // 会计科目
     bool items = true;       // 核算项目
     bool settlements = true; // 结算方式
     bool currencies = true;  // 币别
     bool transfers = true;   // 转帐定义
     bool balances = true;    // 科目余额
+    // The user was shown that the source year has open periods or profit and
+    // loss not transferred, and carries it anyway.
+    bool unfinishedAccepted = false;
 };
 
 struct CarryResult {
@@ -44,13 +48,24 @@ struct CarryResult {
     int rowsWithoutAccount = 0;
 };
 
-// The largest year of the sets other than the demo set, plus 1; the current year when there is none.
-int ProposedYear(Database& sys);
-// The dialog's checks, first refusal in order, or empty text.
-QString CheckCarryForward(Database& sys, const CarryInput& in);
-// Copies the source set into the new set kvt<code> and turns its balances into
-// the new year's openings; the new set is listed and the log written last. All
-// or nothing: on any failure the new database is dropped and nothing is listed.
+// The year a set is carried into: its own year + 1.
+int NextYearOf(Database& sys, const QString& source);
+// Where the source's year stands: periods closed, vouchers posted, the two year-end transfers.
+YearEndState CarryReadiness(TdmSys& dm, const QString& source);
+// "转出帐套2026年尚未完成：第11、12期未结帐；未执行结转损益（…）" when the year is
+// not finished (unposted vouchers aside, which refuse outright); empty when it is.
+QString UnfinishedYearText(const YearEndState& s);
+// The listed set the source's year was already carried into, or empty.
+QString CarriedInto(TdmSys& dm, const QString& source);
+// The dialog's checks, first refusal in order, or empty text: code, year,
+// name, groups, a year carried before, vouchers left unposted.
+QString CheckCarryForward(TdmSys& dm, const CarryInput& in);
+// Copies the source set into the new set kvt<code> and turns its balances
+// (amounts, quantities and foreign amounts, by account and by item) into the
+// new year's openings; the new year starts on 1 January with twelve open
+// periods. An unfinished year is refused unless accepted. The new set is
+// listed and the log written last. All or nothing: on any failure the new
+// database is dropped and nothing is listed.
 CarryResult CarryForward(TdmSys& dm, const CarryInput& in, const Progress& progress = {});
 
 }

@@ -69,18 +69,6 @@ QString UnpostedVouchersRefusal(Database& zt, int year, int period)
     return unposted ? QStringLiteral("第 %1 期有未过账的凭证，请先过账").arg(period) : QString();
 }
 
-bool ProfitAndLossOpen(Database& zt, int year, int period)
-{
-    Query q = zt.exec(QStringLiteral("select b.kmcode, sum(b.jje)-sum(b.dje) from zz_kmye b "
-                                     "join zz_kmzd k on k.kmcode=b.kmcode join zz_kmtype t on t.tpcode=k.kmtype "
-                                     "where t.tpname=? and b.xyear=? and b.xmonth>=0 and b.xmonth<=? group by b.kmcode"),
-                      {QStringLiteral("损益"), year, period});
-    while (q.next())
-        if (!IsZeroAmount(q.d(1)))
-            return true;
-    return false;
-}
-
 int LastPeriodOfYear(Database& zt)
 {
     const int last = zt.scalar(QStringLiteral("select coalesce(max(kjq),0) from zz_kjq")).toInt();

@@ -29,10 +29,6 @@ int PeriodToReopen(Database& zt, const SessionContext& session);
 // "第 3 期有未过账的凭证，请先过账" when the period holds an unposted voucher; empty otherwise.
 QString UnpostedVouchersRefusal(Database& zt, int year, int period);
 
-// Whether an account of the 损益 category carries a posted balance (to the
-// cent) at the end of the period: the year's profit and loss not yet closed
-// into 本年利润.
-bool ProfitAndLossOpen(Database& zt, int year, int period);
 // The last period of the year (twelve unless the set says otherwise).
 int LastPeriodOfYear(Database& zt);
 

@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "common/openingstate.h"
 #include "common/routines.h"
+#include "common/yearend.h"
 #include "ledger/periodend/closing.h"
 #include "ledger/periodend/transfer.h"
 
@@ -39,11 +40,16 @@ ProcedureOutcome RunClosing(Database& zt, const SessionContext& session, int per
     const QString unposted = UnpostedVouchersRefusal(zt, session.AccountYear, period);
     if (!unposted.isEmpty())
         return ProcedureOutcome::Refusal(unposted);
-    // The year's last close with profit and loss still open leaves 本年利润 short
-    // for the year and the next year's opening; the safe answer is not to close.
-    if (period == LastPeriodOfYear(zt) && ProfitAndLossOpen(zt, session.AccountYear, period)
-        && !ui.Ask(QStringLiteral("损益类科目尚未结转，是否继续结帐？")))
-        return ProcedureOutcome::Cancel(QStringLiteral("损益类科目尚未结转"));
+    // The year's last close with the year-end transfers not run leaves 本年利润
+    // short for the year and the next year's opening wrong; the safe answer is
+    // not to close.
+    if (period == LastPeriodOfYear(zt)) {
+        const QStringList missing = YearEndStepsMissing(ReadYearEnd(zt, session.AccountYear, session.StartMonth, period));
+        if (!missing.isEmpty()
+            && !ui.Ask(QStringLiteral("年末结帐前应先自动转帐：") + missing.join(QStringLiteral("；"))
+                       + QStringLiteral("。是否继续结帐？")))
+            return ProcedureOutcome::Cancel(QStringLiteral("年末结转尚未完成"));
+    }
     return closeOrReopen(zt, session, true, period, ui);
 }
 

@@ -13,7 +13,7 @@ class Database;
 // "结帐": the opening balances confirmed, the period to close (period 0: the
 // first open one, as the window offers; another is refused by the close
 // itself), no unposted voucher in it, at the year's last period the question
-// whether to close with profit and loss not yet transferred (default no), the
+// whether to close with 结转损益 or 结转本年利润 not yet run (default no), the
 // go-ahead, then the close.
 ProcedureOutcome RunClosing(Database& zt, const SessionContext& session, int period, const ProcedureUi& ui);
 // "反结帐" of the last closed period, after the go-ahead.

@@ -6,9 +6,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "common/widgets/dialogrow.h"
@@ -23,7 +23,7 @@
 #include "sysadmin/forms/workprogress.h"
 #include "sysadmin/maintenance.h"
 
-TfrmJz::TfrmJz(TdmSys& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfrmJz::TfrmJz(TdmSys& dm, const QString& selected, QWidget* parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("TfrmJz"));
     setWindowTitle(QStringLiteral("结转下年"));
@@ -43,13 +43,19 @@ TfrmJz::TfrmJz(TdmSys& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     FitToColumn(edtCode, "ztparam", "ztcode");
     FitToColumn(edtName, "ztparam", "ztname");
     edtY = edit("edtY");
-    edtY->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), edtY));
+    // One next year per year: the balances carried are the source year's.
+    edtY->setReadOnly(true);
+    edtY->setFocusPolicy(Qt::NoFocus);
+    lblReady = new QLabel(this);
+    lblReady->setObjectName(QStringLiteral("lblReady"));
+    lblReady->setWordWrap(true);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("转出帐套"), cboZt);
     form->addRow(QStringLiteral("新帐套编号"), edtCode);
     form->addRow(QStringLiteral("新帐套名称"), edtName);
     form->addRow(QStringLiteral("新帐套年份"), edtY);
+    form->addRow(QStringLiteral("年末状态"), lblReady);
 
     gb = new QGroupBox(QStringLiteral("结转项目"), this);
     gb->setObjectName(QStringLiteral("gb"));
@@ -79,13 +85,36 @@ TfrmJz::TfrmJz(TdmSys& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
 
     new EnterMovesOn(this);
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnOkClick(); }));
-    Guard::Run(this, [this] {
-        for (const SysAdmin::AccountSetRecord& r : SysAdmin::AccountSets(m_dm.conSys))
+    Guard::Run(this, [this, &selected] {
+        int at = -1;
+        for (const SysAdmin::AccountSetRecord& r : SysAdmin::AccountSets(m_dm.conSys)) {
+            if (r.code == selected)
+                at = cboZt->count();
             cboZt->addItem(ListItem(r.code, r.name));
-        cboZt->setCurrentIndex(cboZt->count() - 1);
-        edtY->setText(QString::number(SysAdmin::ProposedYear(m_dm.conSys)));
+        }
+        cboZt->setCurrentIndex(at >= 0 ? at : cboZt->count() - 1);
     });
+    cboZtChange();
+    connect(cboZt, &QComboBox::currentIndexChanged, this, [this] { cboZtChange(); });
     edtCode->setFocus();
+}
+
+void TfrmJz::cboZtChange()
+{
+    edtY->clear();
+    lblReady->clear();
+    const QString source = CodeOfListItem(cboZt->currentText());
+    if (source.isEmpty())
+        return;
+    Guard::Run(this, [&] {
+        edtY->setText(QString::number(SysAdmin::NextYearOf(m_dm.conSys, source)));
+        const YearEndState s = SysAdmin::CarryReadiness(m_dm, source);
+        QString text = YearEndSummary(s);
+        const QString carried = SysAdmin::CarriedInto(m_dm, source);
+        if (!carried.isEmpty())
+            text += QStringLiteral("；已结转至[%1]").arg(carried);
+        lblReady->setText(text);
+    });
 }
 
 void TfrmJz::btnOkClick()
@@ -101,13 +130,21 @@ void TfrmJz::btnOkClick()
     in.currencies = chkBb->isChecked();
     in.transfers = chkJz->isChecked();
     in.balances = chkYe->isChecked();
-    const QString refusal = SysAdmin::CheckCarryForward(m_dm.conSys, in);
+    const QString refusal = SysAdmin::CheckCarryForward(m_dm, in);
     if (!refusal.isEmpty()) {
         if (refusal == QStringLiteral("请选择数据项目"))
             Messages::Refuse(this, refusal);
         else
             Messages::Error(this, refusal);
         return;
+    }
+    // An unfinished year carries its open periods' balances and its profit
+    // and loss as they stand: said plainly, and 否 unless the user chooses.
+    const QString unfinished = SysAdmin::UnfinishedYearText(SysAdmin::CarryReadiness(m_dm, in.source));
+    if (!unfinished.isEmpty()) {
+        if (!Messages::AskBeforeLoss(this, unfinished + QStringLiteral("。仍要结转吗？")))
+            return;
+        in.unfinishedAccepted = true;
     }
     SysAdmin::CarryResult r;
     try {

@@ -367,7 +367,7 @@ void TfrmMain::J1Click()
     if (!allowed(PermissionCode::CarryForward))
         return;
     PageControl1->setCurrentWidget(TabSheet2);
-    TfrmJz dlg(m_dm, this);
+    TfrmJz dlg(m_dm, SelectedCode(), this);
     if (dlg.exec() == QDialog::Accepted)
         ReloadAccountSets(dlg.CreatedCode());
 }

@@ -386,7 +386,7 @@ void TstCli::helpOnEveryCommand()
     }
 }
 
-// The year's last close with income and expense balances is the question's:
+// The year's last close with the year-end transfers not run is the question's:
 // unanswered it stays open and says so, --ignore-pnl closes.
 void TstCli::yearEndCloseAsks()
 {
@@ -397,7 +397,9 @@ void TstCli::yearEndCloseAsks()
     zt.exec("update zz_kjq set ended=1 where kjq<12");
     Run r = h.run({"close", "--month", "12"});
     QCOMPARE(r.code, 1);
-    QVERIFY2(r.err.contains(QStringLiteral("损益类科目尚未结转，是否继续结帐？否（--ignore-pnl 则是）")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("年末结帐前应先自动转帐：结转损益（损益类科目还有余额："))
+                 && r.err.contains(QStringLiteral("。是否继续结帐？否（--ignore-pnl 则是）")),
+             qPrintable(r.err));
     QCOMPARE(zt.scalar("select ended from zz_kjq where kjq=12").toInt(), 0);
     QCOMPARE(h.run({"close", "--month", "12", "--ignore-pnl"}).code, 0);
     QCOMPARE(zt.scalar("select ended from zz_kjq where kjq=12").toInt(), 1);

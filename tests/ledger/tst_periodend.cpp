@@ -525,37 +525,43 @@ void TstPeriodEnd::demoMonthEnd()
 void TstPeriodEnd::yearEndQuestion_data()
 {
     TestEnv::addEngineColumn();
-    QTest::addColumn<int>("period");     // the period closed; the ones before it are closed already
-    QTest::addColumn<bool>("transferred"); // the profit and loss closed into 本年利润 and posted
+    QTest::addColumn<int>("period");   // the period closed; the ones before it are closed already
+    QTest::addColumn<int>("stage");    // 0 nothing transferred, 1 结转损益 posted, 2 结转本年利润 too
     QTest::addColumn<bool>("answer");
-    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("question"); // empty: not asked
     QTest::addColumn<bool>("closed");
+    const QString pnl = QStringLiteral("年末结帐前应先自动转帐：结转损益（损益类科目还有余额：5001 主营业务收入、5602 "
+                                       "管理费用）。是否继续结帐？");
+    const QString profit = QStringLiteral("年末结帐前应先自动转帐：结转本年利润（3103 本年利润还有余额）。是否继续结帐？");
     for (const QString& e : TestEnv::engines()) {
         auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(e + ": " + name)); };
-        row("year end with balances: no keeps it open") << e << 12 << false << false << true << false;
-        row("year end with balances: yes closes") << e << 12 << false << true << true << true;
-        row("year end transferred: not asked") << e << 12 << true << false << false << true;
-        row("another month: not asked") << e << 11 << false << false << false << true;
+        row("year end with balances: no keeps it open") << e << 12 << 0 << false << pnl << false;
+        row("year end with balances: yes closes") << e << 12 << 0 << true << pnl << true;
+        row("profit not moved on: no keeps it open") << e << 12 << 1 << false << profit << false;
+        row("year end transferred: not asked") << e << 12 << 2 << false << QString() << true;
+        row("another month: not asked") << e << 11 << 0 << false << QString() << true;
     }
 }
 
-// Closing the year's last period while income and expense accounts carry
-// posted balances asks first, and the safe answer keeps the period open.
+// Closing the year's last period while income and expense accounts or 本年利润
+// carry posted balances asks first, naming the transfer not run, and the safe
+// answer keeps the period open.
 void TstPeriodEnd::yearEndQuestion()
 {
     QFETCH(QString, engine);
     QFETCH(int, period);
-    QFETCH(bool, transferred);
+    QFETCH(int, stage);
     QFETCH(bool, answer);
-    QFETCH(bool, asked);
+    QFETCH(QString, question);
     QFETCH(bool, closed);
+    const bool asked = !question.isEmpty();
     PostedSet b(engine);
     Database& zt = b.zt;
     zt.exec("insert into zz_kmtype(tpcode,tpname) values('1','资产'),('5','损益')");
     zt.exec("update zz_kmzd set kmtype='5' where kmcode like '5%'");
     zt.exec("update zz_pzmaster set checkflag=1,checkpsn='李主管'");
     Posting::PostPeriod(zt, TestLayout(), 2026, 3, "李主管");
-    if (transferred) {
+    if (stage >= 1) {
         b.define({"5001||J|5001|D|0|0", "5602*||D|5602*|J|0|0", "3103||D|5001|D|0|0", "3103||J|5602|J|0|0"});
         const QDate end(2026, 12, 31);
         const TransferOutcome out = ExecuteTransfer(zt, nullptr, b.session, 1, end, end);
@@ -563,6 +569,8 @@ void TstPeriodEnd::yearEndQuestion()
         zt.exec("update zz_pzmaster set checkflag=1,checkpsn='李主管' where pid=?", {out.pid});
         QCOMPARE(Posting::PostPeriod(zt, TestLayout(), 2026, 12, "李主管"), 1);
     }
+    if (stage >= 2) // 本年利润 moved on to 利润分配, as the year's second transfer posts it
+        zt.exec("update zz_kmye set jje=dje where xyear=2026 and xmonth=12 and kmcode='3103'");
     zt.exec("update zz_kjq set ended=1 where kjq<?", {period});
 
     QStringList questions;
@@ -572,7 +580,7 @@ void TstPeriodEnd::yearEndQuestion()
         return answer;
     };
     const ProcedureOutcome out = RunClosing(zt, b.session, 0, ui);
-    QCOMPARE(questions, asked ? QStringList{"损益类科目尚未结转，是否继续结帐？"} : QStringList{});
+    QCOMPARE(questions, asked ? QStringList{question} : QStringList{});
     QCOMPARE(out.done(), closed);
     QCOMPARE(IsPeriodEnded(zt, period), closed);
     // Unanswered, as the command line without its option: the safe no.

@@ -1,6 +1,7 @@
 #pragma once
 #include "common/connsettings.h"
 #include "common/initializer.h"
+#include "common/posting.h"
 #include "sysadmin/dmmain.h"
 #include "tests/support/testsupport.h"
 
@@ -34,6 +35,14 @@ struct AdminFixture {
     Database open(const QString& code) { return f.engine().open(AccountSetDatabaseName(code)); }
     bool exists(const QString& code) { return f.engine().databaseExists(AccountSetDatabaseName(code)); }
     int count(const QString& sql, const QVariantList& params = {}) { return sys().scalar(sql, params).toInt(); }
+    // Posts the demonstration set's reviewed vouchers, as a year carried forward needs.
+    void postDemo()
+    {
+        Database demo = open(QStringLiteral("000"));
+        const int year = sys().scalar(QStringLiteral("select xyear from ztparam where ztcode='000'")).toInt();
+        for (int month = 1; month <= 12; ++month)
+            Posting::PostPeriod(demo, TestLayout(), year, month, QStringLiteral("李主管"));
+    }
 
     TestFixture f;
     TdmSys dm;

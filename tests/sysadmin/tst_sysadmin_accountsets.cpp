@@ -2,6 +2,7 @@
 
 #include "common/posting.h"
 #include "common/routines.h"
+#include "common/yearend.h"
 #include "ledger/periodend/closing.h"
 #include "ledger/periodend/transfer.h"
 #include "ledger/vouchers/voucher.h"
@@ -298,7 +299,11 @@ void TstAccountSets::templateTransfers()
                          {month, code})
             .toDouble();
     };
-    QVERIFY(ProfitAndLossOpen(zt, 2026, 1));
+    auto missing = [&](int month) { return YearEndStepsMissing(ReadYearEnd(zt, 2026, 1, month)).join('|'); };
+    // Named by the uppermost account with a balance: the expenses by their level-1 parents.
+    auto named = [&](const QString& code) { return code + ' ' + AccountName(zt, code); };
+    QCOMPARE(missing(1), QStringLiteral("结转损益（损益类科目还有余额：%1、%2、%3）")
+                             .arg(named(income), named(expense.left(4)), named(interest.left(4))));
 
     auto run = [&](int pid, const QDate& date) {
         const TransferOutcome out = ExecuteTransfer(zt, nullptr, s, pid, date, date);
@@ -310,7 +315,7 @@ void TstAccountSets::templateTransfers()
         post(date.month());
     };
     run(defs[0].pid, jan);
-    QVERIFY(!ProfitAndLossOpen(zt, 2026, 1));
+    QCOMPARE(missing(1), QStringLiteral("结转本年利润（%1 本年利润还有余额）").arg(profit));
     for (const QString& code : {income, expense, interest})
         QVERIFY2(qAbs(balance(code, 1)) < 0.005, qPrintable(code));
     QVERIFY(qAbs(balance(profit, 1) - 720) < 0.005);
@@ -318,6 +323,7 @@ void TstAccountSets::templateTransfers()
     run(defs[1].pid, dec);
     QVERIFY(qAbs(balance(profit, 12)) < 0.005);
     QVERIFY(qAbs(balance(retained, 12) - 720) < 0.005);
+    QCOMPARE(missing(12), QString());
 }
 
 void TstAccountSets::voucherTypePresets()

@@ -546,6 +546,8 @@ void TstBackup::transferMarksKept()
     in.code = "002";
     in.name = QStringLiteral("下年");
     in.year = QString::number(LoadAccountSet(a.sys(), "000").xyear.toInt() + 1);
+    in.unfinishedAccepted = true;
+    a.postDemo();
     CarryForward(a.dm, in);
     QCOMPARE(a.open("002").scalar("select brief from zz_jzmaster where jzsy=1").toString(), QStringLiteral("结转损益"));
 }

@@ -1,6 +1,10 @@
 #include <QtTest>
 
+#include "common/posting.h"
 #include "common/routines.h"
+#include "ledger/periodend/closing.h"
+#include "ledger/shell/login.h"
+#include "ledger/vouchers/voucher.h"
 #include "sysadmin/accountsets.h"
 #include "sysadmin/maintenance.h"
 #include "tests/sysadmin/adminfixture.h"
@@ -17,7 +21,11 @@ private slots:
     void failedInitialisationEmptiesNothing();
     void carryChecks_data();
     void carryChecks();
-    void proposedYear();
+    void nextYear();
+    void carryRefusesAnUnfinishedYear_data() { TestEnv::addEngineRows(); }
+    void carryRefusesAnUnfinishedYear();
+    void carriedYearStartsInJanuary_data() { TestEnv::addEngineRows(); }
+    void carriedYearStartsInJanuary();
     void carryTurnsBalancesIntoOpenings_data() { TestEnv::addEngineRows(); }
     void carryTurnsBalancesIntoOpenings();
     void carryOpensAtTheCent_data() { TestEnv::addEngineRows(); }
@@ -50,7 +58,20 @@ static CarryInput carry(const QString& source = "001", const QString& code = "00
     in.code = code;
     in.name = QStringLiteral("一号2027");
     in.year = QStringLiteral("2027");
+    // Most tests are about what is carried, not whether the year is done.
+    in.unfinishedAccepted = true;
     return in;
+}
+
+// The refusal CarryForward gives, or empty when it carried.
+static QString carryRefusal(AdminFixture& a, const CarryInput& in)
+{
+    try {
+        CarryForward(a.dm, in);
+    } catch (const VelmarError& e) {
+        return e.message();
+    }
+    return {};
 }
 
 static int count(Database db, const QString& table) { return db.scalar("select count(*) from " + table).toInt(); }
@@ -147,9 +168,10 @@ void TstMaintenance::carryChecks_data()
     QTest::newRow("demo code") << "code" << "000" << "帐套编号不能再使用000";
     QTest::newRow("code listed") << "code" << "001" << "帐套编号已存在";
     QTest::newRow("no year") << "year" << "" << "请填写新帐套年份";
-    QTest::newRow("two-digit year") << "year" << "27" << "年份必须是四位数字，且大于转出帐套的年份";
-    QTest::newRow("year not after the source") << "year" << "2026" << "年份必须是四位数字，且大于转出帐套的年份";
-    QTest::newRow("year with text") << "year" << "2O27" << "年份必须是四位数字，且大于转出帐套的年份";
+    QTest::newRow("two-digit year") << "year" << "27" << "新帐套年份只能是转出帐套的下一年（2027）";
+    QTest::newRow("the source's own year") << "year" << "2026" << "新帐套年份只能是转出帐套的下一年（2027）";
+    QTest::newRow("a year skipped") << "year" << "2028" << "新帐套年份只能是转出帐套的下一年（2027）";
+    QTest::newRow("year with text") << "year" << "2O27" << "新帐套年份只能是转出帐套的下一年（2027）";
     QTest::newRow("no name") << "name" << "" << "请输入帐套名称";
     QTest::newRow("nothing ticked") << "none" << "" << "请选择数据项目";
 }
@@ -170,15 +192,102 @@ void TstMaintenance::carryChecks()
         in.name = value;
     if (field == "none")
         in.accounts = in.items = in.settlements = in.currencies = in.transfers = in.balances = false;
-    QCOMPARE(CheckCarryForward(a.sys(), in), refusal);
+    QCOMPARE(CheckCarryForward(a.dm, in), refusal);
 }
 
-void TstMaintenance::proposedYear()
+void TstMaintenance::nextYear()
 {
     AdminFixture a("sqlite");
-    QCOMPARE(ProposedYear(a.sys()), QDate::currentDate().year());
     CreateAccountSet(a.dm, newSet("001", 2031));
-    QCOMPARE(ProposedYear(a.sys()), 2032);
+    QCOMPARE(NextYearOf(a.sys(), "001"), 2032);
+    QCOMPARE(NextYearOf(a.sys(), "000"), LoadAccountSet(a.sys(), "000").xyear.toInt() + 1);
+}
+
+// Unposted vouchers refuse outright; open periods and profit and loss not
+// transferred refuse until the user accepts them; a year goes forward once.
+void TstMaintenance::carryRefusesAnUnfinishedYear()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine);
+    CreateAccountSet(a.dm, newSet("001"));
+    Database src = a.open("001");
+    const QString income = src.scalar("select k.kmcode from zz_kmzd k join zz_kmtype t on t.tpcode=k.kmtype "
+                                      "where t.tpname='损益' order by k.kmcode limit 1")
+                               .toString();
+    src.exec("insert into zz_pzmaster(pid,xyear,xmonth,pztp,pzno,djdate,djpsn) "
+             "values(1,2026,12,'0','0001','2026-12-31','张会计')");
+    auto nothingMade = [&](const QString& code) {
+        QVERIFY(!a.exists(code));
+        QCOMPARE(a.count("select count(*) from ztparam where ztcode=?", {code}), 0);
+    };
+    CarryInput in = carry();
+    QCOMPARE(carryRefusal(a, in), QStringLiteral("转出帐套还有1张未过账凭证"));
+    nothingMade("002");
+
+    src.exec("update zz_pzmaster set regflag=1");
+    src.exec("insert into zz_kmye(xyear,xmonth,kmcode,jje,dje) values(2026,12,?,0,500)", {income});
+    src.exec("update zz_kjq set ended=1 where kjq<=10");
+    const QString unfinished = QStringLiteral("转出帐套2026年尚未完成：第11、12期未结帐；未执行结转损益（损益类科目还有余额：%1 %2）")
+                                   .arg(income, AccountName(src, income));
+    QCOMPARE(UnfinishedYearText(CarryReadiness(a.dm, "001")), unfinished);
+    in.unfinishedAccepted = false;
+    QCOMPARE(carryRefusal(a, in), unfinished);
+    nothingMade("002");
+
+    // Closed and transferred: carried without a question.
+    src.exec("update zz_kjq set ended=1");
+    src.exec("delete from zz_kmye where kmcode=?", {income});
+    QVERIFY(CarryReadiness(a.dm, "001").finished());
+    QCOMPARE(carryRefusal(a, in), QString());
+    QCOMPARE(CarriedInto(a.dm, "001"), QStringLiteral("002"));
+    // The same year once more: refused, naming where it went.
+    CarryInput again = carry("001", "003");
+    QCOMPARE(CheckCarryForward(a.dm, again), QStringLiteral("[001]已结转至[002]"));
+    QCOMPARE(carryRefusal(a, again), QStringLiteral("[001]已结转至[002]"));
+    nothingMade("003");
+    // The carried set goes on to its own next year.
+    a.open("002").exec("update zz_kjq set ended=1");
+    CarryInput onward = carry("002", "004");
+    onward.year = "2028";
+    QCOMPARE(carryRefusal(a, onward), QString());
+}
+
+// Carried on any day, the new year starts on 1 January: the ledger's first
+// month is 1, and January takes vouchers, posts and closes.
+void TstMaintenance::carriedYearStartsInJanuary()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine);
+    CreateAccountSet(a.dm, newSet("001"));
+    Database src = a.open("001");
+    WriteParam(src, Param::OpeningConfirmed, "1");
+    src.exec("update zz_kjq set ended=1");
+    src = Database();
+    a.dm.Session.LoginDate = QStringLiteral("2026-12-15");
+    CarryForward(a.dm, carry());
+    QCOMPARE(a.sys().scalar("select sdate from ztparam where ztcode='002'").toString(), QStringLiteral("2027-01-01"));
+
+    LoginModel login(a.dm.engine(), a.sys());
+    QCOMPARE(login.OpenAccountSet("002"), QString());
+    LoginResult r;
+    QCOMPARE(login.Check(a.dm.Session.OperatorNo, QString(), "002", QDate(2027, 1, 20), r), QString());
+    QCOMPARE(r.session.StartMonth, 1);
+    SessionContext s = r.session;
+    s.OperatorName = QStringLiteral("张会计");
+    const QString debit = r.zt.scalar("select kmcode from zz_kmzd where kmcode like '1001%' order by kmcode limit 1").toString();
+    const QString credit = r.zt.scalar("select kmcode from zz_kmzd where kmname='实收资本'").toString();
+    VoucherDraft d;
+    d.date = QDate(2027, 1, 20);
+    d.pztp = r.zt.scalar("select min(tpcode) from zz_pztype").toString();
+    d.djpsn = s.OperatorName;
+    d.lines = {VoucherLine{1, "投入", debit, '[' + debit + ']', "", "", "", 100, 0},
+               VoucherLine{2, "投入", credit, '[' + credit + ']', "", "", "", 0, 100}};
+    const SaveOutcome saved = SaveVoucher(r.zt, nullptr, s, d, d.date);
+    QVERIFY2(saved.saved, qPrintable(saved.message));
+    r.zt.exec("update zz_pzmaster set checkflag=1,checkpsn='李主管'");
+    QCOMPARE(Posting::PostPeriod(r.zt, TestLayout(), 2027, 1, QStringLiteral("李主管")), 1);
+    QCOMPARE(PeriodToClose(r.zt, r.session), 1);
+    QCOMPARE(ClosePeriod(r.zt, r.session, 1), QString());
 }
 
 void TstMaintenance::carryTurnsBalancesIntoOpenings()
@@ -189,14 +298,15 @@ void TstMaintenance::carryTurnsBalancesIntoOpenings()
     Database src = a.open("001");
     const QString debit = src.scalar("select kmcode from zz_kmzd where fx='J' order by kmcode limit 1").toString();
     const QString credit = src.scalar("select kmcode from zz_kmzd where fx<>'J' order by kmcode limit 1").toString();
+    // Every row's foreign amounts are a tenth of its RMB, as with a currency at 10.
     auto balance = [&](const QString& table, const QString& km, int month, double j, double d, const QString& hs = {}) {
         if (table == "zz_kmye")
-            src.exec("insert into zz_kmye(xyear,xmonth,kmcode,jje,jsl,jwje,dje,dsl,dwje) values(2026,?,?,?,2,9,?,1,9)",
-                     {month, km, j, d});
+            src.exec("insert into zz_kmye(xyear,xmonth,kmcode,jje,jsl,jwje,dje,dsl,dwje) values(2026,?,?,?,2,?,?,1,?)",
+                     {month, km, j, j / 10, d, d / 10});
         else
             src.exec("insert into zz_hsye(xyear,xmonth,kmcode,hscode,jje,jsl,jwje,dje,dsl,dwje) "
-                     "values(2026,?,?,?,?,2,9,?,1,9)",
-                     {month, km, hs, j, d});
+                     "values(2026,?,?,?,?,2,?,?,1,?)",
+                     {month, km, hs, j, j / 10, d, d / 10});
     };
     // Debit account: opening 1000, debits 500, credits 800.
     balance("zz_kmye", debit, 0, 1000, 0);
@@ -224,10 +334,11 @@ void TstMaintenance::carryTurnsBalancesIntoOpenings()
                        .arg(q.i(0)).arg(q.i(1)).arg(q.d(2)).arg(q.d(3)).arg(q.d(4)).arg(q.d(5)).arg(q.d(6)).arg(q.d(7));
         return all.join(';');
     };
-    QCOMPARE(row("zz_kmye", debit), QStringLiteral("2027/0 j700 d0 q3/0 w0/0"));
-    QCOMPARE(row("zz_kmye", credit), QStringLiteral("2027/0 j0 d-100 q0/-2 w0/0"));
-    QCOMPARE(row("zz_kmye", "9999"), QStringLiteral("2027/0 j5 d3 q2/1 w0/0"));
-    QCOMPARE(row("zz_hsye", debit), QStringLiteral("2027/0 j60 d0 q2/0 w0/0"));
+    // Amounts, quantities and foreign amounts each open on the account's side.
+    QCOMPARE(row("zz_kmye", debit), QStringLiteral("2027/0 j700 d0 q3/0 w70/0"));
+    QCOMPARE(row("zz_kmye", credit), QStringLiteral("2027/0 j0 d-100 q0/-2 w0/-10"));
+    QCOMPARE(row("zz_kmye", "9999"), QStringLiteral("2027/0 j5 d3 q2/1 w0.5/0.3"));
+    QCOMPARE(row("zz_hsye", debit), QStringLiteral("2027/0 j60 d0 q2/0 w6/0"));
     QCOMPARE(count(zt, "zz_pzmaster") + count(zt, "zz_pzdetail") + count(zt, "zz_pzno"), 0);
     // Twelve open periods of the new year.
     QCOMPARE(zt.scalar("select count(*) from zz_kjq where ended=0 and sdt like '2027-%'").toInt(), 12);
@@ -237,7 +348,7 @@ void TstMaintenance::carryTurnsBalancesIntoOpenings()
     QCOMPARE(listed.str(0), QStringLiteral("一号2027"));
     QCOMPARE(listed.str(1), QStringLiteral("2027"));
     QCOMPARE(listed.str(2), QStringLiteral("李主管"));
-    QCOMPARE(listed.str(3), QDate::currentDate().toString(Qt::ISODate));
+    QCOMPARE(listed.str(3), QStringLiteral("2027-01-01"));
     QCOMPARE(listed.i(4), 3);
     QCOMPARE(listed.i(5), 4);
     QCOMPARE(a.sys().scalar("select mm from xlog order by xh desc limit 1").toString(),
@@ -307,8 +418,9 @@ void TstMaintenance::carryGroups()
     QFETCH(QStringList, emptied);
     QFETCH(QStringList, kept);
     AdminFixture a(engine);
+    a.postDemo();
     CarryInput in = carry("000", "003");
-    in.year = QString::number(QDate::currentDate().year() + 1);
+    in.year = QString::number(NextYearOf(a.sys(), "000"));
     const QStringList off = unticked.split(',');
     in.balances = !off.contains("balances");
     in.accounts = !off.contains("accounts");
@@ -339,8 +451,9 @@ void TstMaintenance::carryRefusesAnExistingDatabase()
     AdminFixture a(engine);
     a.f.engine().createDatabase("kvt005");
     a.f.engine().open("kvt005").exec("create table keep (x integer)");
+    a.postDemo();
     CarryInput in = carry("000", "005");
-    in.year = QString::number(QDate::currentDate().year() + 1);
+    in.year = QString::number(NextYearOf(a.sys(), "000"));
     try {
         CarryForward(a.dm, in);
         QFAIL("carried onto an existing database");
@@ -355,7 +468,8 @@ void TstMaintenance::failedCarryLeavesNothing()
 {
     QFETCH(QString, engine);
     AdminFixture a(engine);
-    const int next = QDate::currentDate().year() + 1;
+    a.postDemo();
+    const int next = NextYearOf(a.sys(), "000");
     // A balance row already of the new year collides with the carried openings.
     Database demo = a.open("000");
     const QString km = demo.scalar("select kmcode from zz_kmye order by kmcode limit 1").toString();

@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -137,15 +138,32 @@ void TstMaintWindows::initialisationWindow()
 void TstMaintWindows::carryForwardWindow()
 {
     AdminFixture a("sqlite");
+    // A second set last in the list: the dialog proposes the one selected, the demo set.
+    SysAdmin::AccountSetInput second;
+    second.code = "001";
+    second.name = QStringLiteral("一号");
+    second.master = QStringLiteral("李主管");
+    second.start = QDate(2031, 1, 1);
+    second.levels = 3;
+    second.lengths = {4, 2, 2, 0, 0, 0};
+    second.clsid = 1;
+    SysAdmin::CreateAccountSet(a.dm, second);
     Messages::Recorder rec;
     TfrmMain w(a.dm);
     w.Timer1->stop();
-    const QString next = QString::number(QDate::currentDate().year() + 1);
+    QCOMPARE(w.SelectedCode(), QStringLiteral("000"));
+    const int year = SysAdmin::LoadAccountSet(a.sys(), "000").xyear.toInt();
+    const QString next = QString::number(year + 1);
     ModalDriver drive([&](QWidget* dw) {
         auto* d = qobject_cast<TfrmJz*>(dw);
         QVERIFY(d);
         QCOMPARE(d->cboZt->currentText(), QStringLiteral("[000]明远商贸演示帐套"));
-        QCOMPARE(d->edtY->text(), QString::number(QDate::currentDate().year()));
+        QCOMPARE(d->edtY->text(), next);
+        QVERIFY(d->edtY->isReadOnly());
+        QVERIFY2(d->lblReady->text().contains(QStringLiteral("已结帐0/12期，未过账凭证")), qPrintable(d->lblReady->text()));
+        d->cboZt->setCurrentIndex(1);
+        QCOMPARE(d->edtY->text(), QStringLiteral("2032"));
+        d->cboZt->setCurrentIndex(0);
         // What was typed stays, and is refused with the reason.
         QTest::keyClicks(d->edtCode, "0x07");
         QCOMPARE(d->edtCode->text(), QStringLiteral("0x07"));
@@ -153,18 +171,30 @@ void TstMaintWindows::carryForwardWindow()
         QTest::mouseClick(d->btnOk, Qt::LeftButton);
         QCOMPARE(rec.last(), QStringLiteral("帐套编号只能是数字"));
         d->edtCode->setText(QStringLiteral("007"));
-        QTest::mouseClick(d->btnOk, Qt::LeftButton);
-        QCOMPARE(rec.records.last().caption, QStringLiteral("错误"));
-        QCOMPARE(rec.last(), QStringLiteral("年份必须是四位数字，且大于转出帐套的年份"));
-        d->edtY->setText(next);
         for (QCheckBox* c : {d->chkKm, d->chkHs, d->chkJs, d->chkBb, d->chkJz, d->chkYe})
             c->setChecked(false);
         QTest::mouseClick(d->btnOk, Qt::LeftButton);
-        QCOMPARE(rec.last(), QStringLiteral("请选择数据项目"));
         QCOMPARE(rec.records.last().caption, QStringLiteral("提示"));
         QCOMPARE(rec.last(), QStringLiteral("请选择数据项目"));
         for (QCheckBox* c : {d->chkKm, d->chkHs, d->chkJs, d->chkBb, d->chkJz, d->chkYe})
             c->setChecked(true);
+        // The demo's vouchers are reviewed but not posted: refused outright.
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        QCOMPARE(rec.records.last().caption, QStringLiteral("错误"));
+        QVERIFY2(rec.last().startsWith(QStringLiteral("转出帐套还有")), qPrintable(rec.last()));
+        // Posted, the year is still open: asked, 否 by default, and 否 makes nothing.
+        a.postDemo();
+        rec.answer(false);
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        const Messages::Record asked = rec.records.last();
+        QCOMPARE(asked.kind, Messages::Kind::Question);
+        QVERIFY(!asked.defaultYes);
+        QVERIFY2(asked.text.startsWith(QStringLiteral("转出帐套%1年尚未完成：第1、2、3、4、5、6、7、8、9、10、11、12期未结帐；"
+                                                      "未执行结转损益（损益类科目还有余额：")
+                                           .arg(year))
+                     && asked.text.endsWith(QStringLiteral("。仍要结转吗？")),
+                 qPrintable(asked.text));
+        QVERIFY(!a.exists("007"));
         QTest::mouseClick(d->btnOk, Qt::LeftButton);
         QCOMPARE(rec.last(), QStringLiteral("数据结转成功"));
     });
