@@ -79,7 +79,7 @@ QStringList YearEndStepsMissing(const YearEndState& s)
     return steps;
 }
 
-QString YearEndSummary(const YearEndState& s)
+QStringList YearEndSummary(const YearEndState& s)
 {
     const int periods = s.lastPeriod - s.firstPeriod + 1;
     QStringList parts;
@@ -87,5 +87,5 @@ QString YearEndSummary(const YearEndState& s)
     parts << QStringLiteral("未过账凭证%1张").arg(s.unposted);
     parts << (s.profitAndLoss.isEmpty() ? QStringLiteral("损益已结转") : QStringLiteral("损益未结转"));
     parts << (s.yearProfit.isEmpty() ? QStringLiteral("本年利润已结转") : QStringLiteral("本年利润未结转"));
-    return parts.join(QStringLiteral("，"));
+    return parts;
 }

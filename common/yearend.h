@@ -39,6 +39,6 @@ YearEndState ReadYearEnd(Database& zt, int year, int firstPeriod, int throughPer
 // "结转损益（损益类科目还有余额：5001 主营业务收入、…）" and
 // "结转本年利润（本年利润还有余额）": the year-end steps not yet run.
 QStringList YearEndStepsMissing(const YearEndState& s);
-// One line a window shows before the carry: closed periods, unposted
-// vouchers, the two transfers.
-QString YearEndSummary(const YearEndState& s);
+// What a window shows before the carry, a line each: closed periods,
+// unposted vouchers, the two transfers.
+QStringList YearEndSummary(const YearEndState& s);

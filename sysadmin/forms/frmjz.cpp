@@ -109,11 +109,11 @@ void TfrmJz::cboZtChange()
     Guard::Run(this, [&] {
         edtY->setText(QString::number(SysAdmin::NextYearOf(m_dm.conSys, source)));
         const YearEndState s = SysAdmin::CarryReadiness(m_dm, source);
-        QString text = YearEndSummary(s);
+        QStringList lines = YearEndSummary(s);
         const QString carried = SysAdmin::CarriedInto(m_dm, source);
         if (!carried.isEmpty())
-            text += QStringLiteral("；已结转至[%1]").arg(carried);
-        lblReady->setText(text);
+            lines << QStringLiteral("已结转至[%1]").arg(carried);
+        lblReady->setText(lines.join('\n'));
     });
 }
 

@@ -160,7 +160,8 @@ void TstMaintWindows::carryForwardWindow()
         QCOMPARE(d->cboZt->currentText(), QStringLiteral("[000]明远商贸演示帐套"));
         QCOMPARE(d->edtY->text(), next);
         QVERIFY(d->edtY->isReadOnly());
-        QVERIFY2(d->lblReady->text().contains(QStringLiteral("已结帐0/12期，未过账凭证")), qPrintable(d->lblReady->text()));
+        QVERIFY2(d->lblReady->text().startsWith(QStringLiteral("%1年：已结帐0/12期\n未过账凭证").arg(year)),
+                 qPrintable(d->lblReady->text()));
         d->cboZt->setCurrentIndex(1);
         QCOMPARE(d->edtY->text(), QStringLiteral("2032"));
         d->cboZt->setCurrentIndex(0);
