@@ -312,9 +312,11 @@ void TstRoutines::params()
     QCOMPARE(ReadParam(db, 23), QStringLiteral("4"));
     WriteParam(db, 18, QStringLiteral("明远商贸'有限公司"));
     QCOMPARE(ReadParam(db, 18), QStringLiteral("明远商贸'有限公司"));
-    WriteParam(db, 99, "x"); // a missing row is not created
-    QCOMPARE(ReadParam(db, 99), QString());
-    QCOMPARE(db.scalar("select count(*) from params").toInt(), 8);
+    WriteParam(db, 99, "x"); // a parameter the set never had is added
+    QCOMPARE(ReadParam(db, 99), QStringLiteral("x"));
+    WriteParam(db, 99, "y");
+    QCOMPARE(ReadParam(db, 99), QStringLiteral("y"));
+    QCOMPARE(db.scalar("select count(*) from params").toInt(), 9);
 }
 
 void TstRoutines::currentOpenPeriod_data()

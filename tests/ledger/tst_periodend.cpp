@@ -460,8 +460,9 @@ void TstPeriodEnd::demoMonthEnd()
     QVERIFY(profit > 1000);
 
     const QList<TransferDefinition> defs = TransferDefinitions(zt);
-    QCOMPARE(defs.size(), 2);
+    QCOMPARE(defs.size(), 3);
     QCOMPARE(defs.at(0).brief, QStringLiteral("结转损益"));
+    QCOMPARE(defs.at(2).brief, QStringLiteral("结转本年利润"));
 
     // The ratio example: 7%, 3% and 2% of March's unpaid VAT.
     const TransferOutcome tax = ExecuteTransfer(zt, &sys, maker, defs.at(1).pid, end, end);
