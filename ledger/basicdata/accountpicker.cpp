@@ -68,3 +68,23 @@ QList<HelpCodeAccount> AccountsByHelpCode(Database& db, const QString& typed)
         r.append({q.str(0), q.str(1), q.str(2)});
     return r;
 }
+
+TypedAccount MatchTypedAccount(Database& db, const QString& typed)
+{
+    TypedAccount r;
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return r;
+    const QChar first = text[0];
+    if ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')) {
+        r.helpCode = true;
+        r.accounts = AccountsByHelpCode(db, text);
+    } else if (first.isDigit()) {
+        Query q = db.exec(QStringLiteral("select hlpcode, kmcode, kmname from zz_kmzd where kmcode like ?")
+                              + Database::likeEscapeClause() + QStringLiteral(" order by kmcode limit 2"),
+                          {Database::likePrefix(text)});
+        while (q.next())
+            r.accounts.append({q.str(0), q.str(1), q.str(2)});
+    }
+    return r;
+}

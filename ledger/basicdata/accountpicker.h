@@ -29,3 +29,15 @@ struct HelpCodeAccount {
     QString kmname;
 };
 QList<HelpCodeAccount> AccountsByHelpCode(Database& db, const QString& typed);
+
+// What was typed into an account field, read as voucher entry reads it: text
+// beginning with a letter is a help code, text beginning with a digit a code
+// or the start of one. Every account a help code matches is listed; a code
+// lists at most two (the first in code order, and whether there are more),
+// which is all a field needs: an account typed in full sorts before those
+// under it. Anything else matches nothing.
+struct TypedAccount {
+    bool helpCode = false;
+    QList<HelpCodeAccount> accounts; // in code order
+};
+TypedAccount MatchTypedAccount(Database& db, const QString& typed);

@@ -38,6 +38,8 @@ private slots:
     void bookSelection();
     void balanceSelection_data() { TestEnv::addEngineRows(); }
     void balanceSelection();
+    void typedAccount_data();
+    void typedAccount();
     void generalLedgerWindow_data() { TestEnv::addEngineRows(); }
     void generalLedgerWindow();
     void detailStyles_data();
@@ -142,6 +144,68 @@ void TstBooksForms::bookSelection()
     QCOMPARE(c.ToPeriod, 3);
     QCOMPARE(c.BookStyle, 4);
     QCOMPARE(c.IncludeUnposted, false);
+}
+
+void TstBooksForms::typedAccount_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("leaveBy"); // Tab, OK or Enter
+    QTest::addColumn<QString>("expected"); // the field afterwards
+    QTest::addColumn<QString>("chosenCode"); // the dialog's account; empty: refused
+    QTest::newRow("a code, Tab") << "1002" << "Tab" << "[1002]银行存款" << "1002";
+    QTest::newRow("a code, straight to OK") << "1002" << "OK" << "[1002]银行存款" << "1002";
+    QTest::newRow("a code of a leaf, OK") << "100202" << "OK" << "[100202]美元户" << "100202";
+    QTest::newRow("a prefix: the first account") << "14" << "Tab" << "[1405]库存商品" << "1405";
+    QTest::newRow("a help code in any case") << "yhck" << "OK" << "[1002]银行存款" << "1002";
+    QTest::newRow("a help code several share: the picker, on Enter") << "KCS" << "Enter" << "[140501]水壶" << "140501";
+    QTest::newRow("a help code several share, left: stays, refused") << "KCS" << "OK" << "KCS" << "";
+    QTest::newRow("a help code of no account: refused") << "QQQ" << "Tab" << "QQQ" << "";
+    QTest::newRow("a code of no account: refused") << "9" << "OK" << "9" << "";
+}
+
+// The book selection takes an account as voucher entry does: by code, the
+// start of one or its help code, whether the field is left by Tab, by Enter
+// or by going straight to OK.
+void TstBooksForms::typedAccount()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, leaveBy);
+    QFETCH(QString, expected);
+    QFETCH(QString, chosenCode);
+    Env env(QStringLiteral("sqlite"));
+    for (const auto& [code, help] : QList<std::pair<QString, QString>>{
+             {"1002", "YHCK"}, {"100201", "GH"}, {"1405", "KCSP"}, {"140501", "KCSH"}})
+        env.dm.conZt.exec("update zz_kmzd set hlpcode=? where kmcode=?", {help, code});
+    Messages::Recorder rec;
+    TfrmBookSel dlg(env.dm.conZt, env.dm.session);
+    QString offered;
+    dlg.km->PickHelpCode = [&](QWidget*, const QString& t) {
+        offered = t;
+        return std::optional<QPair<QString, QString>>({"140501", "水壶"});
+    };
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.edtKm->setFocus();
+    QTest::keyClicks(dlg.edtKm, typed);
+    if (leaveBy == QLatin1String("Tab"))
+        QTest::keyClick(dlg.edtKm, Qt::Key_Tab);
+    else if (leaveBy == QLatin1String("Enter"))
+        QTest::keyClick(dlg.edtKm, Qt::Key_Return);
+    if (leaveBy != QLatin1String("OK"))
+        QVERIFY(!dlg.edtKm->hasFocus());
+    dlg.btnOk->click();
+    QCOMPARE(dlg.edtKm->text(), expected);
+    QCOMPARE(offered, leaveBy == QLatin1String("Enter") ? typed : QString());
+    if (chosenCode.isEmpty()) {
+        QCOMPARE(rec.last(), QString("科目输入错误"));
+        QVERIFY(dlg.isVisible());
+    } else {
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.Choice().AccountCode, chosenCode);
+        // A typed account leaves the chosen book style alone; only the picker proposes one.
+        QCOMPARE(dlg.Choice().BookStyle, 0);
+    }
 }
 
 void TstBooksForms::balanceSelection()

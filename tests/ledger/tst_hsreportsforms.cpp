@@ -85,7 +85,7 @@ void TstHsReportsForms::detailSelection()
     dlg.cboTp->setCurrentIndex(0);
     dlg.hsxm->ButtonClick();
 
-    dlg.edtKm->setText("1122");
+    dlg.edtKm->setText("1122]");
     rec.clear();
     dlg.btnOk->click();
     QCOMPARE(rec.last(), QString("科目输入错误"));
@@ -143,7 +143,9 @@ void TstHsReportsForms::agingSelection()
     QCOMPARE(lines, QStringList({"1天以内(2010.07.23)", "2天(2010.07.22)", "3天以上(～2010.07.21)"}));
 
     const QList<std::pair<QString, QString>> refusals{
-        {"", "请选择科目"}, {"1122", "科目输入错误"}, {"[6001]主营业务收入", "本科目未核算项目"}};
+        {"", "请选择科目"}, {"1122]", "科目输入错误"}, {"[6001]主营业务收入", "本科目未核算项目"},
+        // The analysis reads one account's lines: a typed parent is not taken.
+        {"1002", "科目输入错误"}};
     for (const auto& [text, message] : refusals) {
         dlg.edtKm->setText(text);
         rec.clear();

@@ -169,7 +169,7 @@ void TfrmSelKm2::btnOkClick()
         return;
     const QString code = grid->value(current.row(), 1).toString();
     try {
-        if (HasSubAccounts(m_zt, code)) {
+        if (LeafOnly && HasSubAccounts(m_zt, code)) {
             Messages::Refuse(this, QStringLiteral("请选择末级科目"));
             return;
         }

@@ -49,7 +49,8 @@ private:
 };
 
 // "请选择拼音简码重复的会计科目": the accounts whose help code begins with
-// what was typed in voucher entry, when more than one does.
+// what was typed in an account field, when more than one does. Voucher entry
+// takes leaves only; the books' filters take any account.
 class TfrmSelKm2 : public QDialog {
     Q_OBJECT
 public:
@@ -58,6 +59,7 @@ public:
     // Lists the accounts whose help code begins with typed; returns how many.
     int Open(Database zt, const QString& typed);
 
+    bool LeafOnly = true;
     QString ChosenCode;
     QString ChosenName;
 

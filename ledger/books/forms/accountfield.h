@@ -13,10 +13,13 @@ class QLineEdit;
 class QWidget;
 
 // The "会计科目" field of the book and report filters: "[code]name" chosen
-// with the account picker (parents allowed), or typed as the start of a code
-// and completed by Enter. Backspace and Delete empty the whole field; Enter
-// on an empty field opens the picker. A field that takes no typing gets its
-// value from the picker alone.
+// with the account picker (parents allowed unless LeafOnly), or typed as
+// voucher entry takes it: a code, the start of one (the first account in code
+// order) or a help code. Enter completes what was typed, with the help-code
+// picker when several accounts share it; leaving the field completes it when
+// that needs no question. Backspace and Delete empty the whole field; Enter on
+// an empty field opens the picker. A field that takes no typing gets its value
+// from the picker alone.
 class AccountField : public QObject {
     Q_OBJECT
 public:
@@ -24,8 +27,12 @@ public:
 
     // The picker; (code, name) or nothing when cancelled. Replaced by tests.
     std::function<std::optional<QPair<QString, QString>>(QWidget* parent)> Pick;
-    // Called after the picker put an account into the field.
+    // Among the accounts sharing a typed help code; (code, name) or nothing. Replaced by tests.
+    std::function<std::optional<QPair<QString, QString>>(QWidget* parent, const QString& typed)> PickHelpCode;
+    // Called after the picker put an account into the field (a typed one leaves the rest of the dialog alone).
     std::function<void(const QString& code)> Picked;
+    // Only an account without sub-accounts may be taken.
+    bool LeafOnly = false;
 
     QLineEdit* edit() const { return m_edit; }
     QAction* button() const { return m_button; }
@@ -34,6 +41,11 @@ public:
 
     // The field's button: the picker.
     void ButtonClick();
+    // Turns typed text into "[code]name". Asking (Enter) may open the help-code
+    // picker and names a code that matches nothing; otherwise what cannot be
+    // completed without a question stays as typed. True when the field is
+    // empty or holds an account afterwards.
+    bool Settle(bool asking);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -41,6 +53,7 @@ protected:
 private:
     // Enter: true when the focus may move on.
     bool enterPressed();
+    void take(const QString& code, const QString& name);
 
     QLineEdit* m_edit;
     QAction* m_button;

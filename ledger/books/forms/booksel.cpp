@@ -59,13 +59,14 @@ void selectOpenPeriod(Database& zt, const SessionContext& session, QComboBox* a,
     b->setCurrentIndex(period - 1);
 }
 
-// "科目输入错误" for a field holding anything but "[code]name"; false then.
-bool checkAccountText(QDialog* dialog, QLineEdit* edit)
+// Completes what was typed, then "科目输入错误" for a field holding anything
+// but "[code]name"; false then.
+bool checkAccountText(QDialog* dialog, AccountField* field)
 {
-    if (edit->text().isEmpty() || IsAccountItem(edit->text()))
+    if (field->Settle(false))
         return true;
     Messages::Error(dialog, QStringLiteral("科目输入错误"));
-    edit->setFocus();
+    field->edit()->setFocus();
     return false;
 }
 
@@ -121,14 +122,14 @@ void TfrmBookSel::FormCreate()
 
 void TfrmBookSel::btnOkClick()
 {
-    const QString text = edtKm->text();
-    if (text.isEmpty()) {
+    if (edtKm->text().isEmpty()) {
         Messages::Info(this, QStringLiteral("请选择科目"));
         edtKm->setFocus();
         return;
     }
-    if (!checkAccountText(this, edtKm))
+    if (!checkAccountText(this, km))
         return;
+    const QString text = edtKm->text();
     m_choice.FromPeriod = cboMonth->currentIndex() + 1;
     m_choice.ToPeriod = cboMonth2->currentIndex() + 1;
     m_choice.AccountCode = CodeOfListItem(text);
@@ -181,7 +182,7 @@ TfrmKmyeRepSel::TfrmKmyeRepSel(Database zt, const SessionContext& session, QWidg
 
 void TfrmKmyeRepSel::btnOkClick()
 {
-    if (!checkAccountText(this, edtKm) || !checkAccountText(this, edtKm2))
+    if (!checkAccountText(this, km) || !checkAccountText(this, km2))
         return;
     m_filter.FromCode = km->code();
     m_filter.ToCode = km2->code();

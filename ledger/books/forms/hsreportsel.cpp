@@ -170,7 +170,7 @@ void TfrmHsDetailSel::btnOkClick()
         edtHsxm->setFocus();
         return;
     }
-    if (!checkAccountText(this, edtKm))
+    if (!checkAccountText(this, km))
         return;
     m_filter.FromMonth = cboMonth->currentIndex() + 1;
     m_filter.ToMonth = cboMonth2->currentIndex() + 1;
@@ -239,7 +239,7 @@ void TfrmHsTotalSel::btnOkClick()
         Messages::Info(this, QStringLiteral("请选择核算项目"));
         return;
     }
-    if (!checkAccountText(this, edtKm))
+    if (!checkAccountText(this, km))
         return;
     m_filter.FromMonth = cboMonth->currentIndex() + 1;
     m_filter.ToMonth = cboMonth2->currentIndex() + 1;
@@ -310,6 +310,7 @@ TfrmZlRepSel::TfrmZlRepSel(Database zt, const SessionContext& session, QWidget* 
     EnterAsTab(this);
     // The analysis reads the lines of one account: the picker offers leaves only.
     km = new AccountField(edtKm, m_zt, m_session.CodeLayout);
+    km->LeafOnly = true;
     km->Pick = [zt = m_zt, layout = m_session.CodeLayout](QWidget* parent) -> std::optional<QPair<QString, QString>> {
         TfrmSelKm dlg(zt, layout, parent);
         dlg.LeafOnly = true;
@@ -345,7 +346,7 @@ void TfrmZlRepSel::btnOkClick()
         edtKm->setFocus();
         return;
     }
-    if (!IsAccountItem(text)) {
+    if (!km->Settle(false)) {
         Messages::Error(this, QStringLiteral("科目输入错误"));
         edtKm->setFocus();
         return;

@@ -4,6 +4,7 @@
 #include "common/database.h"
 #include "common/session.h"
 
+class AccountField;
 class QComboBox;
 class QDialog;
 class QHBoxLayout;
@@ -22,7 +23,8 @@ QHBoxLayout* monthRange(QWidget* parent, QComboBox* from, QComboBox* to);
 void tabOrder(const QList<QWidget*>& widgets);
 // The first period not closed in both lists.
 void selectOpenPeriod(Database& zt, const SessionContext& session, QComboBox* a, QComboBox* b);
-// "科目输入错误" for a field holding anything but "[code]name"; false then.
-bool checkAccountText(QDialog* dialog, QLineEdit* edit);
+// Completes what was typed into the field, then "科目输入错误" for a field
+// holding anything but "[code]name"; false then.
+bool checkAccountText(QDialog* dialog, AccountField* field);
 
 } // namespace SelParts

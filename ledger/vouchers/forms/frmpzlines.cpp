@@ -289,11 +289,11 @@ TfrmPz::AccountOutcome TfrmPz::AccountEntry(int row, const QString& typed)
             takeAccount(row, code);
             return AccountOutcome::Taken;
         }
-        const QChar first = text[0];
-        if ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')) {
-            // Letter case does not matter in help codes, on either engine.
+        // Help code or code, as every account field of the ledger reads them.
+        const TypedAccount typedAccount = MatchTypedAccount(m_zt, text);
+        if (typedAccount.helpCode) {
             QStringList codes;
-            for (const HelpCodeAccount& a : AccountsByHelpCode(m_zt, text))
+            for (const HelpCodeAccount& a : typedAccount.accounts)
                 codes << a.kmcode;
             bool take = false;
             if (codes.size() == 1 && !HasSubAccounts(m_zt, codes[0])) {
@@ -314,8 +314,10 @@ TfrmPz::AccountOutcome TfrmPz::AccountEntry(int row, const QString& typed)
             });
             return AccountOutcome::Emptied;
         }
-        if (first.isDigit()) {
-            const QStringList codes = AccountsByCodePrefix(m_zt, text, 2);
+        if (!typedAccount.accounts.isEmpty()) {
+            QStringList codes;
+            for (const HelpCodeAccount& a : typedAccount.accounts)
+                codes << a.kmcode;
             if (codes.size() == 1) {
                 takeAccount(row, codes[0]);
                 return AccountOutcome::Taken;
