@@ -20,9 +20,14 @@ struct SheetRow {
     QStringList cells;
 };
 
-// The rows of a .csv (UTF-8, RFC 4180 quoting) or .xlsx file (its first
-// sheet; a date cell as a date). Throws VelmarError when it cannot be read.
+// The rows of a .csv (RFC 4180 quoting) or .xlsx file (its first sheet; a
+// date cell as a date); rows whose cells are all blank are left out. A CSV is
+// UTF-8, with or without the byte-order mark, or GB18030 (and so GBK), as
+// Excel on Chinese Windows saves it. Throws VelmarError when it cannot be
+// read, or names the row ("第3行：…") where the text is neither.
 QList<SheetRow> ReadVoucherSheet(const QString& path);
+// The text of a CSV's bytes, as ReadVoucherSheet reads it.
+QString DecodeSheetText(QByteArray bytes);
 
 struct ImportFault {
     int row = 0;
@@ -31,13 +36,19 @@ struct ImportFault {
 
 struct ImportOutcome {
     int saved = 0;              // vouchers saved (or, on a trial, that would be)
-    QList<ImportFault> faults;  // every refused row, in row order; nothing saved when any
+    QList<ImportFault> faults;  // every fault of the sheet, in row order; nothing saved when any
+    // The sheet's vouchers that the books already hold (same date, type, and
+    // the same lines: accounts, items and amounts), at the voucher's first row,
+    // naming the voucher held. Faults as well unless repeats are allowed.
+    QList<ImportFault> repeats;
     QStringList logTexts;       // the "新增凭证" entries to write once committed
     bool ok() const { return faults.isEmpty(); }
 };
 
-// Checks and saves the rows' vouchers for the session's operator. With trial
-// nothing is kept even when every voucher passes. Throws VelmarError
+// Checks every row and voucher of the sheet, then saves the vouchers for the
+// session's operator, all or none. A voucher the books already hold is
+// refused as a likely second import of the sheet unless allowRepeat. With
+// trial nothing is kept even when every voucher passes. Throws VelmarError
 // "文件中没有凭证行" for a sheet without a single voucher line or fault.
 ImportOutcome ImportVouchers(Database& zt, const SessionContext& session, const QList<SheetRow>& rows, bool trial,
-                             const QDate& today);
+                             const QDate& today, bool allowRepeat = false);

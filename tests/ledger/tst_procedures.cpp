@@ -20,6 +20,12 @@ private slots:
     void importTakesCentsAndOneSide_data();
     void importTakesCentsAndOneSide();
     void csvSheetRows();
+    void sheetEncodings_data();
+    void sheetEncodings();
+    void importReportsEveryFault_data() { TestEnv::addEngineRows(); }
+    void importReportsEveryFault();
+    void importRefusesRepeats_data() { TestEnv::addEngineRows(); }
+    void importRefusesRepeats();
     void postingAsksInOrder_data() { TestEnv::addEngineRows(); }
     void postingAsksInOrder();
 };
@@ -222,6 +228,119 @@ void TstProcedures::csvSheetRows()
     QCOMPARE(rows[0].cells, (QStringList{"a", "1,000.50", "say \"hi\""}));
     QCOMPARE(rows[1].number, 3);
     QCOMPARE(rows[1].cells, (QStringList{"b", "2", ""}));
+}
+
+void TstProcedures::sheetEncodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected"); // the second row's third cell, or the refusal's row "第N行："
+    const QByteArray utf8 = QStringLiteral("日期,类别,摘要\r\n2026-03-10,记帐,购买办公用品\r\n").toUtf8();
+    QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF" + utf8) << "购买办公用品";
+    QTest::newRow("UTF-8 without a mark") << utf8 << "购买办公用品";
+    // As Excel on Chinese Windows saves a CSV: GBK, CRLF.
+    QTest::newRow("GBK") << QByteArray("date,type,brief\r\n2026-03-10,\xbc\xc7\xd5\xca,\xb9\xba\xc2\xf2\xb0\xec\xb9\xab\xd3\xc3\xc6\xb7\r\n")
+                         << "购买办公用品";
+    // A character beyond GBK: four bytes of GB18030.
+    QTest::newRow("GB18030 beyond GBK") << QByteArray("a,b,c\n1,\xbc\xc7\xd5\xca,\x95\x32\x82\x36\n") << QStringLiteral("\U00020000");
+    // A sheet begun in UTF-8 and finished by another program: read as GB18030
+    // it would pass as garbage, so it is refused where it breaks.
+    QTest::newRow("UTF-8, then a GBK row") << QByteArray(utf8 + "2026-03-11,\xbc\xc7\xd5\xca,x\r\n") << "第3行：";
+    QTest::newRow("neither") << QByteArray("a,b,c\n1,2,3\n4,5,caf\xe9\n") << "第3行：";
+    QTest::newRow("cut off in a character") << QByteArray("a,b,c\n1,2,\xb9") << "第2行：";
+}
+
+void TstProcedures::sheetEncodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("in.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    if (!expected.startsWith(QStringLiteral("第"))) {
+        const QList<SheetRow> rows = ReadVoucherSheet(path);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].cells.value(2), expected);
+        return;
+    }
+    try {
+        ReadVoucherSheet(path);
+        QFAIL("read");
+    } catch (const VelmarError& e) {
+        QVERIFY2(e.message().startsWith(expected) && e.message().contains(QStringLiteral("GBK")), qPrintable(e.message()));
+    }
+}
+
+// Faults that used to hide one another (a row's second fault, the other rows
+// of a voucher that lost one, the date of an unbalanced voucher) all in one pass.
+void TstProcedures::importReportsEveryFault()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    VoucherTestData::seed(db);
+    SessionContext s = TestFixture::session({4, 2, 2});
+    s.OperatorName = QStringLiteral("张会计");
+    const QList<SheetRow> sheet{row(1, "2026-03-10,记帐,1,a,1001,50,,,,,,"),
+                                row(2, "2026-03-10,记帐,1,a,6001,,50,,,,,"),
+                                row(3, "2026-03-11,记帐,2,b,560202,5o,,01:009,,,,"),
+                                row(4, "2026-03-11,记帐,2,b,5602,,50,,,,,"),
+                                row(5, "2025-03-12,付款,3,c,1001,30,,,,,,"),
+                                row(6, "2025-03-12,付款,3,c,6001,,20,,,,,"),
+                                row(7, "2026-03-13,调整,4,d,1001,10,,,,,,99")};
+    const ImportOutcome out = ImportVouchers(db, s, sheet, false, QDate(2026, 12, 31));
+    QStringList got;
+    for (const ImportFault& fault : out.faults)
+        got << QString("%1:%2").arg(fault.row).arg(fault.message);
+    QCOMPARE(got, (QStringList{"3:借方金额不是数字：5o", "3:核算项目不存在：01:009", "4:不是末级科目", "5:借贷不平衡",
+                               "5:凭证日期年份错误", "7:凭证类别不存在：调整", "7:结算方式不存在：99"}));
+    QCOMPARE(voucherCount(db), 0);
+}
+
+// The same sheet twice is refused as a repeat, voucher by voucher; a voucher
+// of other amounts is not one, nor are two equal vouchers of one sheet.
+void TstProcedures::importRefusesRepeats()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    VoucherTestData::seed(db);
+    SessionContext s = TestFixture::session({4, 2, 2});
+    s.OperatorName = QStringLiteral("张会计");
+    const QDate today(2026, 12, 31);
+    QList<SheetRow> sheet{row(1, "2026-03-10,记帐,1,a,560202,50,,01:001,,,,"), row(2, "2026-03-10,记帐,1,a,100201,,50,,,,,"),
+                          row(3, "2026-03-10,记帐,2,a,560202,50,,01:001,,,,"), row(4, "2026-03-10,记帐,2,a,100201,,50,,,,,"),
+                          row(5, "2026-03-10,付款,3,b,1001,20,,,,,,"),         row(6, "2026-03-10,付款,3,b,6001,,20,,,,,")};
+    ImportOutcome out = ImportVouchers(db, s, sheet, false, today);
+    QVERIFY(out.ok());
+    QVERIFY(out.repeats.isEmpty());
+    QCOMPARE(voucherCount(db), 3);
+
+    // Again, with the third voucher's amounts changed; another abstract does not hide a repeat.
+    sheet[0] = row(1, "2026-03-10,记帐,1,重复的摘要,560202,50,,01:001,,,,");
+    sheet[4] = row(5, "2026-03-10,付款,3,b,1001,25,,,,,,");
+    sheet[5] = row(6, "2026-03-10,付款,3,b,6001,,25,,,,,");
+    const QString pzno = db.scalar("select min(pzno) from zz_pzmaster where pztp='0'").toString();
+    for (const bool trial : {false, true}) {
+        out = ImportVouchers(db, s, sheet, trial, today);
+        QCOMPARE(out.faults.size(), 2);
+        QCOMPARE(out.faults[0].row, 1);
+        QCOMPARE(out.faults[1].row, 3);
+        QVERIFY2(out.faults[0].message.contains(QStringLiteral("记帐-") + pzno + QStringLiteral("（2026-03-10）")),
+                 qPrintable(out.faults[0].message));
+        QCOMPARE(voucherCount(db), 3);
+    }
+    // A trial that allows them lists them and passes; the import that allows them saves.
+    out = ImportVouchers(db, s, sheet, true, today, true);
+    QVERIFY(out.ok());
+    QCOMPARE(out.repeats.size(), 2);
+    QCOMPARE(voucherCount(db), 3);
+    out = ImportVouchers(db, s, sheet, false, today, true);
+    QVERIFY(out.ok());
+    QCOMPARE(out.saved, 3);
+    QCOMPARE(voucherCount(db), 6);
 }
 
 void TstProcedures::postingAsksInOrder()
