@@ -15,12 +15,19 @@ namespace Cli {
 
 namespace {
 
+QList<ReportColumn> setColumns()
+{
+    return {ReportColumn::Text(QStringLiteral("ztcode"), QStringLiteral("帐套代码")),
+            ReportColumn::Text(QStringLiteral("ztname"), QStringLiteral("帐套名称")),
+            ReportColumn::Text(QStringLiteral("xyear"), QStringLiteral("会计年度"))};
+}
+
 int sets(Context& ctx, QCommandLineParser& p)
 {
     ctx.LoginSystem();
     Report r;
     r.title = QStringLiteral("帐套");
-    r.columns = {{QStringLiteral("ztcode")}, {QStringLiteral("ztname")}, {QStringLiteral("xyear")}};
+    r.columns = setColumns();
     for (const Context::SetRow& s : ctx.AccountSets())
         r.rows << QVariantList{s.code, s.name, s.year};
     WriteReport(r, p);
@@ -128,7 +135,7 @@ int restore(Context& ctx, QCommandLineParser& p)
 
 void RegisterAdminCommands()
 {
-    Register({QStringLiteral("sets"), QStringLiteral("帐套列表（代码、名称、年度）"), [](QCommandLineParser& p) { AddOutputOptions(p); },
+    Register({QStringLiteral("sets"), QStringLiteral("帐套列表（代码、名称、年度）"), [](QCommandLineParser& p) { AddOutputOptions(p, setColumns()); },
               sets});
     Register({QStringLiteral("backup"), QStringLiteral("备份系统库和全部帐套到一个备份文件"),
               [](QCommandLineParser& p) {

@@ -124,8 +124,8 @@ int run(const QStringList& args)
     if (p.isSet(QStringLiteral("help"))) {
         QString help = p.helpText();
         // The parser names the program by its file; the command is what the reader needs.
-        help.replace(QRegularExpression(QStringLiteral("^Usage: \\S+")),
-                     QStringLiteral("Usage: velmar [global options] ") + cmd->name);
+        help.replace(QRegularExpression(QStringLiteral("^(Usage: |用法：)\\S+")),
+                     QStringLiteral("\\1velmar [global options] ") + cmd->name);
         Print((cmd->summary + '\n' + help).toUtf8());
         return ExitOk;
     }

@@ -21,8 +21,24 @@ void WritePdf(const Report& r, const QString& fileName)
         html += QStringLiteral("<p>") + l.toHtmlEscaped().replace(QStringLiteral("  "), QStringLiteral("&nbsp;&nbsp;")) + QStringLiteral("</p>");
     html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><thead><tr>");
     const QList<int> cols = r.visibleColumns();
-    for (int c : cols)
-        html += QStringLiteral("<th>") + r.columns[c].field.toHtmlEscaped() + QStringLiteral("</th>");
+    // The captions as the window's grid shows them: a group over its columns.
+    const QList<ReportColumn> captioned = CaptionedColumns(r);
+    if (r.hasTwoLevelTitles()) {
+        QString leaves;
+        for (const HeaderSpan& s : HeaderSpans(captioned)) {
+            if (s.group.isEmpty()) {
+                html += QStringLiteral("<th rowspan=\"2\">") + FlatCaption(captioned[s.first]).toHtmlEscaped() + QStringLiteral("</th>");
+                continue;
+            }
+            html += QStringLiteral("<th colspan=\"%1\">").arg(s.count) + s.group.toHtmlEscaped() + QStringLiteral("</th>");
+            for (int i = s.first; i < s.first + s.count; ++i)
+                leaves += QStringLiteral("<th>") + PlainCaption(captioned[i].leafTitle()).toHtmlEscaped() + QStringLiteral("</th>");
+        }
+        html += QStringLiteral("</tr><tr>") + leaves;
+    } else {
+        for (const ReportColumn& c : captioned)
+            html += QStringLiteral("<th>") + FlatCaption(c).toHtmlEscaped() + QStringLiteral("</th>");
+    }
     html += QStringLiteral("</tr></thead>");
     // The cells as the csv writes them, numbers to the right.
     for (const QStringList& cells : CellTexts(r)) {

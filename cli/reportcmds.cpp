@@ -284,6 +284,41 @@ void datesFromPeriods(Context& ctx, Filter& f, int from, int to)
         f.dateTo = PeriodDates(ctx.zt, to).second;
 }
 
+// The list's own columns, in the order the command line has always written
+// them; with the lines, the lines' columns after them.
+QList<ReportColumn> voucherColumns(bool withLines)
+{
+    QStringList names{QStringLiteral("pid"), QStringLiteral("xmonth"), QStringLiteral("djdate"), QStringLiteral("pztp"),
+                      QStringLiteral("pzno"), QStringLiteral("fj"), QStringLiteral("jhjje"), QStringLiteral("dhjje"),
+                      QStringLiteral("djpsn"), QStringLiteral("checkpsn"), QStringLiteral("regpsn")};
+    if (withLines)
+        names << QStringLiteral("xh") << QStringLiteral("brief") << QStringLiteral("kmcode") << QStringLiteral("kmname")
+              << QStringLiteral("fx") << QStringLiteral("jje") << QStringLiteral("dje") << QStringLiteral("sl")
+              << QStringLiteral("price") << QStringLiteral("wje") << QStringLiteral("hl") << QStringLiteral("jstp")
+              << QStringLiteral("jsno");
+    // The window shows neither the voucher's id nor the line's number.
+    const QList<ReportColumn> listColumns = VoucherListColumns()
+        << ReportColumn::Text(QStringLiteral("pid"), QStringLiteral("凭证ID"), 60)
+        << ReportColumn::Text(QStringLiteral("xh"), QStringLiteral("分录序号"), 60);
+    QList<ReportColumn> cols;
+    for (const QString& n : names) {
+        const auto it = std::find_if(listColumns.begin(), listColumns.end(), [&](const ReportColumn& c) { return c.field == n; });
+        cols << (it != listColumns.end() ? *it : ReportColumn::Text(n, n));
+    }
+    return cols;
+}
+
+// The fields a book's csv may hold, for its --help: the columns of the
+// plainest style, the others named in the note.
+QList<ReportColumn> bookFields(bool all)
+{
+    QList<ReportColumn> cols;
+    for (const ReportColumn& c : Books::BookColumns(0, all ? Books::QuantityStyle : 0, {}, {}))
+        if (all || c.visible)
+            cols << c;
+    return cols;
+}
+
 int vouchers(Context& ctx, QCommandLineParser& p)
 {
     VoucherFilter f;
@@ -303,24 +338,11 @@ int vouchers(Context& ctx, QCommandLineParser& p)
     Report r;
     r.title = QStringLiteral("凭证查询");
     r.headLines << VoucherListTitle(ReadParam(ctx.zt, 18), ctx.session.AccountYear, f.monthFrom, f.monthTo);
-    // The list's own columns, in the order the command line has always written them.
-    QStringList names{QStringLiteral("pid"), QStringLiteral("xmonth"), QStringLiteral("djdate"), QStringLiteral("pztp"),
-                      QStringLiteral("pzno"), QStringLiteral("fj"), QStringLiteral("jhjje"), QStringLiteral("dhjje"),
-                      QStringLiteral("djpsn"), QStringLiteral("checkpsn"), QStringLiteral("regpsn")};
-    if (f.showDetail)
-        names << QStringLiteral("xh") << QStringLiteral("brief") << QStringLiteral("kmcode") << QStringLiteral("kmname")
-              << QStringLiteral("fx") << QStringLiteral("jje") << QStringLiteral("dje") << QStringLiteral("sl")
-              << QStringLiteral("price") << QStringLiteral("wje") << QStringLiteral("hl") << QStringLiteral("jstp")
-              << QStringLiteral("jsno");
-    const QList<ReportColumn> listColumns = VoucherListColumns();
-    for (const QString& n : names) {
-        const auto it = std::find_if(listColumns.begin(), listColumns.end(), [&](const ReportColumn& c) { return c.field == n; });
-        r.columns << (it != listColumns.end() ? *it : ReportColumn::Text(n, n));
-    }
+    r.columns = voucherColumns(f.showDetail);
     for (const VoucherListRow& v : VoucherList(ctx.zt, f)) {
         QVariantList row;
-        for (const QString& n : names)
-            row << VoucherListCell(v, n);
+        for (const ReportColumn& c : r.columns)
+            row << VoucherListCell(v, c.field);
         r.rows << row;
     }
     WriteReport(r, p);
@@ -356,7 +378,7 @@ void RegisterReportCommands()
                   p.addOption({QStringLiteral("code-to"), QStringLiteral("截止科目代码"), QStringLiteral("C")});
                   p.addOption({QStringLiteral("all-levels"), QStringLiteral("列出所有级次的科目")});
                   p.addOption({QStringLiteral("items"), QStringLiteral("列出核算项目")});
-                  AddOutputOptions(p);
+                  AddOutputOptions(p, Books::BalanceColumns());
               },
               balance});
     Register({QStringLiteral("report general"), QStringLiteral("总分类帐"),
@@ -364,7 +386,7 @@ void RegisterReportCommands()
                   p.addOption({QStringLiteral("account"), QStringLiteral("科目代码"), QStringLiteral("C")});
                   addPeriodOptions(p);
                   addPostedOnly(p);
-                  AddOutputOptions(p);
+                  AddOutputOptions(p, bookFields(false));
               },
               general});
     Register({QStringLiteral("report detail"), QStringLiteral("明细帐"),
@@ -375,7 +397,9 @@ void RegisterReportCommands()
                                QStringLiteral("0-4")});
                   addPeriodOptions(p);
                   addPostedOnly(p);
-                  AddOutputOptions(p);
+                  AddOutputOptions(p, bookFields(true),
+                                   QStringLiteral("jstp 只在银行日记账；jsl、jprice、dsl、dprice、qmsl、qmprice 只在数量金额式"
+                                                  "和外币金额式（外币金额式中为外币金额和汇率）；多栏式在最后为每个下级科目加一列，字段名为科目代码。"));
               },
               detail});
     Register({QStringLiteral("report item-detail"), QStringLiteral("核算项目明细表"),
@@ -385,7 +409,7 @@ void RegisterReportCommands()
                   p.addOption({QStringLiteral("account"), QStringLiteral("科目代码（含下级）"), QStringLiteral("C")});
                   addPeriodOptions(p);
                   addPostedOnly(p);
-                  AddOutputOptions(p);
+                  AddOutputOptions(p, HsReports::ItemDetailColumns());
               },
               itemDetail});
     Register({QStringLiteral("report item-summary"), QStringLiteral("核算项目汇总表"),
@@ -395,7 +419,12 @@ void RegisterReportCommands()
                   p.addOption({QStringLiteral("no-account-column"), QStringLiteral("不分科目")});
                   addPeriodOptions(p);
                   addPostedOnly(p);
-                  AddOutputOptions(p);
+                  HsReports::TotalFilter f;
+                  f.TypeCodes = {QStringLiteral("T")};
+                  f.TypeNames = {QStringLiteral("类别")};
+                  f.ShowAccount = true;
+                  AddOutputOptions(p, HsReports::ItemSummaryColumns(f),
+                                   QStringLiteral("每个核算类别 T 各有 hscode_T、hsname_T 两列；--no-account-column 时没有 kmcode、kmname。"));
               },
               itemSummary});
     Register({QStringLiteral("report aging"), QStringLiteral("帐龄分析"),
@@ -408,7 +437,10 @@ void RegisterReportCommands()
                   p.addOption({QStringLiteral("unit"), QStringLiteral("区间单位 day 或 month（默认 month）"), QStringLiteral("day|month")});
                   p.addOption({QStringLiteral("count"), QStringLiteral("区间个数（默认 6）"), QStringLiteral("N")});
                   addPostedOnly(p);
-                  AddOutputOptions(p);
+                  HsReports::AgingTable none;
+                  none.otherSideCaption = QStringLiteral("预收/预付");
+                  AddOutputOptions(p, HsReports::AgingReport(none).columns,
+                                   QStringLiteral("balance 与 otherside 之间每个帐龄区间一列，字段名即区间的标题（如“1月以内”）。"));
               },
               aging});
     Register({QStringLiteral("report vouchers"), QStringLiteral("凭证查询"),
@@ -421,14 +453,14 @@ void RegisterReportCommands()
                   p.addOption({QStringLiteral("reviewer"), QStringLiteral("审核人"), QStringLiteral("NAME")});
                   p.addOption({QStringLiteral("poster"), QStringLiteral("过账人"), QStringLiteral("NAME")});
                   p.addOption({QStringLiteral("lines"), QStringLiteral("显示分录")});
-                  AddOutputOptions(p);
+                  AddOutputOptions(p, voucherColumns(true), QStringLiteral("xh 及其后各列只在 --lines 时。"));
               },
               vouchers});
     Register({QStringLiteral("report summary"), QStringLiteral("凭证汇总（科目汇总表）"),
               [](QCommandLineParser& p) {
                   addPeriodOptions(p);
                   addVoucherSelection(p);
-                  AddOutputOptions(p);
+                  AddOutputOptions(p, VoucherSumTable({}).columns);
               },
               summary});
 }

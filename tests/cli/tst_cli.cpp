@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QProcess>
+#include <iconv.h>
 
 #include "common/config.h"
 #include "common/database.h"
@@ -38,6 +39,9 @@ private slots:
     void importVouchers();
     void importFaults_data();
     void importFaults();
+    void importFromExcel_data() { TestEnv::addEngineRows(); }
+    void importFromExcel();
+    void outputsForPeopleAndSpreadsheets();
     void journalAgreesWithHledger_data() { TestEnv::addEngineRows(); }
     void journalAgreesWithHledger();
     void importedJournalAgreesWithHledger_data() { TestEnv::addEngineRows(); }
@@ -144,6 +148,22 @@ void writeFile(const QString& path, const QString& text)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("cannot write %s", qPrintable(path));
     f.write(dated(text).toUtf8());
+}
+
+// The text as Excel on Chinese Windows saves a CSV: GBK.
+QByteArray gbk(const QString& text)
+{
+    const QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 2, Qt::Uninitialized);
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    char* from = const_cast<char*>(in.constData());
+    char* to = out.data();
+    size_t fromLeft = size_t(in.size()), toLeft = size_t(out.size());
+    if (cd == iconv_t(-1) || iconv(cd, &from, &fromLeft, &to, &toLeft) == size_t(-1))
+        qFatal("no GBK");
+    iconv_close(cd);
+    out.truncate(to - out.constData());
+    return out;
 }
 
 QString cents(double v) { return QString::number(v, 'f', 2).replace(QStringLiteral("-0.00"), QStringLiteral("0.00")); }
@@ -382,7 +402,12 @@ void TstCli::helpOnEveryCommand()
         h.start(QStringLiteral(VELMAR_EXE), c.split(' ') + QStringList{"--help"});
         QVERIFY(h.waitForFinished(60000));
         QVERIFY2(h.exitCode() == 0, qPrintable(c));
-        QVERIFY2(h.readAllStandardOutput().contains("--help"), qPrintable(c));
+        const QString help = QString::fromUtf8(h.readAllStandardOutput());
+        QVERIFY2(help.contains("--help"), qPrintable(c));
+        // Every command with a CSV names its fields.
+        QVERIFY2(!help.contains("--captions") || help.contains(QStringLiteral("CSV 的列")), qPrintable(c));
+        if (c == QLatin1String("report balance"))
+            QVERIFY2(help.contains(QRegularExpression(QStringLiteral("qcjje +期初余额借方"))), qPrintable(help));
     }
 }
 
@@ -566,6 +591,116 @@ void TstCli::importFaults()
     QCOMPARE(lines, expected);
     // All or nothing: the good voucher is not kept either.
     QCOMPARE(zt.scalar("select count(*) from zz_pzmaster").toInt(), before);
+}
+
+// A sheet saved by Excel on Chinese Windows: GBK, CRLF, a Chinese header and a
+// formatted row left empty. Imported once; the second time it is a likely
+// repeat, listed by --dry-run and taken with --allow-repeat.
+void TstCli::importFromExcel()
+{
+    QFETCH(QString, engine);
+    CliHome h(engine);
+    Database zt = h.f.engine().open("kvtdemo");
+    const int before = zt.scalar("select count(*) from zz_pzmaster").toInt();
+    const QString path = h.f.home() + "/excel.csv";
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(gbk(dated("日期,类别,凭证号,摘要,科目,借方,贷方,核算项目,数量,外币,汇率,结算方式\r\n"
+                          "YYYY-01-02,转帐,1,计提工资,560205,80,,,,,,\r\n"
+                          "YYYY-01-02,转帐,1,计提工资,224101,,80,,,,,\r\n"
+                          ",,,,,,,,,,,\r\n")));
+    }
+    Run r = h.run({"import", "vouchers", path}, Password, "张会计");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(zt.scalar("select count(*) from zz_pzdetail where brief=?", {QStringLiteral("计提工资")}).toInt(), 2);
+
+    r = h.run({"import", "vouchers", path}, Password, "张会计");
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.startsWith(QStringLiteral("第2行：与已有凭证 转帐-")) && r.err.contains(QStringLiteral("可能是重复导入")),
+             qPrintable(r.err));
+    QVERIFY(r.err.contains(QStringLiteral("--allow-repeat")));
+    const Run dry = h.run({"import", "vouchers", path, "--dry-run", "--allow-repeat"}, Password, "张会计");
+    QCOMPARE(dry.code, 0);
+    QVERIFY2(dry.out.startsWith(QStringLiteral("第2行：与已有凭证 转帐-")), qPrintable(dry.out));
+    QCOMPARE(zt.scalar("select count(*) from zz_pzmaster").toInt(), before + 1);
+
+    r = h.run({"import", "vouchers", path, "--allow-repeat"}, Password, "张会计");
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.trimmed(), QStringLiteral("导入成功，共 1 张凭证（其中 1 张与已有凭证相同）"));
+    QCOMPARE(zt.scalar("select count(*) from zz_pzmaster").toInt(), before + 2);
+
+    // A file in neither encoding is named by its row, and nothing is saved.
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(dated("YYYY-01-03,转帐,1,x,560205,80,,,,,,\nYYYY-01-03,转帐,1,").toUtf8() + "caf\xe9,224101,,80,,,,,\n");
+    }
+    r = h.run({"import", "vouchers", path}, Password, "张会计");
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.startsWith(QStringLiteral("第2行：")), qPrintable(r.err));
+    QCOMPARE(zt.scalar("select count(*) from zz_pzmaster").toInt(), before + 2);
+}
+
+// The table, .xlsx and a CSV with --captions carry the window's captions; a
+// plain CSV its field names. A text that a spreadsheet would take for a
+// formula stays text; a CSV file starts with the byte-order mark, standard
+// output does not.
+void TstCli::outputsForPeopleAndSpreadsheets()
+{
+    CliHome h(QStringLiteral("sqlite"));
+    Database zt = h.f.engine().open("kvtdemo");
+    zt.exec("update zz_kmzd set kmname=? where kmcode='1001'", {QStringLiteral("=1+2")});
+    zt.exec("update zz_kmzd set kmname=? where kmcode='1002'", {QStringLiteral("-12.50")});
+    const QStringList args{"report", "balance", "--from", "1", "--code-from", "1001", "--code-to", "1002"};
+
+    Run r = h.run(args + QStringList{"--format", "csv"});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.out.startsWith(QStringLiteral("kmcode,kmname,")));
+    QList<QStringList> rows = csvRows(r.out);
+    QCOMPARE(rows[1].mid(0, 4), (QStringList{"1001", "'=1+2", "J", "8652.30"}));
+    // A text that is a plain number is no formula and stays as it is.
+    QCOMPARE(rows[2][1], QStringLiteral("-12.50"));
+
+    r = h.run(args + QStringList{"--format", "csv", "--captions"});
+    QCOMPARE(csvRows(r.out).first(), (QStringList{"科目代码", "科目名称", "方向", "期初余额借方", "期初余额贷方", "本期发生额借方",
+                                                  "本期发生额贷方", "本年累计发生额借方", "本年累计发生额贷方", "期末余额借方",
+                                                  "期末余额贷方"}));
+
+    const QString file = h.f.home() + "/balance.csv";
+    QCOMPARE(h.run(args + QStringList{"-o", file}).code, 0);
+    QFile csv(file);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QByteArray bytes = csv.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBFkmcode,"));
+    QCOMPARE(QString::fromUtf8(bytes.mid(3)), h.run(args).out);
+
+    // The table: the groups over their columns, then the columns' own captions.
+    r = h.run(args + QStringList{"--format", "table"});
+    const QStringList lines = r.out.split('\n');
+    const int captions = int(lines.indexOf(QRegularExpression(QStringLiteral("^科目代码 .*"))));
+    QVERIFY2(captions > 0, qPrintable(r.out));
+    QVERIFY2(lines[captions - 1].contains(QRegularExpression(QStringLiteral("期初余额 .*本期发生额 .*本年累计发生额 .*期末余额"))),
+             qPrintable(r.out));
+    QVERIFY(lines[captions].contains(QRegularExpression(QStringLiteral("科目名称 +方向 +借方 +贷方"))));
+    QVERIFY(!r.out.contains(QStringLiteral("qcjje")));
+    QVERIFY(lines[captions + 1].startsWith(QStringLiteral("----")));
+
+    const QString xlsx = h.f.home() + "/balance.xlsx";
+    QCOMPARE(h.run(args + QStringList{"-o", xlsx}).code, 0);
+    // The sheet as the file holds it (rows are written as inline strings,
+    // which the workbook reader here does not take): captions, and the text a
+    // text cell, with no formula anywhere.
+    if (QStandardPaths::findExecutable("unzip").isEmpty())
+        QSKIP("unzip is not installed");
+    QProcess unzip;
+    unzip.start("unzip", {"-p", xlsx, "xl/worksheets/sheet1.xml"});
+    QVERIFY(unzip.waitForFinished(60000));
+    const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+    QVERIFY2(xml.contains(QStringLiteral("<t>科目代码</t>")) && xml.contains(QStringLiteral("<t>期初余额</t>")), qPrintable(xml));
+    QVERIFY(!xml.contains(QStringLiteral("qcjje")));
+    QVERIFY(xml.contains(QRegularExpression(QStringLiteral("<c r=\"B3\"[^>]*t=\"inlineStr\"><is><t>=1\\+2</t>"))));
+    QVERIFY(!xml.contains(QStringLiteral("<f>")));
 }
 
 void TstCli::journalAgreesWithHledger()
