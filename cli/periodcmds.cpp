@@ -8,6 +8,8 @@
 #include "cli/output.h"
 #include "common/ledgerrights.h"
 #include "ledger/periodend/periodprocedures.h"
+#include "ledger/periodend/revaluation.h"
+#include "ledger/vouchers/voucherquery.h"
 #include "ledger/vouchers/voucherprocedures.h"
 
 namespace Cli {
@@ -130,6 +132,38 @@ int transfer(Context& ctx, QCommandLineParser& p)
     return finish(ctx, RunTransfer(ctx.zt, &ctx.sys, ctx.session, pid, QDate::currentDate(), ui));
 }
 
+int revalue(Context& ctx, QCommandLineParser& p)
+{
+    const int month = requiredMonth(p);
+    loginFor(ctx, LedgerRight::ExchangeAdjustment);
+    RevaluationRequest request;
+    // The adjustment values the balances at the period's end: its voucher is dated there.
+    request.date = p.isSet(QStringLiteral("date")) ? DateOption(p, QStringLiteral("date"))
+                                                   : PeriodDates(ctx.zt, month).second;
+    if (!request.date.isValid())
+        request.date = QDate(ctx.session.AccountYear, month, 1).addMonths(1).addDays(-1);
+    if (request.date.month() != month)
+        throw UsageError(QStringLiteral("--date 应在第%1期内").arg(month));
+    request.lossAccount = p.isSet(QStringLiteral("account")) ? p.value(QStringLiteral("account")).trimmed()
+                                                             : RevaluationAccount(ctx.zt);
+    request.pztp = RevaluationVoucherType(ctx.zt);
+    request.again = p.isSet(QStringLiteral("again"));
+    request.unposted = p.isSet(QStringLiteral("unposted"));
+    // As the window is logged when it opens.
+    logDone(ctx, QStringLiteral("期末调汇"));
+    ProcedureUi ui;
+    ui.ask = [](const QString& question) {
+        const QString option = question.contains(QStringLiteral("再次")) ? QStringLiteral("--again")
+                                                                        : QStringLiteral("--unposted");
+        PrintError(question + QStringLiteral("否（") + option + QStringLiteral(" 则是）"));
+        return false;
+    };
+    const RevaluationOutcome out = RunRevaluation(ctx.zt, &ctx.sys, ctx.session, request, QDate::currentDate(), ui);
+    if (out.plan.hasAccounts())
+        WriteReport(RevaluationReport(out.plan, ctx.session.AccountYear, month), p);
+    return finish(ctx, out.outcome);
+}
+
 } // namespace
 
 void RegisterPeriodCommands()
@@ -160,6 +194,16 @@ void RegisterPeriodCommands()
                   p.addOption({QStringLiteral("date"), QStringLiteral("凭证日期（默认业务日期）"), QStringLiteral("yyyy-MM-dd")});
               },
               transfer});
+    Register({QStringLiteral("revalue"), QStringLiteral("期末调汇：按期末汇率调整外币科目的本位币余额，生成凭证"),
+              [](QCommandLineParser& p) {
+                  addMonth(p);
+                  p.addOption({QStringLiteral("account"), QStringLiteral("汇兑损益科目（默认上次所用的科目）"), QStringLiteral("CODE")});
+                  p.addOption({QStringLiteral("date"), QStringLiteral("凭证日期（默认该期最后一天）"), QStringLiteral("yyyy-MM-dd")});
+                  p.addOption({QStringLiteral("again"), QStringLiteral("该期已做过期末调汇时再次调汇")});
+                  p.addOption({QStringLiteral("unposted"), QStringLiteral("有未过账的凭证时仍按已过账的余额调汇")});
+                  AddOutputOptions(p);
+              },
+              revalue});
 }
 
 } // namespace Cli

@@ -36,7 +36,7 @@ QStringList statementsOf(InitGroup g)
     case InitGroup::Settlements:
         return {"delete from zz_jstype"};
     case InitGroup::Currencies:
-        return {"delete from zz_bb"};
+        return {"delete from zz_bbhl", "delete from zz_bb"};
     case InitGroup::Transfers:
         return {"delete from zz_jzdetail", "delete from zz_jzmaster"};
     case InitGroup::Rights:

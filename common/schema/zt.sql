@@ -54,6 +54,15 @@ create table zz_bb (
   zsfs integer not null default 0,
   hlfs integer not null default 0
 );
+-- A currency's rate at the end of each period, read by the period-end exchange
+-- adjustment; a period without a row has no rate.
+create table zz_bbhl (
+  bbcode varchar(20) not null,
+  xyear integer not null,
+  xmonth integer not null,
+  hl double precision not null,
+  primary key (bbcode, xyear, xmonth)
+);
 create table zz_jstype (
   tpcode varchar(20) not null primary key,
   tpname varchar(50) not null default ''

@@ -1,5 +1,7 @@
 #include "ledger/basicdata/codelists.h"
 
+#include <cmath>
+
 #include "common/database.h"
 #include "common/errors.h"
 #include "common/routines.h"
@@ -59,7 +61,65 @@ void DeleteCurrency(Database& db, const QString& code)
     const QString refusal = CurrencyDeleteRefusal(db, code);
     if (!refusal.isEmpty())
         throw VelmarError(refusal);
+    db.exec(QStringLiteral("delete from zz_bbhl where bbcode=?"), {code});
     db.exec(QStringLiteral("delete from zz_bb where bbcode=?"), {code});
+    t.commit();
+}
+
+// ---- period-end rates ----
+
+QList<PeriodRate> ReadPeriodRates(Database& db, const QString& bbcode, int year)
+{
+    QList<PeriodRate> rates;
+    for (int m = 1; m <= RatePeriods; ++m)
+        rates << PeriodRate{m, 0, false};
+    Query q = db.exec(QStringLiteral("select xmonth,hl from zz_bbhl where bbcode=? and xyear=? order by xmonth"),
+                      {bbcode, year});
+    while (q.next()) {
+        const int m = int(q.i(0));
+        if (m >= 1 && m <= RatePeriods)
+            rates[m - 1] = PeriodRate{m, q.d(1), true};
+    }
+    return rates;
+}
+
+double PeriodEndRate(Database& db, const QString& bbcode, int year, int month)
+{
+    return db.scalar(QStringLiteral("select hl from zz_bbhl where bbcode=? and xyear=? and xmonth=?"),
+                     {bbcode, year, month})
+        .toDouble();
+}
+
+QString CheckPeriodRates(const QStringList& typed)
+{
+    for (int i = 0; i < typed.size(); ++i) {
+        const QString t = typed.at(i).trimmed();
+        if (t.isEmpty())
+            continue;
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        // A rate of (nearly) nothing would value every foreign balance at zero.
+        if (!ok || !std::isfinite(v) || v < MoneyEpsilon)
+            return QStringLiteral("第%1期的汇率必须是正数").arg(i + 1);
+    }
+    return {};
+}
+
+void SavePeriodRates(Database& db, const QString& bbcode, int year, const QStringList& typed)
+{
+    const QString refusal = CheckPeriodRates(typed);
+    if (!refusal.isEmpty())
+        throw VelmarError(refusal);
+    Transaction t(db);
+    if (!CurrencyExists(db, bbcode))
+        throw VelmarError(QStringLiteral("币别不存在"));
+    db.exec(QStringLiteral("delete from zz_bbhl where bbcode=? and xyear=?"), {bbcode, year});
+    for (int i = 0; i < typed.size() && i < RatePeriods; ++i) {
+        const QString text = typed.at(i).trimmed();
+        if (!text.isEmpty())
+            db.exec(QStringLiteral("insert into zz_bbhl(bbcode,xyear,xmonth,hl) values(?,?,?,?)"),
+                    {bbcode, year, i + 1, text.toDouble()});
+    }
     t.commit();
 }
 

@@ -29,7 +29,28 @@ QString CheckCurrencySave(Database& db, bool adding, const CurrencyRecord& rec);
 // One transaction. A rate that is not a number raises VelmarError before anything is written.
 void SaveCurrency(Database& db, bool adding, const QString& origCode, const CurrencyRecord& rec);
 QString CurrencyDeleteRefusal(Database& db, const QString& code);
+// The currency goes with its period-end rates, which mean nothing without it.
 void DeleteCurrency(Database& db, const QString& code);
+
+// Period-end rates (期末汇率): one per currency and period of the account
+// year, typed by the user; the exchange adjustment values foreign balances at them.
+constexpr int RatePeriods = 12;
+struct PeriodRate {
+    int month = 0;
+    double hl = 0;
+    bool set = false; // false: no rate entered for the period
+};
+// Periods 1 to 12 of the year, in order, each with its rate when there is one.
+QList<PeriodRate> ReadPeriodRates(Database& db, const QString& bbcode, int year);
+// The rate of the currency at the end of the period; 0 when none was entered.
+double PeriodEndRate(Database& db, const QString& bbcode, int year, int month);
+// The typed rates of periods 1, 2, … (empty text: no rate). The refusal of
+// the first that is not a positive number; empty when all may be saved.
+QString CheckPeriodRates(const QStringList& typed);
+// Replaces the year's rates of the currency by the typed ones, in one
+// transaction. Throws VelmarError with CheckPeriodRates' refusal, or when the
+// currency is gone, before anything is written.
+void SavePeriodRates(Database& db, const QString& bbcode, int year, const QStringList& typed);
 
 struct JsTypeRow {
     QString tpcode;

@@ -9,6 +9,7 @@
 #include "common/database.h"
 #include "common/errors.h"
 #include "common/routines.h"
+#include "ledger/periodend/revaluation.h"
 #include "ledger/vouchers/voucher.h"
 
 namespace {
@@ -345,6 +346,11 @@ TransferTotals ComputeTransferAmounts(Database& zt, QList<TransferLine>& lines, 
             l.dj = hasPrice ? price : 0;
             l.sl = hasQty ? l.svalue * qty : 0;
             amount = l.svalue * a;
+        } else if (l.stype == QLatin1String("3")) {
+            // The exchange difference of the source at the month's period-end
+            // rate, as the exchange adjustment books it.
+            const double d = RevaluationDifference(zt, l.skmcode, l.hscode, year, month);
+            amount = l.sfx == QLatin1String("J") ? d : -d;
         }
         // Vouchers carry cents: a ratio's fractions of a cent would make lines
         // that do not add up to the totals the books show.
@@ -433,7 +439,14 @@ TransferOutcome ExecuteTransfer(Database& zt, Database* sys, const SessionContex
     }
     // The balance of the voucher's own period: balances posted in a later month
     // do not belong in this month's transfer.
-    const TransferTotals totals = ComputeTransferAmounts(zt, lines, session.AccountYear, month);
+    TransferTotals totals;
+    try {
+        totals = ComputeTransferAmounts(zt, lines, session.AccountYear, month);
+    } catch (const DbError&) {
+        throw;
+    } catch (const VelmarError& e) {
+        return refused(Kind::Error, e.message());
+    }
     if (IsZeroAmount(totals.debit) && IsZeroAmount(totals.credit))
         return refused(Kind::Error, QStringLiteral("科目余额为零，转帐失败"));
     if (std::fabs(totals.debit - totals.credit) > MoneyEpsilon)

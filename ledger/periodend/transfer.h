@@ -33,7 +33,7 @@ struct TransferDefLine {
     QString dfx = QStringLiteral("J");
     QString skmcode;  // may end in "*" only when kmcode does
     QString sfx = QStringLiteral("J");
-    QString stype = QStringLiteral("0"); // "0" 全额, "1" 常数, "2" 比率, "3" 汇兑
+    QString stype = QStringLiteral("0"); // "0" 全额, "1" 常数, "2" 比率, "3" 汇兑 (exchange difference)
     double svalue = 0;
 };
 
@@ -101,6 +101,8 @@ void DeleteTransferLine(Database& zt, int pid, int xh);
 QList<TransferLine> BuildTransferLines(Database& zt, int pid);
 // Fills each line's amount, quantity and price from the source's posted balance
 // (opening balance included) through the month. Amounts are kept to the cent.
+// A 汇兑 line takes the source's exchange difference at the month's period-end
+// rate; a source without foreign currency or rate throws VelmarError.
 TransferTotals ComputeTransferAmounts(Database& zt, QList<TransferLine>& lines, int year, int month);
 
 struct TransferOutcome {

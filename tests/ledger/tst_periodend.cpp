@@ -139,9 +139,9 @@ void TstPeriodEnd::transfer_data()
         // March's transfer reads March's balance: April's 500 stays out.
         row("source on the other side gives a negative amount")
             << e << QStringList{"560202||J|5001|J|0|0", "5001||D|5001|J|0|0"} << "560202 -1000.00 0.00; 5001 0.00 -1000.00";
-        row("exchange line written at zero")
+        row("exchange line on a source without foreign currency")
             << e << QStringList{"5001||J|5001|D|0|0", "3103||D|5001|D|0|0", "1002||J|5001|D|3|0"}
-            << "5001 1000.00 0.00; 3103 0.00 1000.00; 1002 0.00 0.00";
+            << "科目5001不是外币核算科目，不能按汇兑取数";
         row("every balance zero") << e << QStringList{"560202||J|1002|J|0|0", "1002||D|1002|J|0|0"} << "科目余额为零，转帐失败";
         row("totals differ") << e << QStringList{"560202||J|5001|D|0|0", "5001||D|5001|D|2|0.5"}
                              << "借贷不平衡：借方合计1000.00，贷方合计500.00，相差500.00，转帐失败";

@@ -9,6 +9,7 @@
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
+#include "ledger/basicdata/forms/frmbbrate.h"
 #include "ledger/basicdata/forms/frmbbtypemdy.h"
 #include "ledger/basicdata/forms/radiogroup.h"
 #include "ledger/shell/ledgercontext.h"
@@ -20,9 +21,11 @@ TfrmBbType::TfrmBbType(const LedgerContext& ctx, QWidget* parent)
                            GridColumn::Text(QStringLiteral("汇率"), 59), GridColumn::Text(QStringLiteral("汇率方式"), 115),
                            GridColumn::Text(QStringLiteral("折算方式"), 130)});
     grid->rowsModel();
+    btnRate = addButton("btnRate", QStringLiteral("期末汇率"));
     connect(btnAppend, &QPushButton::clicked, this, Guard::Slot(this, &TfrmBbType::btnAppendClick));
     connect(btnMdy, &QPushButton::clicked, this, Guard::Slot(this, &TfrmBbType::btnMdyClick));
     connect(btnDel, &QPushButton::clicked, this, Guard::Slot(this, &TfrmBbType::btnDelClick));
+    connect(btnRate, &QPushButton::clicked, this, Guard::Slot(this, &TfrmBbType::btnRateClick));
     connect(grid->view(), &QAbstractItemView::doubleClicked, this, Guard::Slot(this, &TfrmBbType::btnMdyClick));
     resize(680, 340);
     OpenList();
@@ -104,4 +107,13 @@ void TfrmBbType::btnDelClick()
         return;
     }
     OpenList(r);
+}
+
+void TfrmBbType::btnRateClick()
+{
+    const QString code = CurrentCode();
+    if (code.isEmpty())
+        return;
+    TfrmBbRate dlg(m_dm, code, this);
+    dlg.exec();
 }

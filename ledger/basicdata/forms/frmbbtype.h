@@ -12,10 +12,14 @@ public:
     void OpenList(int row = 0);
     QString CurrentCode() const;
 
+    QPushButton* btnRate;
+
 public slots:
     void btnAppendClick();
     void btnMdyClick();
     void btnDelClick();
+    // "期末汇率" of the current currency.
+    void btnRateClick();
 
 private:
     QList<CurrencyRow> m_rows;

@@ -2,6 +2,7 @@
 
 #include "common/ledgerrights.h"
 #include "ledger/periodend/forms/frmendacc.h"
+#include "ledger/periodend/forms/frmthadjust.h"
 #include "ledger/periodend/forms/frmzzauto.h"
 #include "ledger/vouchers/forms/frmpzreg.h"
 
@@ -10,8 +11,7 @@ using Commands::Opens;
 LedgerCommandTable PeriodEndCommands()
 {
     return {
-        // Its right keeps its place in the permission tables; the command itself is not offered.
-        {{"m4", "mnuFcAdjust", "期末调汇", LedgerRight::ExchangeAdjustment, Opens::Nothing, {}, {}, 0, false, true}},
+        {{"m4", "mnuFcAdjust", "期末调汇", LedgerRight::ExchangeAdjustment, Opens::Own}, Open::ModalForm<TfrmThAdjust>()},
         {{"m4", "mnuZzAuto", "自动转帐", LedgerRight::Transfer, Opens::Own}, Open::ModalForm<TfrmZzAuto>()},
         {{"m4", "mnuEndAcc", "期末结帐", LedgerRight::Close, Opens::Own}, Open::ModalInMode<TfrmEndAcc>(1)},
         {{"m4", "N49"}},
