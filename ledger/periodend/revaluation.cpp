@@ -224,13 +224,14 @@ QString RevaluationAccount(Database& zt)
     if (!kept.isEmpty() && AccountExists(zt, kept))
         return kept;
     // The shipped charts name it so under 财务费用 (560304, 660304).
+    QStringList named;
     Query q = zt.exec(QStringLiteral("select kmcode from zz_kmzd where kmname=? order by kmcode"),
                       {QStringLiteral("汇兑损益")});
-    while (q.next()) {
-        const QString code = q.str(0);
+    while (q.next())
+        named << q.str(0);
+    for (const QString& code : named)
         if (!HasSubAccounts(zt, code))
             return code;
-    }
     return {};
 }
 

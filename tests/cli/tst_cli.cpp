@@ -54,6 +54,7 @@ private slots:
     void workbookFromAnotherProgram_data() { TestEnv::addEngineRows(); }
     void workbookFromAnotherProgram();
     void transferAndCsvText();
+    void revalue();
     void windowAndCommandLineAgree_data() { TestEnv::addEngineRows(); }
     void windowAndCommandLineAgree();
 };
@@ -361,6 +362,7 @@ void TstCli::wrongUsage_data()
     QTest::newRow("post without month") << QStringList{"post"};
     QTest::newRow("close month 0") << QStringList{"close", "--month", "0"};
     QTest::newRow("transfer definition not a number") << QStringList{"transfer", "--definition", "x"};
+    QTest::newRow("revalue without month") << QStringList{"revalue"};
     QTest::newRow("transfer bad date") << QStringList{"transfer", "--definition", "1", "--date", "31.3.2026"};
     QTest::newRow("backup without folder") << QStringList{"backup"};
     QTest::newRow("restore without archive") << QStringList{"restore"};
@@ -975,6 +977,42 @@ void TstCli::transferAndCsvText()
     r = h.run({"report", "balance", "--from", "1"});
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(QStringLiteral("kvt005")), qPrintable(r.err));
+}
+
+// The demonstration's March dollars: 440.00 to 100203 against 汇兑损益, dated
+// the period's last day; a second run only with --again, and then with
+// --unposted while the first voucher waits for posting.
+void TstCli::revalue()
+{
+    CliHome h(QStringLiteral("sqlite"));
+    Database zt = h.f.engine().open("kvtdemo");
+    QCOMPARE(h.run({"post", "--month", "3"}).code, 0);
+    Run r = h.run({"revalue", "--month", "3", "--format", "csv"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("100203,中国银行美元户,,[01]美元,18000.00,7.12,127720.00,128160.00,440.00")),
+             qPrintable(r.out));
+    QVERIFY2(r.out.endsWith(QStringLiteral("调汇成功！ 0011\n")), qPrintable(r.out));
+    {
+        Query v = zt.exec("select djdate,pztp from zz_pzmaster where jzpid=-1");
+        QVERIFY(v.next());
+        QCOMPARE(v.str(0), dated("YYYY-03-31"));
+        QCOMPARE(v.str(1), QStringLiteral("2"));
+    }
+
+    r = h.run({"revalue", "--month", "3"});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("第3期已做过期末调汇，是否再次调汇？否（--again 则是）")), qPrintable(r.err));
+    r = h.run({"revalue", "--month", "3", "--again"});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("--unposted")), qPrintable(r.err));
+    r = h.run({"revalue", "--month", "3", "--again", "--unposted"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.endsWith(QStringLiteral("调汇成功！ 0012\n")), qPrintable(r.out + r.err));
+    QCOMPARE(zt.scalar("select count(*) from zz_pzmaster where jzpid=-1").toInt(), 2);
+
+    r = h.run({"revalue", "--month", "4", "--account", "560303", "--unposted"});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("币别[01]美元第4期没有期末汇率")), qPrintable(r.err));
 }
 
 // The same book rendered by the detail ledger window's pieces (its model and

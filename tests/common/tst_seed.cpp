@@ -45,7 +45,7 @@ void TstSeed::demoSet()
                             {cls}).toInt(), 0);
     }
     QCOMPARE(sys.scalar("select rolename from roles where roleid=1001").toString().isEmpty(), false);
-    QCOMPARE(sys.scalar("select flag from roles where roleid=1701").toInt(), 1);
+    QCOMPARE(sys.scalar("select flag from roles where roleid=1701").toInt(), 0); // 期末调汇 may be granted
     QCOMPARE(sys.scalar("select flag from roles where roleid=3001").toInt(), 0);
     Query ops = sys.exec("select opername, pwd from operator");
     QSet<QString> hashes; // each hashed on its own: equal hashes would tell that the passwords are equal

@@ -22,7 +22,9 @@
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
 #include "ledger/basicdata/accountpicker.h"
+#include "ledger/basicdata/forms/frmbbrate.h"
 #include "ledger/basicdata/forms/frmbbtype.h"
+#include <QLabel>
 #include "ledger/basicdata/forms/frmbbtypemdy.h"
 #include "ledger/basicdata/forms/frmbrief.h"
 #include "ledger/basicdata/forms/frmhsxm.h"
@@ -69,6 +71,7 @@ private slots:
 
     void currencies_data() { TestEnv::addEngineRows(); }
     void currencies();
+    void currencyRates();
     void settlementGrid_data() { TestEnv::addEngineRows(); }
     void settlementGrid();
     void abstractsGrid();
@@ -743,6 +746,46 @@ void TstBasicDataForms::currencies()
     w->btnDelClick();
     QVERIFY(!CurrencyExists(d.dm.conZt, "03"));
     QCOMPARE(w->grid->rowCount(), 2);
+    delete guard.data();
+}
+
+// "期末汇率" of the demonstration's dollar: the periods with their rates, a
+// rate that is not a positive number refused with its period, the rest saved.
+void TstBasicDataForms::currencyRates()
+{
+    LedgerFixture d("sqlite");
+    const int year = d.dm.conZt.scalar("select max(xyear) from zz_bbhl").toInt();
+    d.dm.session.AccountYear = year;
+    auto* w = new TfrmBbType(d.dm.Context());
+    QPointer<TfrmBbType> guard(w);
+    w->grid->view()->setCurrentIndex(w->grid->model()->index(0, 0));
+    Messages::Recorder rec;
+    ModalDriver rates([&](QWidget* dlg) {
+        auto* r = static_cast<TfrmBbRate*>(dlg);
+        QCOMPARE(r->windowTitle(), QStringLiteral("期末汇率"));
+        QCOMPARE(r->lblBb->text(), QStringLiteral("币别：[01]美元"));
+        QCOMPARE(r->grid->rowCount(), 12);
+        QCOMPARE(r->grid->item(2, 0)->text(), QStringLiteral("%1年第3期").arg(year));
+        QCOMPARE(r->grid->item(2, 1)->text(), QStringLiteral("7.12"));
+        QCOMPARE(r->grid->item(3, 1)->text(), QString());
+        r->setRateText(4, "7.15");
+        r->setRateText(5, "7,2");
+        r->btnYes->click();
+        QCOMPARE(rec.last(), QStringLiteral("第5期的汇率必须是正数"));
+        QCOMPARE(r->grid->currentRow(), 4);
+        QVERIFY(r->isVisible());
+        r->setRateText(5, "");
+        r->setRateText(1, "");
+        r->btnYes->click();
+        QCOMPARE(rec.last(), QStringLiteral("保存成功"));
+    });
+    w->btnRateClick();
+    QCOMPARE(rates.seen(), QStringLiteral("TfrmBbRate"));
+    QStringList stored;
+    Query q = d.dm.conZt.exec("select xmonth,hl from zz_bbhl where bbcode='01' and xyear=? order by xmonth", {year});
+    while (q.next())
+        stored << QString("%1:%2").arg(q.i(0)).arg(q.d(1));
+    QCOMPARE(stored, (QStringList{"2:7.1", "3:7.12", "4:7.15"}));
     delete guard.data();
 }
 

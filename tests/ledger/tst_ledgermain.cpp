@@ -306,8 +306,8 @@ void TstLedgerMain::commandsAsDesigned()
     QCOMPARE(declaredBar.join(' ').remove(QRegularExpression(":[^ ]*")),
              QStringLiteral("btnPzNew btnPzCheck btnPzReg btnPzQuery - btnBookTotal btnBookDetail btnHsDetail - btnKmzd "
                             "btnLogin btnClose"));
-    // "期末调汇" and the two reserved menus never show.
-    QVERIFY(!w.Action("mnuFcAdjust")->isVisible());
+    // "期末调汇" shows under 期末处理; the two reserved menus never show.
+    QVERIFY(w.Action("mnuFcAdjust")->isVisible());
     QVERIFY(!w.m5->menuAction()->isVisible());
     QVERIFY(!w.m6->menuAction()->isVisible());
     QVERIFY(w.m1->menuAction()->isVisible());
@@ -358,7 +358,8 @@ void TstLedgerMain::permissions()
     for (QAction* a : {w.Action("btnLogin"), w.Action("btnClose"), w.Action("mnuHelp"), w.Action("mnuAbout")})
         QVERIFY(a->isEnabled());
     // Hidden commands stay hidden, for admin too; disabled ones stay in the menus.
-    QVERIFY(!w.Action("mnuFcAdjust")->isVisible());
+    QVERIFY(!w.m5->menuAction()->isVisible());
+    QCOMPARE(w.Action("mnuFcAdjust")->isEnabled(), everything || granted.contains(1701));
     QVERIFY(w.m2->menuAction()->isVisible());
     QVERIFY(w.Action("mnuPzCheck")->isVisible());
 }

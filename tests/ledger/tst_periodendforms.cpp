@@ -9,6 +9,7 @@
 #include "common/widgets/vgrid.h"
 #include "common/posting.h"
 #include "ledger/periodend/forms/frmendacc.h"
+#include "ledger/periodend/forms/frmthadjust.h"
 #include "ledger/periodend/forms/frminputdt.h"
 #include "ledger/periodend/forms/frmzzauto.h"
 #include "ledger/periodend/forms/frmzzautomdy.h"
@@ -18,7 +19,9 @@
 #include "ledger/vouchers/forms/frmpzreg.h"
 #include "ledger/vouchers/review.h"
 #include <QDateEdit>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/testsupport.h"
@@ -37,6 +40,7 @@ private slots:
     void lineEditor();
     void fromMainWindow();
     void demoRoad();
+    void exchangeAdjustment();
 };
 
 namespace {
@@ -426,6 +430,63 @@ void TstPeriodEndForms::demoRoad()
     }
     dm.conZt = Database();
     dm.conSys = Database();
+}
+
+// The demonstration's dollars through March from the main window: USD 18000
+// booked at 127720.00, worth 128160.00 at March's 7.12, so 440.00 to the bank
+// against 汇兑损益; a second run is asked about and refused by default.
+void TstPeriodEndForms::exchangeAdjustment()
+{
+    TestFixture f("sqlite");
+    f.createSystemAndDemo();
+    TdmMain dm;
+    dm.conZt = f.engine().open("kvtdemo");
+    dm.conSys = f.engine().open("kvtsys");
+    Database& zt = dm.conZt;
+    const int year = zt.scalar("select max(xyear) from zz_pzmaster").toInt();
+    dm.session = TestFixture::session({4, 2, 2}, year);
+    dm.session.BusinessDate = QString("%1-03-31").arg(year);
+    QVERIFY(Posting::PostPeriod(zt, TestLayout(), year, 3, "李主管") > 0); // January and February come posted
+    Messages::Recorder rec;
+    TfrmMain w(dm, LedgerMenus());
+    w.show();
+    ModalDriver adjust([&](QWidget* dlg) {
+        auto* a = static_cast<TfrmThAdjust*>(dlg);
+        QCOMPARE(a->windowTitle(), QStringLiteral("期末调汇"));
+        QCOMPARE(a->edtDt->date(), QDate(year, 3, 31));
+        QCOMPARE(a->edtKm->text(), QStringLiteral("[560304]汇兑损益"));
+        QCOMPARE(a->cboPztp->currentText(), QStringLiteral("[2]转帐"));
+        QCOMPARE(a->grid->rowCount(), 1);
+        QStringList row;
+        for (int c = 0; c < 9; ++c)
+            row << a->grid->displayText(0, c);
+        QCOMPARE(row.join('|'), QStringLiteral("100203|中国银行美元户||[01]美元|18000.00|7.12|127720.00|128160.00|440.00"));
+        QCOMPARE(a->lblInfo->text(), QStringLiteral("汇兑收益：贷 [560304]汇兑损益 440.00"));
+        // February's balance stood at its rate: nothing to book.
+        a->edtDt->setDate(QDate(year, 2, 28));
+        QCOMPARE(a->grid->displayText(0, 8), QString());
+        a->edtDt->setDate(QDate(year, 3, 31));
+        a->btnExec->click();
+        QCOMPARE(rec.last(), QStringLiteral("调汇成功！凭证号：[2]转帐-0011"));
+        // Again: asked, and Enter (否) leaves it at one voucher.
+        rec.clear();
+        rec.answer(false);
+        a->btnExec->click();
+        QCOMPARE(rec.records.size(), 1);
+        QCOMPARE(rec.records[0].text, QStringLiteral("第3期已做过期末调汇，是否再次调汇？"));
+        QVERIFY(!rec.records[0].defaultYes);
+    });
+    w.RunCommand("mnuFcAdjust");
+    QCOMPARE(adjust.seen(), QStringLiteral("TfrmThAdjust"));
+    QCOMPARE(zt.scalar("select count(*) from zz_pzmaster where jzpid=-1").toInt(), 1);
+    Query l = zt.exec("select d.kmcode,d.jje,d.dje,d.brief from zz_pzdetail d join zz_pzmaster m on m.pid=d.pid "
+                      "where m.jzpid=-1 order by d.xh");
+    QStringList lines;
+    while (l.next())
+        lines << QString("%1 %2 %3 %4").arg(l.str(0)).arg(l.d(1), 0, 'f', 2).arg(l.d(2), 0, 'f', 2).arg(l.str(3));
+    QCOMPARE(lines, (QStringList{"100203 440.00 0.00 期末调汇", "560304 0.00 440.00 期末调汇"}));
+    Query log = dm.conSys.exec("select mm from xlog where mm=?", {QStringLiteral("期末调汇")});
+    QVERIFY(log.next());
 }
 
 QTEST_MAIN(TstPeriodEndForms)

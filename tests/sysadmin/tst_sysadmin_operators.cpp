@@ -172,22 +172,22 @@ void TstOperators::saveRolesWritesDifferences()
     AdminFixture a(engine);
     AddOperator(a.dm, wang());
     // A code the dialog never lists (hidden from everybody, or unknown).
-    a.sys().exec("insert into rolelist(opername,roleid) values('王出纳',1701),('王出纳',4242)");
+    a.sys().exec("insert into rolelist(opername,roleid) values('王出纳',1903),('王出纳',4242)");
     SaveRoles(a.dm, "王出纳", {1001, 1007}, {});
-    QCOMPARE(GrantedRoles(a.sys(), "王出纳"), (QSet<int>{1001, 1007, 1701, 4242}));
+    QCOMPARE(GrantedRoles(a.sys(), "王出纳"), (QSet<int>{1001, 1007, 1903, 4242}));
     QCOMPARE(a.sys().scalar("select mm from xlog order by xh desc limit 1").toString(),
              QStringLiteral("设定操作员王出纳的权限"));
 
     // Two administrators loaded the same rights; each saves another item.
     SaveRoles(a.dm, "王出纳", {1003}, {});
     SaveRoles(a.dm, "王出纳", {1005}, {1001});
-    QCOMPARE(GrantedRoles(a.sys(), "王出纳"), (QSet<int>{1003, 1005, 1007, 1701, 4242}));
+    QCOMPARE(GrantedRoles(a.sys(), "王出纳"), (QSet<int>{1003, 1005, 1007, 1903, 4242}));
     // Granting what is already there, or what cannot be granted, adds nothing.
     SaveRoles(a.dm, "王出纳", {1005, 1901, 9999}, {});
     QCOMPARE(a.count("select count(*) from rolelist where opername='王出纳'"), 5);
     // "全清": every listed right goes, the unlisted codes stay.
     SaveRoles(a.dm, "王出纳", {}, {1003, 1005, 1007});
-    QCOMPARE(GrantedRoles(a.sys(), "王出纳"), (QSet<int>{1701, 4242}));
+    QCOMPARE(GrantedRoles(a.sys(), "王出纳"), (QSet<int>{1903, 4242}));
     // An operator deleted meanwhile gets no rows.
     DeleteOperator(a.dm, "010");
     try {
@@ -331,7 +331,7 @@ void TstOperators::roleWindowTickUntickAndClear()
         TfrmOperatorRole d(a.dm);
         QCOMPARE(d.windowTitle(), QStringLiteral("权限设定"));
         QCOMPARE(d.cboName->findText("admin"), -1);
-        QVERIFY(!itemOf(d, "期末调汇")); // hidden from everybody, never offered
+        QVERIFY(itemOf(d, "期末调汇"));
         QVERIFY(itemOf(d, "操作员管理"));
         d.cboName->setCurrentText("王出纳");
         QCOMPARE(itemOf(d, "填制凭证")->checkState(), Qt::Checked);

@@ -24,6 +24,7 @@ TfrmBbRate::TfrmBbRate(const LedgerContext& ctx, const QString& bbcode, QWidget*
     grid->setObjectName(QStringLiteral("grid"));
     grid->setHorizontalHeaderLabels({QStringLiteral("会计期"), QStringLiteral("期末汇率")});
     grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(24);
     grid->setColumnWidth(0, 110);
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -40,7 +41,7 @@ TfrmBbRate::TfrmBbRate(const LedgerContext& ctx, const QString& bbcode, QWidget*
     lay->addWidget(lblBb);
     lay->addWidget(grid);
     lay->addLayout(buttons);
-    resize(300, 420);
+    resize(300, 440);
     connect(btnYes, &QPushButton::clicked, this, Guard::Slot(this, &TfrmBbRate::btnYesClick));
 
     Guard::Run(this, [this, year] {

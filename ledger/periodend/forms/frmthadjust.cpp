@@ -81,8 +81,12 @@ TfrmThAdjust::TfrmThAdjust(const LedgerContext& ctx, QWidget* parent)
     buttons->addWidget(btnExec);
     buttons->addWidget(btnClose);
 
+    edtKm->setMinimumWidth(260);
+    auto* top = new QHBoxLayout;
+    top->addLayout(head);
+    top->addStretch();
     auto* lay = new QVBoxLayout(this);
-    lay->addLayout(head);
+    lay->addLayout(top);
     lay->addWidget(GroupBox1, 1);
     lay->addLayout(buttons);
     resize(900, 420);
