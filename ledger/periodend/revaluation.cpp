@@ -200,6 +200,7 @@ Revaluation ComputeRevaluation(Database& zt, int year, int month, const QString&
         }
     }
     net = RoundDecimals(net, 2);
+    r.net = net;
     // Gains and losses that cancel out leave 汇兑损益 alone.
     if (!IsZeroAmount(net) && !lossAccount.isEmpty()) {
         TransferLine l;

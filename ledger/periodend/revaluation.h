@@ -40,6 +40,7 @@ struct Revaluation {
     QList<TransferLine> lines;   // the voucher: a line per difference, then the 汇兑损益 line
     double debit = 0;
     double credit = 0;
+    double net = 0; // the sum of the differences: a gain when positive
     bool hasAccounts() const { return !rows.isEmpty(); }
     bool hasDifference() const { return !lines.isEmpty(); }
 };

@@ -259,7 +259,7 @@ void TstLedgerMain::commandsAsDesigned()
         "【凭证管理】填制凭证,凭证审核,凭证过账,凭证查询,凭证汇总",
         "【帐簿管理】总分类帐,明细帐,帐龄分析",
         "【报表管理】核算项目明细表,核算项目汇总表,科目余额表,会计报表",
-        "【期末处理】自动转帐,期末结帐,-,反过账处理,反结帐处理",
+        "【期末处理】期末调汇,自动转帐,期末结帐,-,反过账处理,反结帐处理",
         "【初始设置】会计科目,核算项目,结算方式,币别设置,摘要设置,-,期初余额",
         "【系统帮助】帮助主题,关于...",
     };
@@ -375,7 +375,7 @@ void TstLedgerMain::hiddenCommandsTidyTheMenus()
     QVERIFY(!w.Action("btnBookDetail")->isVisible());
     QVERIFY(w.m4->menuAction()->isVisible());
     QVERIFY(!w.Action("N49")->isVisible());
-    QCOMPARE(shapeOf(*w.m4), QStringLiteral("自动转帐期末结帐"));
+    QCOMPARE(shapeOf(*w.m4), QStringLiteral("期末调汇自动转帐期末结帐"));
     // A re-login re-applies rights but shows nothing hidden again.
     w.FormCreate();
     QVERIFY(!w.m2->menuAction()->isVisible());

@@ -131,12 +131,11 @@ void TfrmThAdjust::Preview()
         return;
     }
     grid->rowsModel()->setRows(RevaluationReport(m_shown, m_dm.session.AccountYear, edtDt->date().month()).rows);
-    double net = 0;
-    for (const RevaluationRow& r : m_shown.rows)
-        net += r.difference;
-    net = RoundDecimals(net, 2);
+    const double net = m_shown.net;
     if (!m_shown.hasAccounts())
         lblInfo->setText(QStringLiteral("没有需要调汇的外币科目余额"));
+    else if (accountCode().isEmpty())
+        lblInfo->setText(QStringLiteral("请选择汇兑损益科目"));
     else if (IsZeroAmount(net))
         lblInfo->setText(m_shown.hasDifference() ? QStringLiteral("汇兑收益与损失相抵") : QStringLiteral("没有调汇差额"));
     else
