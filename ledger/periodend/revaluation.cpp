@@ -79,17 +79,6 @@ QString itemNames(Database& zt, const QString& hscode)
     return names.join(',');
 }
 
-// Parameters a set made before the adjustment existed lack their rows.
-void rememberParam(Database& zt, int pid, const QString& value)
-{
-    Transaction t(zt);
-    if (zt.exec(QStringLiteral("select pid from params where pid=?"), {pid}).next())
-        WriteParam(zt, pid, value);
-    else
-        zt.exec(QStringLiteral("insert into params(pid,pvalue) values(?,?)"), {pid, value});
-    t.commit();
-}
-
 bool voucherTypeExists(Database& zt, const QString& type)
 {
     return !type.isEmpty() && zt.exec(QStringLiteral("select tpcode from zz_pztype where tpcode=?"), {type}).next();
@@ -329,8 +318,8 @@ RevaluationOutcome RunRevaluation(Database& zt, Database* sys, const SessionCont
     }
     // The voucher is committed: a choice that cannot be remembered is no failure of it.
     try {
-        rememberParam(zt, RevaluationAccountParam, request.lossAccount);
-        rememberParam(zt, RevaluationVoucherTypeParam, request.pztp);
+        WriteParam(zt, RevaluationAccountParam, request.lossAccount);
+        WriteParam(zt, RevaluationVoucherTypeParam, request.pztp);
     } catch (const VelmarError&) {
     }
     r.outcome = ProcedureOutcome::Ok(QStringLiteral("调汇成功！"), {}, 1);
