@@ -201,7 +201,7 @@ void RegisterPeriodCommands()
                   p.addOption({QStringLiteral("date"), QStringLiteral("凭证日期（默认该期最后一天）"), QStringLiteral("yyyy-MM-dd")});
                   p.addOption({QStringLiteral("again"), QStringLiteral("该期已做过期末调汇时再次调汇")});
                   p.addOption({QStringLiteral("unposted"), QStringLiteral("有未过账的凭证时仍按已过账的余额调汇")});
-                  AddOutputOptions(p);
+                  AddOutputOptions(p, RevaluationReport({}, 0, 0).columns);
               },
               revalue});
 }

@@ -17,7 +17,6 @@
 #include "common/widgets/messages.h"
 #include "common/widgets/procedureboxes.h"
 #include "common/widgets/vgrid.h"
-#include "ledger/basicdata/forms/frmselkm.h"
 #include "ledger/books/forms/accountfield.h"
 #include "ledger/vouchers/voucherlists.h"
 
@@ -39,13 +38,7 @@ TfrmThAdjust::TfrmThAdjust(const LedgerContext& ctx, QWidget* parent)
     edtKm = new QLineEdit(this);
     edtKm->setObjectName(QStringLiteral("edtKm"));
     kmField = new AccountField(edtKm, m_dm.conZt, m_dm.session.CodeLayout, false);
-    kmField->Pick = [this](QWidget* parent) -> std::optional<QPair<QString, QString>> {
-        TfrmSelKm dlg(m_dm.conZt, m_dm.session.CodeLayout, parent);
-        dlg.LeafOnly = true;
-        if (dlg.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return QPair<QString, QString>(dlg.ChosenCode, dlg.ChosenName);
-    };
+    kmField->LeafOnly = true;
     kmField->Picked = [this](const QString&) { Preview(); };
     cboPztp = new QComboBox(this);
     cboPztp->setObjectName(QStringLiteral("cboPztp"));
