@@ -55,7 +55,7 @@ QStringList carryTablesOf(const QString& group)
     if (group == QLatin1String("transfers"))
         return {"zz_jzdetail", "zz_jzmaster"};
     if (group == QLatin1String("currencies"))
-        return {"zz_bb"};
+        return {"zz_bbhl", "zz_bb"};
     if (group == QLatin1String("settlements"))
         return {"zz_jstype"};
     if (group == QLatin1String("items"))

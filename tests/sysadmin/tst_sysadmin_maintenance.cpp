@@ -406,7 +406,7 @@ void TstMaintenance::carryGroups_data()
             << e << "accounts" << QStringList{"zz_kmzd", "zz_kmtype"} << QStringList{"zz_kmye", "zz_hsye", "zz_hsxm"};
         *row("items unticked") << e << "items" << QStringList{"zz_hsxm", "zz_hszd", "zz_hstype"}
                                << QStringList{"zz_kmzd", "zz_kmye"};
-        *row("currencies and settlements unticked") << e << "currencies,settlements" << QStringList{"zz_bb", "zz_jstype"}
+        *row("currencies and settlements unticked") << e << "currencies,settlements" << QStringList{"zz_bb", "zz_bbhl", "zz_jstype"}
                                                     << QStringList{"zz_kmzd", "zz_brief", "zz_pztype"};
     }
 }
