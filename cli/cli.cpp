@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "common/activitylog.h"
+#include "cli/output.h"
+#include "common/dbswap.h"
 #include "common/config.h"
 #include "common/signon.h"
 #include "ledger/shell/login.h"
@@ -43,6 +45,10 @@ void Context::Connect()
     try {
         m_engine = Engine::fromString(connStr);
         m_engine->testConnection();
+        // A restore cut off half-way is settled before any database is opened.
+        const QString recovered = DatabaseSwap::RecoverInterruptedSwap(*m_engine);
+        if (!recovered.isEmpty())
+            PrintError(recovered);
         systemExists = m_engine->databaseExists(QStringLiteral("kvtsys"));
     } catch (const VelmarError& err) {
         throw VelmarError(QStringLiteral("连接master库失败(") + err.message() + ')');

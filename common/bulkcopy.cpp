@@ -317,7 +317,11 @@ QStringList SqliteFile::schemaSignature(const QStringList& skip)
                 parts << QStringLiteral("%1 %2 %3 %4 %5").arg(tableInfo.text(0), tableInfo.text(1), tableInfo.text(2),
                                                              tableInfo.text(3), tableInfo.text(4));
             tableInfo.reset();
+            // The definition as the engine keeps it: a CHECK, a COLLATE or a
+            // generated column shows in no column list.
+            parts << objects.text(3).simplified();
         } else if (type == QLatin1String("index")) {
+            parts << objects.text(3).simplified();
             indexList.bind(1, table);
             indexList.bind(2, name);
             parts << (indexList.step() ? indexList.text(0) : QString());

@@ -30,9 +30,10 @@ public:
     // Inserts (item, value) pairs into a two-column table.
     void insertPairs(const QString& table, const QList<std::pair<QString, QString>>& pairs);
     // One line per table and index ("table|name|..." with columns, declared
-    // types, defaults, keys; "index|name|table|..." with uniqueness and columns),
-    // view and trigger (with its text), but those named in skip or on a table
-    // named there: two files with the same lines have the same schema.
+    // types, defaults, keys and the whole definition; "index|name|table|..."
+    // with its definition, uniqueness and columns), view and trigger (with its
+    // text), but those named in skip or on a table named there: two files with
+    // the same lines have the same schema.
     QStringList schemaSignature(const QStringList& skip = {});
 
     sqlite3* handle() const { return m_db; }

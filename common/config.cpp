@@ -47,7 +47,9 @@ QString VelmarHome::path()
 QString VelmarHome::subDir(const QString& name)
 {
     const QString d = path() + '/' + name;
-    QDir().mkpath(d);
+    // Databases, copies and working folders live here: made for the owner alone.
+    if (!QFileInfo::exists(d) && QDir().mkpath(d))
+        QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return d;
 }
 

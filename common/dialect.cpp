@@ -198,6 +198,7 @@ bool SqliteDialect::adoptCopyFile(Engine& engine, const QString& file, const QSt
         QFile::remove(path + suffix);
     if (!QFile::copy(file, path))
         throw VelmarError(QStringLiteral("无法写入文件：") + path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!accept(path)) {
         made.drop();
         return false;

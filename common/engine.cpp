@@ -88,6 +88,8 @@ public:
         if (QFile::exists(file))
             throw DbError(QStringLiteral("数据库已存在：") + name);
         openFile(name, file); // creating the connection creates the file
+        // The books are nobody else's to read; SQLite gives its journal files the same mode.
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
     void dropDatabase(const QString& name) override

@@ -9,6 +9,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlDriver>
+#include <memory>
+#include <sqlite3.h>
 
 #include "common/database.h"
 #include "common/engine.h"
@@ -35,10 +38,24 @@ void run(QSqlQuery& q, const QString& sql)
         throw DbError(sqlError(q));
 }
 
-// A connection of our own to a copy file; removed with the object.
+// How long one look into a copy may take before it is given up: a copy's
+// tables are plain tables bounded by the file's size, so only something
+// built to stall (a query the file itself supplies) comes near it.
+constexpr qint64 CopyReadSeconds = 600;
+// The most manifest rows a copy may carry: a few per table and per ztparam column.
+constexpr int MaxManifestRows = 10000;
+
+int stopWhenLate(void* deadline)
+{
+    return QDateTime::currentMSecsSinceEpoch() > *static_cast<qint64*>(deadline) ? 1 : 0;
+}
+
+// A connection of our own to a copy file; removed with the object. Every
+// statement on it is ended once the connection is older than CopyReadSeconds.
 class BakConnection {
 public:
     BakConnection(const QString& file, bool readOnly)
+        : m_deadline(std::make_unique<qint64>(QDateTime::currentMSecsSinceEpoch() + CopyReadSeconds * 1000))
     {
         static QAtomicInt counter;
         m_name = QStringLiteral("velmar-bak:%1").arg(counter.fetchAndAddRelaxed(1));
@@ -53,6 +70,10 @@ public:
             m_name.clear();
             throw DbError(err);
         }
+        const QVariant h = db.driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            if (sqlite3* handle = *static_cast<sqlite3* const*>(h.constData()))
+                sqlite3_progress_handler(handle, 10000, stopWhenLate, m_deadline.get());
     }
     ~BakConnection()
     {
@@ -69,7 +90,22 @@ public:
 
 private:
     QString m_name;
+    std::unique_ptr<qint64> m_deadline;
 };
+
+// Whether every named table is an ordinary table of the file: a view or a
+// virtual table standing in its place would run what the file says on every read.
+QString notPlainTable(QSqlQuery& q, const QStringList& tables)
+{
+    for (const QString& table : tables) {
+        q.prepare(QStringLiteral("select type, coalesce(sql,'') from sqlite_master where lower(name)=? limit 2"));
+        q.addBindValue(table.toLower());
+        if (!q.exec() || !q.next() || q.value(0).toString() != QLatin1String("table")
+            || q.value(1).toString().simplified().startsWith(QLatin1String("create virtual"), Qt::CaseInsensitive))
+            return table;
+    }
+    return {};
+}
 
 // Whether a copy's schema (its signature) is the one this program lays, but
 // for secondary indexes it leaves out; statements gets what builds those. A
@@ -186,11 +222,22 @@ BakInfo checkBak(const QString& file, const QString& name, const QString& expect
             && (!q.exec(QStringLiteral("pragma quick_check")) || !q.next()
                 || q.value(0).toString() != QLatin1String("ok")))
             throw refuse(QStringLiteral("文件已损坏"));
-        if (!q.exec(QStringLiteral("select item,value from %1").arg(ManifestTable)))
+        const QString odd = notPlainTable(q, QStringList{QString::fromLatin1(ManifestTable)} + SchemaTables(expectedKind));
+        if (odd == QLatin1String(ManifestTable))
+            throw refuse(QStringLiteral("缺少清单"));
+        if (!odd.isEmpty())
+            throw refuse(odd + QStringLiteral("不是数据表"));
+        if (!q.exec(QStringLiteral("select item,value from %1 limit %2").arg(ManifestTable).arg(MaxManifestRows + 1)))
             throw refuse(QStringLiteral("缺少清单"));
         QMap<QString, QString> items;
-        while (q.next())
+        int manifestRows = 0;
+        while (q.next()) {
+            if (++manifestRows > MaxManifestRows)
+                throw refuse(QStringLiteral("清单过大"));
             items.insert(q.value(0).toString(), q.value(1).toString());
+        }
+        if (q.lastError().isValid())
+            throw refuse(QStringLiteral("缺少清单"));
         info.format = items.value(QStringLiteral("format")).toInt();
         info.kind = items.value(QStringLiteral("kind"));
         info.engine = items.value(QStringLiteral("engine"));
@@ -287,7 +334,9 @@ QStringList BakListedCodes(const QString& sysBakFile)
 {
     BakConnection bak(sysBakFile, true);
     QSqlQuery q(bak.db());
-    run(q, QStringLiteral("select ztcode from ztparam order by ztcode"));
+    if (!notPlainTable(q, {QStringLiteral("ztparam")}).isEmpty())
+        throw VelmarError(QFileInfo(sysBakFile).fileName() + QStringLiteral("不是有效的帐套备份(ztparam不是数据表)"));
+    run(q, QStringLiteral("select ztcode from ztparam order by ztcode limit 100000"));
     QStringList codes;
     while (q.next())
         codes << q.value(0).toString();

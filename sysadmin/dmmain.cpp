@@ -2,6 +2,7 @@
 
 #include "common/activitylog.h"
 #include "common/connsettings.h"
+#include "common/dbswap.h"
 #include "common/errors.h"
 #include "common/initializer.h"
 #include "common/signon.h"
@@ -30,6 +31,8 @@ void TdmSys::UseEngine(std::unique_ptr<Engine> engine)
 bool TdmSys::CreateSystemDatabasesIfMissing()
 {
     Engine& e = engine();
+    // A restore cut off between the renames of kvtsys must not look like a first start.
+    DatabaseSwap::RecoverInterruptedSwap(e);
     if (e.databaseExists(QStringLiteral("kvtsys")))
         return false;
     Initializer::CreateSystemDatabase(e);

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QTemporaryDir>
 
 #include "common/connsettings.h"
 #include "common/database.h"
@@ -251,9 +252,8 @@ CarryResult CarryForward(TdmSys& dm, const CarryInput& in, const Progress& progr
         throw VelmarError(QStringLiteral("数据库") + target + QStringLiteral("已存在"));
     const int year = in.year.toInt();
 
-    const QString work = BackupWorkFolder();
-    DeleteFilesInFolder(work);
-    const QString bak = QDir(work).filePath(BakFileName(in.source));
+    const std::unique_ptr<QTemporaryDir> work = PrivateWorkFolder(BackupWorkFolder());
+    const QString bak = work->filePath(BakFileName(in.source));
     auto half = [&progress](int part) {
         return Progress([&progress, part](const QString& what, int done, int total) {
             if (progress)

@@ -2,6 +2,7 @@
 
 #include "common/config.h"
 #include "common/connsettings.h"
+#include "common/dbswap.h"
 #include "common/engine.h"
 #include "common/errors.h"
 #include "common/initializer.h"
@@ -33,6 +34,7 @@ QString InitWithoutWindow()
     }
     std::unique_ptr<Engine> engine = Engine::fromString(conn);
     engine->testConnection();
+    DatabaseSwap::RecoverInterruptedSwap(*engine);
     const bool created = Initializer::EnsureSystemDatabases(*engine);
     return (created ? QStringLiteral("已创建系统库和演示帐套：") : QStringLiteral("系统库已存在：")) + engine->describe();
 }

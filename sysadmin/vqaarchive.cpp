@@ -6,12 +6,16 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <future>
+#include <limits>
 #include <memory>
 #include <sys/stat.h>
 #include <zip.h>
@@ -280,10 +284,36 @@ bool IsBakEntryName(const QString& name)
     return re.match(name).hasMatch();
 }
 
-int Write(const QString& archivePath, const QStringList& files)
+namespace {
+
+// A zip_source for a file: deflated in blocks on the pool when large, else plain.
+zip_source_t* fileSource(zip_t* z, const QString& f, QThreadPool& pool, QString& failed, bool& blocks)
 {
-    const QString part = archivePath + QStringLiteral(".part");
-    QFile::remove(part);
+    blocks = QFileInfo(f).size() > DeflateBlock;
+    if (!blocks)
+        return zip_source_file(z, QFile::encodeName(f).constData(), 0, -1);
+    auto* d = new BlockDeflater(f, pool, failed);
+    zip_source_t* src = zip_source_function(z, &BlockDeflater::callback, d);
+    if (!src)
+        delete d;
+    return src;
+}
+
+} // namespace
+
+int Write(const QString& archivePath, const QStringList& files, const QString& password,
+          const QList<QPair<QString, QByteArray>>& extra, QString* writtenTo)
+{
+    if (!password.isEmpty() && !zip_encryption_method_supported(ZIP_EM_AES_256, 1))
+        throw VelmarError(QStringLiteral("本机的压缩库不支持加密"));
+    // Written in a folder of its own beside the archive (same disk, so the
+    // finished file is only renamed), which nobody else can read into while
+    // the copies, password hashes and all, go by.
+    const QFileInfo target(archivePath);
+    QTemporaryDir scratch(target.absolutePath() + QStringLiteral("/.bk-XXXXXX"));
+    if (!scratch.isValid())
+        throw VelmarError(QStringLiteral("无法写入文件：") + archivePath);
+    const QString part = scratch.filePath(target.fileName() + QStringLiteral(".part"));
     int err = 0;
     zip_t* z = zip_open(QFile::encodeName(part).constData(), ZIP_CREATE | ZIP_EXCL, &err);
     if (!z)
@@ -294,109 +324,233 @@ int Write(const QString& archivePath, const QStringList& files)
     auto giveUp = [&](const QString& file) {
         const QString e = zipError(z) + QStringLiteral("：") + (failed.isEmpty() ? file : failed);
         zip_discard(z);
-        QFile::remove(part);
         return VelmarError(e);
+    };
+    const QByteArray secret = password.toUtf8();
+    auto finishEntry = [&](zip_int64_t idx, bool deflateHere) {
+        // A block source comes deflated and must keep the default method, or libzip would deflate it again.
+        if (deflateHere && zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_DEFLATE, Level) < 0)
+            return false;
+        return secret.isEmpty() || zip_file_set_encryption(z, zip_uint64_t(idx), ZIP_EM_AES_256, secret.constData()) == 0;
     };
     int added = 0;
     for (const QString& f : files) {
-        const QByteArray path = QFile::encodeName(f);
-        const bool blocks = QFileInfo(f).size() > DeflateBlock;
-        zip_source_t* src = nullptr;
-        if (blocks) {
-            auto* d = new BlockDeflater(f, pool, failed);
-            src = zip_source_function(z, &BlockDeflater::callback, d);
-            if (!src)
-                delete d;
-        } else {
-            src = zip_source_file(z, path.constData(), 0, -1);
-        }
+        bool blocks = false;
+        zip_source_t* src = fileSource(z, f, pool, failed, blocks);
         if (!src)
             throw giveUp(f);
         const QByteArray name = QFileInfo(f).fileName().toUtf8();
         const zip_int64_t idx = zip_file_add(z, name.constData(), src, ZIP_FL_ENC_UTF_8);
-        // A block source comes deflated and must keep the default method, or libzip would deflate it again.
-        if (idx < 0 || (!blocks && zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_DEFLATE, Level) < 0)) {
-            if (idx < 0)
-                zip_source_free(src);
+        if (idx < 0) {
+            zip_source_free(src);
             throw giveUp(f);
         }
+        if (!finishEntry(idx, !blocks))
+            throw giveUp(f);
         ++added;
+    }
+    // libzip reads buffers at zip_close: they must live until then.
+    QList<QByteArray> held;
+    for (const auto& e : extra) {
+        held << e.second;
+        zip_source_t* src = zip_source_buffer(z, held.last().constData(), zip_uint64_t(held.last().size()), 0);
+        const QByteArray name = e.first.toUtf8();
+        const zip_int64_t idx = src ? zip_file_add(z, name.constData(), src, ZIP_FL_ENC_UTF_8) : -1;
+        if (idx < 0) {
+            if (src)
+                zip_source_free(src);
+            throw giveUp(e.first);
+        }
+        if (!finishEntry(idx, true))
+            throw giveUp(e.first);
+    }
+    if (added == 0) {
+        zip_discard(z);
+        return 0;
     }
     if (zip_close(z) < 0)
         throw giveUp(archivePath);
-    if (added == 0) {
-        // libzip writes no file for an empty archive.
-        QFile::remove(part);
-        return 0;
+    QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Two backups in one second into one folder: the later one takes the next free name.
+    const QString base = archivePath.endsWith(QLatin1String(".vqa")) ? archivePath.chopped(4) : archivePath;
+    for (int n = 1; n < 100; ++n) {
+        const QString name = n == 1 ? archivePath : base + QStringLiteral("_%1.vqa").arg(n);
+        // Renaming never replaces an existing file.
+        if (!QFile::exists(name) && QFile::rename(part, name)) {
+            if (writtenTo)
+                *writtenTo = name;
+            return added;
+        }
     }
-    if (QFile::exists(archivePath) || !QFile::rename(part, archivePath)) {
-        QFile::remove(part);
-        throw VelmarError(QStringLiteral("无法写入文件：") + archivePath);
-    }
-    return added;
+    throw VelmarError(QStringLiteral("无法写入文件：") + archivePath);
 }
 
-QStringList ExtractBakEntries(const QString& archivePath, const QString& folder, qint64 maxEntrySize)
-{
-    int err = 0;
-    zip_t* z = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-    if (!z)
-        throw openError(archivePath, err);
-    QStringList taken;
-    const zip_int64_t n = zip_get_num_entries(z, 0);
-    try {
+namespace {
+
+// An archive open for reading, closed with the object.
+class Reader {
+public:
+    explicit Reader(const QString& path) : m_path(path)
+    {
+        int err = 0;
+        m_z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+        if (!m_z)
+            throw openError(path, err);
+    }
+    ~Reader() { zip_discard(m_z); }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    zip_t* z() const { return m_z; }
+
+    struct Found {
+        zip_uint64_t index;
+        Entry entry;
+    };
+    // Every entry by name whose name passes accept, the first of a name, links left out.
+    QList<Found> entries(const std::function<bool(const QString&)>& accept) const
+    {
+        QList<Found> found;
+        QStringList names;
+        const zip_int64_t n = zip_get_num_entries(m_z, 0);
         for (zip_int64_t i = 0; i < n; ++i) {
             zip_stat_t st;
             zip_stat_init(&st);
-            if (zip_stat_index(z, zip_uint64_t(i), 0, &st) < 0 || !(st.valid & ZIP_STAT_NAME))
+            if (zip_stat_index(m_z, zip_uint64_t(i), 0, &st) < 0 || !(st.valid & ZIP_STAT_NAME))
                 continue;
             const QString name = QString::fromUtf8(st.name);
-            if (!IsBakEntryName(name) || taken.contains(name))
+            if (!accept(name) || names.contains(name))
                 continue;
             zip_uint8_t opsys = 0;
             zip_uint32_t attributes = 0;
-            if (zip_file_get_external_attributes(z, zip_uint64_t(i), 0, &opsys, &attributes) == 0
+            if (zip_file_get_external_attributes(m_z, zip_uint64_t(i), 0, &opsys, &attributes) == 0
                 && opsys == ZIP_OPSYS_UNIX && S_ISLNK(attributes >> 16))
                 continue;
-            if (!(st.valid & ZIP_STAT_SIZE) || st.size > zip_uint64_t(maxEntrySize))
-                throw VelmarError(name + QStringLiteral("超过允许的大小"));
-            zip_file_t* zf = zip_fopen_index(z, zip_uint64_t(i), 0);
-            if (!zf)
-                throw VelmarError(zipError(z));
-            QSaveFile out(QDir(folder).filePath(name));
-            if (!out.open(QIODevice::WriteOnly)) {
-                zip_fclose(zf);
-                throw VelmarError(QStringLiteral("无法写入文件：") + out.fileName());
-            }
-            QByteArray buf(1 << 16, Qt::Uninitialized);
-            qint64 total = 0;
-            for (;;) {
-                const zip_int64_t got = zip_fread(zf, buf.data(), zip_uint64_t(buf.size()));
-                if (got < 0) {
-                    const QString e = QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(zf)));
-                    zip_fclose(zf);
-                    throw VelmarError(name + '(' + e + ')');
-                }
-                if (got == 0)
-                    break;
-                total += got;
-                // The stated size is what was checked; a stream that goes on is refused.
-                if (total > qint64(st.size) || out.write(buf.constData(), got) != got) {
-                    zip_fclose(zf);
-                    throw VelmarError(name + QStringLiteral("无法解压"));
-                }
-            }
-            zip_fclose(zf);
-            if (!out.commit())
-                throw VelmarError(QStringLiteral("无法写入文件：") + out.fileName());
-            taken << name;
+            names << name;
+            Entry e;
+            e.name = name;
+            // An undeclared size counts as too large.
+            e.size = (st.valid & ZIP_STAT_SIZE) && st.size <= zip_uint64_t(std::numeric_limits<qint64>::max())
+                ? qint64(st.size)
+                : std::numeric_limits<qint64>::max();
+            e.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+            found.append({zip_uint64_t(i), e});
         }
-    } catch (...) {
-        zip_discard(z);
-        throw;
+        return found;
     }
-    zip_discard(z);
-    return taken;
+
+    // Opens an entry for reading; the refusal names the entry.
+    zip_file_t* open(const Found& f, const QByteArray& password) const
+    {
+        zip_file_t* zf = zip_fopen_index_encrypted(m_z, f.index, 0, password.isEmpty() ? nullptr : password.constData());
+        if (zf)
+            return zf;
+        const int code = zip_error_code_zip(zip_get_error(m_z));
+        if (code == ZIP_ER_NOPASSWD)
+            throw VelmarError(QStringLiteral("备份文件已加密，请输入密码"));
+        if (code == ZIP_ER_WRONGPASSWD)
+            throw VelmarError(QStringLiteral("备份文件密码不正确"));
+        throw VelmarError(f.entry.name + '(' + zipError(m_z) + ')');
+    }
+
+    // Reads the whole entry through write; never more than the declared size.
+    void read(const Found& f, const QByteArray& password, const std::function<bool(const char*, qint64)>& write) const
+    {
+        zip_file_t* zf = open(f, password);
+        QByteArray buf(1 << 16, Qt::Uninitialized);
+        qint64 total = 0;
+        for (;;) {
+            const zip_int64_t got = zip_fread(zf, buf.data(), zip_uint64_t(buf.size()));
+            if (got < 0) {
+                const QString e = QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(zf)));
+                zip_fclose(zf);
+                throw VelmarError(f.entry.name + '(' + e + ')');
+            }
+            if (got == 0)
+                break;
+            total += got;
+            // The stated size is what was checked; a stream that goes on is refused.
+            if (total > f.entry.size) {
+                zip_fclose(zf);
+                throw VelmarError(f.entry.name + QStringLiteral("无法解压(大于声明的大小)"));
+            }
+            if (!write(buf.constData(), got)) {
+                zip_fclose(zf);
+                throw VelmarError(f.entry.name + QStringLiteral("无法解压"));
+            }
+        }
+        zip_fclose(zf);
+    }
+
+private:
+    QString m_path;
+    zip_t* m_z = nullptr;
+};
+
+} // namespace
+
+QList<Entry> BakEntries(const QString& archivePath)
+{
+    Reader r(archivePath);
+    QList<Entry> out;
+    for (const Reader::Found& f : r.entries(IsBakEntryName))
+        out << f.entry;
+    return out;
+}
+
+bool IsEncrypted(const QString& archivePath)
+{
+    for (const Entry& e : BakEntries(archivePath))
+        if (e.encrypted)
+            return true;
+    return false;
+}
+
+void ExtractBakEntries(const QString& archivePath, const QString& folder, const QStringList& names,
+                       const QString& password, const Limits& limits)
+{
+    Reader r(archivePath);
+    const QList<Reader::Found> all = r.entries([&](const QString& n) { return IsBakEntryName(n) && names.contains(n); });
+    QStringList missing = names;
+    qint64 total = 0;
+    for (const Reader::Found& f : all) {
+        missing.removeAll(f.entry.name);
+        if (f.entry.size > limits.maxEntry)
+            throw VelmarError(f.entry.name + QStringLiteral("超过允许的大小"));
+        total += f.entry.size;
+        if (total > limits.maxTotal)
+            throw VelmarError(QStringLiteral("备份文件中所选帐套的总大小超过允许的大小"));
+    }
+    if (!missing.isEmpty())
+        throw VelmarError(QStringLiteral("备份文件中没有：") + missing.join(QStringLiteral("、")));
+    const qint64 free = QStorageInfo(folder).bytesAvailable();
+    if (free >= 0 && total + FreeSpaceReserve > free)
+        throw VelmarError(QStringLiteral("磁盘空间不足：解压需要%1 MB，可用%2 MB").arg((total >> 20) + 1).arg(free >> 20));
+    const QByteArray secret = password.toUtf8();
+    for (const Reader::Found& f : all) {
+        QSaveFile out(QDir(folder).filePath(f.entry.name));
+        if (!out.open(QIODevice::WriteOnly))
+            throw VelmarError(QStringLiteral("无法写入文件：") + out.fileName());
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        r.read(f, secret, [&](const char* data, qint64 n) { return out.write(data, n) == n; });
+        if (!out.commit())
+            throw VelmarError(QStringLiteral("无法写入文件：") + out.fileName());
+    }
+}
+
+QByteArray ReadEntry(const QString& archivePath, const QString& name, const QString& password, qint64 maxSize)
+{
+    Reader r(archivePath);
+    const QList<Reader::Found> found = r.entries([&](const QString& n) { return n == name; });
+    if (found.isEmpty())
+        return {};
+    if (found.first().entry.size > maxSize)
+        throw VelmarError(name + QStringLiteral("超过允许的大小"));
+    QByteArray data;
+    r.read(found.first(), password.toUtf8(), [&](const char* d, qint64 n) {
+        data.append(d, qsizetype(n));
+        return true;
+    });
+    return data;
 }
 
 }

@@ -1,6 +1,7 @@
 #include "ledger/shell/dmmain.h"
 
 #include "common/activitylog.h"
+#include "common/dbswap.h"
 #include "common/config.h"
 #include "common/errors.h"
 
@@ -21,6 +22,8 @@ std::unique_ptr<Engine> connectServer(const QString& connStr, Database& master)
 {
     std::unique_ptr<Engine> e = Engine::fromString(connStr);
     e->testConnection();
+    // A restore cut off half-way is settled before any database is opened.
+    DatabaseSwap::RecoverInterruptedSwap(*e);
     return e;
 }
 

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -18,6 +21,7 @@
 #include "sysadmin/backup.h"
 #include "sysadmin/dmmain.h"
 #include "sysadmin/forms/archivepage.h"
+#include "sysadmin/forms/passwordedit.h"
 #include "sysadmin/forms/workprogress.h"
 
 TfrmBackup::TfrmBackup(TdmSys& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
@@ -33,6 +37,17 @@ TfrmBackup::TfrmBackup(TdmSys& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     btnDir = page.btnDir;
     btnOk = page.btnOk;
     btnCancel = page.btnCancel;
+
+    edtPassword = PasswordEdit(this, QStringLiteral("edtPassword"));
+    edtPassword2 = PasswordEdit(this, QStringLiteral("edtPassword2"));
+    auto* pwdRow = new QHBoxLayout;
+    pwdRow->addWidget(new QLabel(QStringLiteral("加密密码："), this));
+    pwdRow->addWidget(edtPassword, 1);
+    pwdRow->addWidget(new QLabel(QStringLiteral("确认密码："), this));
+    pwdRow->addWidget(edtPassword2, 1);
+    auto* lay = qobject_cast<QVBoxLayout*>(layout());
+    lay->insertWidget(lay->count() - 1, new QLabel(QStringLiteral("备份文件密码（不填则不加密，恢复时需输入）："), this));
+    lay->insertLayout(lay->count() - 1, pwdRow);
 
     connect(btnDir, &QToolButton::clicked, this, Guard::Slot(this, [this] { edtDirButtonClick(); }));
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnOkClick(); }));
@@ -65,10 +80,14 @@ void TfrmBackup::btnOkClick()
         Messages::Error(this, QStringLiteral("备份位置不存在"));
         return;
     }
+    if (edtPassword->text() != edtPassword2->text()) {
+        Messages::Refuse(this, QStringLiteral("两次输入的密码不一致"));
+        return;
+    }
     SysAdmin::BackupResult r;
     try {
         WorkProgress progress(this, QStringLiteral("帐套备份"));
-        r = SysAdmin::Backup(m_dm, edtDir->text(), progress.callback());
+        r = SysAdmin::Backup(m_dm, edtDir->text(), edtPassword->text(), progress.callback());
     } catch (const VelmarError& e) {
         Messages::Refuse(this, QStringLiteral("备份失败(") + e.message() + ')');
         return;

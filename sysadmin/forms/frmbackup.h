@@ -18,6 +18,9 @@ public:
     QListWidget* lstZt;
     QLineEdit* edtDir;
     QToolButton* btnDir;
+    // Empty: the archive is written as it is; else encrypted with this password.
+    QLineEdit* edtPassword;
+    QLineEdit* edtPassword2;
     QPushButton* btnOk;
     QPushButton* btnCancel;
 

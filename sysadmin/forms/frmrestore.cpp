@@ -1,6 +1,9 @@
 #include "sysadmin/forms/frmrestore.h"
 
 #include <QFileDialog>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,6 +19,7 @@
 #include "sysadmin/dmmain.h"
 #include "sysadmin/forms/archivepage.h"
 #include "sysadmin/forms/workprogress.h"
+#include "sysadmin/vqaarchive.h"
 
 TfrmRestore::TfrmRestore(TdmSys& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
 {
@@ -31,11 +35,26 @@ TfrmRestore::TfrmRestore(TdmSys& dm, QWidget* parent) : QDialog(parent), m_dm(dm
     btnOk = page.btnOk;
     btnCancel = page.btnCancel;
 
+    btnVerify = new QPushButton(QStringLiteral("校验"), this);
+    btnVerify->setObjectName(QStringLiteral("btnVerify"));
+    btnVerify->setToolTip(QStringLiteral("打开备份文件中的每个帐套备份并检查，不写入任何数据库"));
+    // Beside "恢复" in the page's last row.
+    auto* lay = layout();
+    if (auto* row = qobject_cast<QHBoxLayout*>(lay->itemAt(lay->count() - 1)->layout()))
+        row->insertWidget(row->indexOf(btnOk), btnVerify);
+
     ChooseArchive = [this](const QString& folder) {
         return QFileDialog::getOpenFileName(this, QStringLiteral("请选择目录"), folder,
                                             QStringLiteral("备份文件 (*.vqa)"));
     };
+    AskPassword = [this](QString& password) {
+        bool ok = false;
+        password = QInputDialog::getText(this, QStringLiteral("备份文件密码"), QStringLiteral("该备份文件已加密，请输入密码："),
+                                         QLineEdit::Password, QString(), &ok);
+        return ok;
+    };
     connect(btnDir, &QToolButton::clicked, this, Guard::Slot(this, [this] { edtDirButtonClick(); }));
+    connect(btnVerify, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnVerifyClick(); }));
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnOkClick(); }));
 }
 
@@ -49,47 +68,77 @@ void TfrmRestore::edtDirButtonClick()
 void TfrmRestore::OpenArchive(const QString& path)
 {
     edtDir->setText(path);
-    // The working folder is emptied first: whatever the list showed is gone with it.
     lstZt->clear();
-    QStringList items;
+    m_items.clear();
+    m_archive.clear();
+    m_password.clear();
+    SysAdmin::ArchiveContents contents;
     try {
-        items = SysAdmin::UnpackArchive(path);
+        QString password;
+        if (Vqa::IsEncrypted(path) && !AskPassword(password))
+            return;
+        contents = SysAdmin::ReadArchive(path, password, &m_dm.conSys);
+        m_password = password;
     } catch (const VelmarError& e) {
         Messages::Refuse(this, e.message());
         return;
     }
-    for (const QString& text : items) {
-        auto* it = new QListWidgetItem(text, lstZt);
+    m_archive = path;
+    m_items = contents.items;
+    for (const SysAdmin::ArchiveItem& item : m_items) {
+        auto* it = new QListWidgetItem(item.text(), lstZt);
+        it->setData(Qt::UserRole, item.code);
         it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         it->setCheckState(Qt::Checked);
     }
 }
 
+void TfrmRestore::btnVerifyClick()
+{
+    if (m_archive.isEmpty()) {
+        Messages::Refuse(this, QStringLiteral("请选择备份文件"));
+        return;
+    }
+    QStringList checked;
+    try {
+        WorkProgress progress(this, QStringLiteral("校验备份文件"));
+        checked = SysAdmin::VerifyArchive(m_archive, m_password, progress.callback());
+    } catch (const VelmarError& e) {
+        Messages::Refuse(this, QStringLiteral("校验失败(") + e.message() + ')');
+        return;
+    }
+    Messages::Info(this, QStringLiteral("校验通过：") + checked.join(QStringLiteral("、")));
+}
+
 void TfrmRestore::btnOkClick()
 {
-    bool system = false;
-    QStringList codes;
-    for (int i = 0; i < lstZt->count(); ++i) {
-        QListWidgetItem* it = lstZt->item(i);
-        if (it->checkState() != Qt::Checked)
+    SysAdmin::RestoreRequest request;
+    request.archive = m_archive;
+    request.password = m_password;
+    QList<SysAdmin::ArchiveItem> chosen;
+    for (int i = 0; i < lstZt->count() && i < m_items.size(); ++i) {
+        if (lstZt->item(i)->checkState() != Qt::Checked)
             continue;
-        if (it->text() == SysAdmin::SystemRestoreItem())
-            system = true;
+        const SysAdmin::ArchiveItem& item = m_items[i];
+        chosen << item;
+        if (item.isSystem())
+            request.system = true;
         else
-            codes << CodeOfListItem(it->text());
+            request.codes << item.code;
     }
-    if (!system && codes.isEmpty()) {
+    if (chosen.isEmpty()) {
         Messages::Refuse(this, QStringLiteral("请选择要恢复的帐套"));
         return;
     }
-    const QStringList unlisted = SysAdmin::UnlistedCodes(m_dm.conSys, codes, system);
-    if (!unlisted.isEmpty()
-        && !Messages::AskBeforeLoss(this, QStringLiteral("帐套[") + unlisted.join(QStringLiteral("]、["))
-                                    + QStringLiteral("]不在帐套列表中，恢复后加入帐套列表吗？")))
+    if (!Messages::AskBeforeLoss(this, SysAdmin::ReplaceQuestion(chosen)))
         return;
+    request.listUnlisted = [this](const QStringList& unlisted) {
+        return Messages::AskBeforeLoss(this, QStringLiteral("帐套[") + unlisted.join(QStringLiteral("]、["))
+                                                 + QStringLiteral("]不在帐套列表中，恢复后加入帐套列表吗？"));
+    };
     try {
         WorkProgress progress(this, QStringLiteral("帐套恢复"));
-        SysAdmin::Restore(m_dm, system, codes, true, progress.callback());
+        SysAdmin::Restore(m_dm, request, progress.callback());
     } catch (const VelmarError& e) {
         Messages::Refuse(this, QStringLiteral("恢复失败(") + e.message() + ')');
         return;
