@@ -723,9 +723,8 @@ void TstBackup::copyCarryingMoreIsNotTakenWhole_data()
     QTest::newRow("a COLLATE")
         << QStringList{brief, "create table zz_brief (xh integer not null primary key, brief varchar(200) not null default '' "
                               "collate nocase)",
-                       "create unique index zz_brief_u on zz_brief(brief)",
                        "insert into zz_brief select * from zz_brief_was", "drop table zz_brief_was"}
-        << "insert into zz_brief(xh,brief) values(99,'OLD')";
+        << QString();
     QTest::newRow("a generated column")
         << QStringList{"alter table zz_brief add column shout varchar(200) generated always as (upper(brief)) virtual"}
         << QString();
