@@ -29,11 +29,10 @@ public:
     QStringList columns(const QString& table);
     // Inserts (item, value) pairs into a two-column table.
     void insertPairs(const QString& table, const QList<std::pair<QString, QString>>& pairs);
-    // One line per table and index ("table|name|..." with columns, declared
-    // types, defaults, keys and the whole definition; "index|name|table|..."
-    // with its definition, uniqueness and columns), view and trigger (with its
-    // text), but those named in skip or on a table named there: two files with
-    // the same lines have the same schema.
+    // One line per table and index ("table|name|..." with columns, types,
+    // defaults, keys and definition; "index|name|table|..." with definition,
+    // uniqueness and columns), view and trigger (with its text), but those named
+    // in skip or on a table named there: two files with equal lines match.
     QStringList schemaSignature(const QStringList& skip = {});
 
     sqlite3* handle() const { return m_db; }

@@ -97,11 +97,64 @@ void dropOld(Engine& engine, const QList<Entry>& items)
 
 QString RecordPath() { return VelmarHome::path() + QStringLiteral("/restore.swap"); }
 
+namespace {
+
+// The recovery proper, under the lock.
+QString recoverLocked(Engine& engine)
+{
+    QFile f(RecordPath());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject record = QJsonDocument::fromJson(f.read(1 << 20)).object();
+    f.close();
+    // A record of another server is not ours to act on.
+    if (record.value("engine").toString() != engine.settings().toString())
+        return {};
+    QList<Entry> items;
+    for (const QJsonValue& v : record.value("items").toArray()) {
+        const QJsonObject o = v.toObject();
+        const QString target = o.value("target").toString();
+        items << Entry{target, o.value("built").toString(), oldName(target), o.value("had").toBool()};
+    }
+    const bool done = record.value("state").toString() == QLatin1String("done");
+    // A restore the user never saw succeed is undone: the databases stay as
+    // they were before it.
+    if (done) {
+        dropOld(engine, items);
+    } else {
+        for (auto it = items.crbegin(); it != items.crend(); ++it)
+            putBack(engine, *it);
+    }
+    QFile::remove(RecordPath());
+    QStringList names;
+    for (const Entry& e : items)
+        names << e.target;
+    return (done ? QStringLiteral("完成了上次中断的恢复：") : QStringLiteral("撤销了上次中断的恢复：")) + names.join(',');
+}
+
+} // namespace
+
+QString RecoverInterruptedSwap(Engine& engine)
+{
+    if (!QFile::exists(RecordPath()))
+        return {};
+    SwapLock lock;
+    if (!lock.tryLock())
+        return {}; // a swap at work right now
+    return recoverLocked(engine);
+}
+
 void SwapAll(Engine& engine, const QList<Item>& wanted)
 {
     SwapLock lock;
     if (!lock.lock())
         throw VelmarError(QStringLiteral("无法锁定文件：") + RecordPath() + QStringLiteral(".lock"));
+    // An interrupted swap nobody has settled yet is settled first: its record is about to be replaced.
+    if (QFile::exists(RecordPath())) {
+        recoverLocked(engine);
+        if (QFile::exists(RecordPath()))
+            throw VelmarError(QStringLiteral("上次中断的恢复属于另一数据库服务器，请先在该设置下启动系统管理：") + RecordPath());
+    }
     QList<Entry> items;
     for (const Item& w : wanted) {
         Entry e{w.target, w.built, oldName(w.target), engine.databaseExists(w.target)};
@@ -144,42 +197,4 @@ void SwapAll(Engine& engine, const QList<Item>& wanted)
     dropOld(engine, items);
     QFile::remove(RecordPath());
 }
-
-QString RecoverInterruptedSwap(Engine& engine)
-{
-    if (!QFile::exists(RecordPath()))
-        return {};
-    SwapLock lock;
-    if (!lock.tryLock())
-        return {}; // a swap at work right now
-    QFile f(RecordPath());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QJsonObject record = QJsonDocument::fromJson(f.read(1 << 20)).object();
-    f.close();
-    // A record of another server is not ours to act on.
-    if (record.value("engine").toString() != engine.settings().toString())
-        return {};
-    QList<Entry> items;
-    for (const QJsonValue& v : record.value("items").toArray()) {
-        const QJsonObject o = v.toObject();
-        const QString target = o.value("target").toString();
-        items << Entry{target, o.value("built").toString(), oldName(target), o.value("had").toBool()};
-    }
-    const bool done = record.value("state").toString() == QLatin1String("done");
-    // A restore the user never saw succeed is undone: the databases stay as
-    // they were before it.
-    if (done) {
-        dropOld(engine, items);
-    } else {
-        for (auto it = items.crbegin(); it != items.crend(); ++it)
-            putBack(engine, *it);
-    }
-    QFile::remove(RecordPath());
-    QStringList names;
-    for (const Entry& e : items)
-        names << e.target;
-    return (done ? QStringLiteral("完成了上次中断的恢复：") : QStringLiteral("撤销了上次中断的恢复：")) + names.join(',');
-}
-
 }

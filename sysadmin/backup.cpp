@@ -60,9 +60,12 @@ void listSet(Database& sys, const QString& code, const QMap<QString, QString>& l
         const int i = rec.indexOf(it.key());
         if (i < 0)
             continue;
+        // The table's own name of the column goes into the statement, never the copy's text.
+        if (cols.contains(rec.fieldName(i)))
+            continue;
         QVariant v(it.value());
         v.convert(rec.field(i).metaType());
-        cols << it.key();
+        cols << rec.fieldName(i);
         values << v;
     }
     if (!cols.contains(QStringLiteral("ztcode"))) {

@@ -833,14 +833,71 @@ void TstCli::backupAndRestore()
         zt.exec("delete from zz_pzdetail where pid=(select max(pid) from zz_pzmaster)");
         zt.exec("delete from zz_pzmaster where pid=(select max(pid) from zz_pzmaster)");
         zt.close();
-        r = h.run({"restore", archive, "--items", "001"}, Password, "admin");
+        r = h.run({"restore", archive, "--items", "001", "--yes"}, Password, "admin");
         QCOMPARE(r.code, 1);
+        // Nothing is replaced without --yes; the refusal names what would be.
         r = h.run({"restore", archive, "--items", "000"}, Password, "admin");
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("[000]明远商贸演示帐套")) && r.err.contains("--yes"), qPrintable(r.err));
+        QCOMPARE(h.f.engine().open("kvtdemo").scalar("select count(*) from zz_pzmaster").toInt(), count - 1);
+        r = h.run({"restore", archive, "--items", "000", "--yes"}, Password, "admin");
         QVERIFY2(r.code == 0, qPrintable(r.err));
         Database again = h.f.engine().open("kvtdemo");
         QCOMPARE(again.scalar("select count(*) from zz_pzmaster").toInt(), count);
+        QVERIFY(logTexts(sys, "admin").contains("从" + QFileInfo(archive).fileName() + "恢复[000]明远商贸演示帐套"));
     }
-    QCOMPARE(h.run({"restore", h.f.home() + "/none.vqa"}, Password, "admin").code, 1);
+    QCOMPARE(h.run({"restore", h.f.home() + "/none.vqa", "--yes"}, Password, "admin").code, 1);
+
+    // Three more backups, the newest two kept; files of other names stay.
+    writeFile(folder + "/notes.txt", "x");
+    QStringList made{archive};
+    for (int i = 0; i < 3; ++i) {
+        r = h.run(QStringList{"backup", "--to", folder} + (i == 2 ? QStringList{"--keep", "2"} : QStringList()), Password,
+                  "admin");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        made << r.out.trimmed();
+    }
+    QStringList left = QDir(folder).entryList(QDir::Files);
+    QStringList expected{QFileInfo(made[2]).fileName(), QFileInfo(made[3]).fileName(), "notes.txt"};
+    left.sort();
+    expected.sort();
+    QCOMPARE(left, expected);
+
+    // Verified as a restore would check it; a damaged copy is named.
+    r = h.run({"backup", "--verify", made[3]}, Password, "admin");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out.split('\n', Qt::SkipEmptyParts), (QStringList{"sys.bak 正常", "zt000.bak 正常"}));
+    {
+        QFile f(made[3]);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray all = f.readAll();
+        f.seek(all.lastIndexOf("zt000.bak", all.indexOf("PK\x01\x02")) + 4096);
+        f.write(QByteArray(64, '\xff'));
+    }
+    r = h.run({"backup", "--verify", made[3]}, Password, "admin");
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.startsWith(QStringLiteral("校验失败(zt000.bak")), qPrintable(r.err));
+
+    // Encrypted: the password from a file, never from the command line; asked for again on restore.
+    writeFile(h.f.home() + "/bkpw", "archive secret\n");
+    writeFile(h.f.home() + "/badpw", "guess\n");
+    r = h.run({"backup", "--to", folder, "--encrypt", "--archive-password-file", h.f.home() + "/bkpw"}, Password, "admin");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QString locked = r.out.trimmed();
+    {
+        // Each entry carries the AES extra field (id 0x9901, "AE", strength 3 = 256 bits).
+        QFile f(locked);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray all = f.readAll();
+        QVERIFY(all.contains(QByteArray("\x01\x99\x07\x00\x02\x00" "AE\x03", 9)));
+    }
+    r = h.run({"restore", locked, "--items", "000", "--yes", "--archive-password-file", h.f.home() + "/badpw"}, Password,
+              "admin");
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("备份文件密码不正确")), qPrintable(r.err));
+    r = h.run({"restore", locked, "--items", "000", "--yes", "--archive-password-file", h.f.home() + "/bkpw"}, Password,
+              "admin");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
 }
 
 void TstCli::workbookAndPdf()

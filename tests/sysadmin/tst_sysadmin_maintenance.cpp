@@ -6,6 +6,7 @@
 #include "ledger/shell/login.h"
 #include "ledger/vouchers/voucher.h"
 #include "sysadmin/accountsets.h"
+#include "sysadmin/backup.h"
 #include "sysadmin/maintenance.h"
 #include "tests/sysadmin/adminfixture.h"
 
@@ -481,6 +482,8 @@ void TstMaintenance::failedCarryLeavesNothing()
     QVERIFY(!a.exists("006"));
     QCOMPARE(a.count("select count(*) from ztparam where ztcode='006'"), 0);
     QCOMPARE(a.count("select count(*) from xlog"), logged);
+    // The copy it worked from went with its working folder.
+    QVERIFY(QDir(BackupWorkFolder()).isEmpty());
 }
 
 QTEST_MAIN(TstMaintenance)

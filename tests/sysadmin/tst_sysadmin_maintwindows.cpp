@@ -13,6 +13,7 @@
 #include "common/widgets/messages.h"
 #include "sysadmin/accountsets.h"
 #include "sysadmin/backup.h"
+#include "sysadmin/vqaarchive.h"
 #include "sysadmin/forms/frmbackup.h"
 #include "sysadmin/forms/frminit.h"
 #include "sysadmin/forms/frmjz.h"
@@ -59,6 +60,44 @@ void TstMaintWindows::backupAndRestoreWindows()
         QVERIFY2(rec.last().startsWith("备份成功(文件名：bk"), qPrintable(rec.last()));
         archive = target.path() + '/' + rec.last().mid(9).chopped(1);
         QVERIFY(QFile::exists(archive));
+        QVERIFY(!Vqa::IsEncrypted(archive));
+        // A password typed twice alike encrypts the archive.
+        d.edtPassword->setText("秘密");
+        d.edtPassword2->setText("秘蜜");
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("两次输入的密码不一致"));
+        d.edtPassword2->setText("秘密");
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+        QVERIFY2(rec.last().startsWith("备份成功(文件名：bk"), qPrintable(rec.last()));
+        const QString encrypted = target.path() + '/' + rec.last().mid(9).chopped(1);
+        QVERIFY(Vqa::IsEncrypted(encrypted));
+        QVERIFY(!rec.texts().join('\n').contains("秘密"));
+
+        TfrmRestore r(a.dm);
+        QString given;
+        int asked = 0;
+        r.AskPassword = [&](QString& p) {
+            ++asked;
+            p = given;
+            return true;
+        };
+        r.ChooseArchive = [&](const QString&) { return encrypted; };
+        given = "wrong";
+        QTest::mouseClick(r.btnDir, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("备份文件密码不正确"));
+        QCOMPARE(r.lstZt->count(), 0);
+        given = "秘密";
+        QTest::mouseClick(r.btnDir, Qt::LeftButton);
+        QCOMPARE(asked, 2);
+        QCOMPARE(listTexts(r.lstZt), (QStringList{"系统帐套(kvtsys)", "[000]明远商贸演示帐套"}));
+        QTest::mouseClick(r.btnVerify, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("校验通过：sys.bak、zt000.bak"));
+        // No to the question replaces nothing.
+        rec.answer(false);
+        r.lstZt->item(0)->setCheckState(Qt::Unchecked);
+        QTest::mouseClick(r.btnOk, Qt::LeftButton);
+        QCOMPARE(rec.last(), SysAdmin::ReplaceQuestion({SysAdmin::ArchiveItem{"000", "明远商贸演示帐套"}}));
+        QVERIFY(!r.Restored());
     }
     a.open("000").exec("delete from zz_pzdetail");
     {
@@ -75,7 +114,7 @@ void TstMaintWindows::backupAndRestoreWindows()
 
         d.ChooseArchive = [&](const QString&) { return archive; };
         QTest::mouseClick(d.btnDir, Qt::LeftButton);
-        QCOMPARE(listTexts(d.lstZt), (QStringList{"系统帐套(kvtsys)", "[000]"}));
+        QCOMPARE(listTexts(d.lstZt), (QStringList{"系统帐套(kvtsys)", "[000]明远商贸演示帐套"}));
         for (int i = 0; i < d.lstZt->count(); ++i) {
             QCOMPARE(d.lstZt->item(i)->checkState(), Qt::Checked);
             d.lstZt->item(i)->setCheckState(Qt::Unchecked);
@@ -84,6 +123,7 @@ void TstMaintWindows::backupAndRestoreWindows()
         QCOMPARE(rec.last(), QStringLiteral("请选择要恢复的帐套"));
         d.lstZt->item(1)->setCheckState(Qt::Checked);
         QTest::mouseClick(d.btnOk, Qt::LeftButton);
+        QCOMPARE(rec.records.at(rec.records.size() - 2).text, QStringLiteral("恢复将以备份替换现有的 [000]明远商贸演示帐套，替换后原有数据无法找回。确定要恢复吗？"));
         QCOMPARE(rec.last(), QStringLiteral("恢复成功，需重新进入系统管理，软件即将退出！"));
         QVERIFY(d.Restored());
     }
