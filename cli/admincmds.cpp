@@ -72,8 +72,15 @@ QString archivePassword(QCommandLineParser& p, bool forNewArchive)
             line.chop(1);
         return QString::fromUtf8(line);
     }
-    const QString first = ReadPasswordFromTerminal(QStringLiteral("备份文件密码："));
-    if (forNewArchive && ReadPasswordFromTerminal(QStringLiteral("再次输入备份文件密码：")) != first)
+    auto ask = [](const QString& prompt) {
+        try {
+            return ReadPasswordFromTerminal(prompt);
+        } catch (const UsageError&) {
+            throw UsageError(QStringLiteral("需要备份文件密码：请设置 VELMAR_BACKUP_PASSWORD 或使用 --archive-password-file"));
+        }
+    };
+    const QString first = ask(QStringLiteral("备份文件密码："));
+    if (forNewArchive && ask(QStringLiteral("再次输入备份文件密码：")) != first)
         throw VelmarError(QStringLiteral("两次输入的密码不一致"));
     return first;
 }
