@@ -23,7 +23,7 @@ QList<PickerNode> ReadPickerTree(Database& db, const AccountCodeLayout& layout)
     // before its children.
     QHash<QString, QList<PickerNode>> byType;
     {
-        Query q = db.exec(QStringLiteral("select kmcode, kmname, kmtype from zz_kmzd order by kmcode"));
+        Query q = db.exec(QStringLiteral("select kmcode, kmname, kmtype, hlpcode from zz_kmzd order by kmcode"));
         while (q.next()) {
             const QString type = q.str(2);
             if (!typeIndex.contains(type))
@@ -31,6 +31,7 @@ QList<PickerNode> ReadPickerTree(Database& db, const AccountCodeLayout& layout)
             PickerNode n;
             n.key = q.str(0);
             n.name = q.str(1);
+            n.help = q.str(3);
             byType[type] << n;
         }
     }

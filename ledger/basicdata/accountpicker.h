@@ -10,6 +10,7 @@ class Database;
 struct PickerNode {
     QString key;  // tpcode or kmcode
     QString name; // tpname or kmname
+    QString help; // an account's help code
     bool isType = false;
     int parent = -1; // index of the parent node; -1 for a type
     bool hasChildren = false;

@@ -1,5 +1,7 @@
 #include "ledger/vouchers/voucher.h"
 
+#include <cmath>
+
 #include <QDebug>
 #include <QHash>
 
@@ -75,6 +77,9 @@ QString formatNumber(Database& zt, qint64 n)
 
 const QString ZeroAmountsText = QStringLiteral("借方和贷方金额不能同时为0");
 const QString BothSidesText = QStringLiteral("一条分录不能同时有借方和贷方金额");
+
+// Past thirteen integer digits a double no longer holds every cent.
+bool PastAmountLimit(double v) { return std::fabs(v) >= AmountLimit; }
 
 QString periodEndedText(int month) { return QStringLiteral("第") + QString::number(month) + QStringLiteral("期已结账"); }
 
@@ -297,6 +302,10 @@ LineCheck CheckVoucherLine(Database& zt, const VoucherLine& line, const QList<Vo
         c.message = ZeroAmountsText;
         return c;
     }
+    if (PastAmountLimit(line.jje) || PastAmountLimit(line.dje)) {
+        c.message = AmountLimitText();
+        return c;
+    }
     // Quantity and foreign amount belong to the side that carries the amount:
     // with two sides there is no telling which, and the books would count them twice.
     if (!IsZeroAmount(line.jje) && !IsZeroAmount(line.dje)) {
@@ -396,11 +405,16 @@ SaveOutcome SaveVoucher(Database& zt, Database* sys, const SessionContext& sessi
         out.line = 0;
         return out;
     }
+    const VoucherTotals totals = DraftTotals(draft.lines);
+    // Lines within the limit may still add up past it.
+    if (PastAmountLimit(totals.debit) || PastAmountLimit(totals.credit)) {
+        out.message = AmountLimitText();
+        return out;
+    }
     out.message = CheckVoucherHeader(zt, session, draft, today);
     if (!out.message.isEmpty())
         return out;
 
-    const VoucherTotals totals = DraftTotals(draft.lines);
     const QString date = draft.date.toString(QStringLiteral("yyyy-MM-dd"));
     try {
         Transaction t(zt);

@@ -95,6 +95,10 @@ QString TakeVoucherNumber(Database& zt, const QString& type, int month, int year
 
 // ---- checking ------------------------------------------------------------------
 
+// The largest amount a line or a voucher's total may hold: thirteen digits before the point.
+constexpr double AmountLimit = 1e13;
+inline QString AmountLimitText() { return QStringLiteral("金额的整数部分不能超过13位"); }
+
 // The result of the line check: empty message and !focusItems when the line may be stored.
 struct LineCheck {
     QString message;          // the refusal, shown under "错误"

@@ -18,6 +18,7 @@ private slots:
     void cellTexts();
     void keys_data();
     void keys();
+    void tooLongRefused();
     void propertiesOutOfRangeIgnored();
     void controlEvents();
     void dataLink();
@@ -178,45 +179,57 @@ void TstMoneyEdit::cellTexts()
 void TstMoneyEdit::keys_data()
 {
     QTest::addColumn<double>("start");
+    QTest::addColumn<bool>("entered"); // the amount selected, as on entering the cells
     QTest::addColumn<QString>("keys");
     QTest::addColumn<double>("value");
     QTest::addColumn<int>("cursor"); // 12 cells: units 9, decimals 10 and 11
     QTest::addColumn<bool>("moveOut");
     QTest::addColumn<bool>("locked");
-    QTest::newRow("typing 53.75") << 0.0 << "5 3 . 7 5" << 53.75 << 11 << false << false;
-    QTest::newRow("digit on the first digit inserts left") << 53.0 << "L 7" << 573.0 << 8 << false << false;
-    QTest::newRow("backspace on first decimal") << 53.75 << "." << 53.75 << 10 << false << false;
-    QTest::newRow("backspace on the first decimal cell") << 53.75 << ". BS" << 53.5 << 10 << false << false;
-    QTest::newRow("backspace on the last decimal cell") << 53.75 << "END BS" << 53.5 << 10 << false << false;
-    QTest::newRow("backspace on the units cell") << 53.75 << "BS" << 3.75 << 9 << false << false;
-    QTest::newRow("backspace on the first digit") << 53.75 << "L BS" << 3.75 << 9 << false << false;
-    QTest::newRow("delete on the units cell") << 53.75 << "DEL" << 5.75 << 9 << false << false;
-    QTest::newRow("delete on a decimal") << 53.75 << ". DEL" << 53.5 << 10 << false << false;
-    QTest::newRow("ctrl+delete clears") << 53.75 << "END ^DEL" << 0.0 << 9 << false << false;
-    QTest::newRow("minus changes the sign") << 53.75 << "-" << -53.75 << 9 << false << false;
-    QTest::newRow("minus twice") << 53.75 << "- -" << 53.75 << 9 << false << false;
-    QTest::newRow("plus makes positive") << -53.75 << "+" << 53.75 << 9 << false << false;
-    QTest::newRow("plus leaves positive") << 53.75 << "S=" << 53.75 << 9 << false << false;
-    QTest::newRow("zero has no sign") << 0.0 << "-" << 0.0 << 9 << false << false;
-    QTest::newRow("decimal digit shifts right") << 53.75 << ". 1" << 53.17 << 11 << false << false;
-    QTest::newRow("point back to units") << 53.75 << ". ." << 53.75 << 9 << false << false;
-    QTest::newRow("home to the insertion cell") << 53.75 << "HOME" << 53.75 << 7 << false << false;
-    QTest::newRow("digit at the insertion cell") << 53.75 << "HOME 4" << 453.75 << 7 << false << false;
-    QTest::newRow("left past the insertion cell leaves") << 53.75 << "HOME L" << 53.75 << 7 << true << false;
-    QTest::newRow("right on the last cell leaves") << 53.75 << "END R" << 53.75 << 11 << true << false;
-    QTest::newRow("up leaves") << 53.75 << "U" << 53.75 << 9 << true << false;
-    QTest::newRow("ctrl+left by thousands") << 1234567.0 << "^L" << 1234567.0 << 6 << false << false;
-    QTest::newRow("ctrl+left stops at the insertion cell") << 1234.0 << "^L ^L" << 1234.0 << 5 << false << false;
-    QTest::newRow("ctrl+right to the units then decimals") << 1234567.0 << "^L ^R ^R" << 1234567.0 << 10 << false << false;
-    QTest::newRow("ctrl+left from a decimal to the units") << 1.25 << ". ^L" << 1.25 << 9 << false << false;
-    QTest::newRow("locked: digits ignored, moving works") << 53.75 << "1 BS - L" << 53.75 << 8 << false << true;
-    QTest::newRow("max 18 integer digits") << 0.0 << "1 2 3 4 5 6 7 8 9 1 2 3 4 5 6 7 8 9 9" << 123456789123456789.0 << 9
-                                           << false << false;
+    // Entered: whatever starts a new amount replaces the one selected.
+    QTest::newRow("digits replace the selected amount") << 33900.0 << true << "3 0 0 0 0" << 30000.0 << 9 << false << false;
+    QTest::newRow("point replaces it too") << 33900.0 << true << ". 5" << 0.5 << 11 << false << false;
+    QTest::newRow("backspace clears the selection") << 500.0 << true << "BS" << 0.0 << 9 << false << false;
+    QTest::newRow("delete clears the selection") << 500.0 << true << "DEL" << 0.0 << 9 << false << false;
+    QTest::newRow("minus starts a negative amount") << 500.0 << true << "- 5" << -5.0 << 9 << false << false;
+    QTest::newRow("left leaves a selected amount") << 500.0 << true << "L" << 500.0 << 9 << true << false;
+    QTest::newRow("end keeps it, backspace takes its last digit") << 2600.0 << true << "END BS" << 260.0 << 9 << false << false;
+    QTest::newRow("home keeps it, a digit goes in front") << 2600.0 << true << "HOME 1" << 12600.0 << 5 << false << false;
+    // Not selected: the keys act on the digits as typed.
+    QTest::newRow("typing 53.75") << 0.0 << false << "5 3 . 7 5" << 53.75 << 11 << false << false;
+    QTest::newRow("a digit left of the caret goes in there") << 53.0 << false << "L 7" << 573.0 << 8 << false << false;
+    QTest::newRow("backspace takes back the last digit") << 53.0 << false << "BS" << 5.0 << 9 << false << false;
+    QTest::newRow("backspace takes the last cent") << 53.75 << false << "BS" << 53.7 << 11 << false << false;
+    QTest::newRow("backspace over the point takes the decimals") << 53.75 << false << "BS BS BS" << 53.0 << 9 << false
+                                                                << false;
+    QTest::newRow("no stray decimals: 26000.2, backspace three times") << 26000.2 << false << "END BS BS BS" << 2600.0 << 9
+                                                                       << false << false;
+    QTest::newRow("delete on the point takes the decimals") << 53.75 << false << "HOME R R DEL" << 53.0 << 9 << false
+                                                            << false;
+    QTest::newRow("delete on a digit") << 53.75 << false << "HOME DEL" << 3.75 << 8 << false << false;
+    QTest::newRow("ctrl+delete clears") << 53.75 << false << "^DEL" << 0.0 << 9 << false << false;
+    QTest::newRow("minus changes the sign") << 53.75 << false << "-" << -53.75 << 11 << false << false;
+    QTest::newRow("minus twice") << 53.75 << false << "- -" << 53.75 << 11 << false << false;
+    QTest::newRow("plus makes positive") << -53.75 << false << "+" << 53.75 << 11 << false << false;
+    QTest::newRow("plus leaves positive") << 53.75 << false << "S=" << 53.75 << 11 << false << false;
+    QTest::newRow("zero shows no sign, the digits after a minus get it") << 0.0 << false << "- 5" << -5.0 << 9 << false
+                                                                         << false;
+    QTest::newRow("point moves back to the units") << 53.75 << false << "." << 53.75 << 9 << false << false;
+    QTest::newRow("a third decimal is not taken") << 53.75 << false << "9" << 53.75 << 11 << false << false;
+    QTest::newRow("home to the insertion cell") << 53.75 << false << "HOME" << 53.75 << 7 << false << false;
+    QTest::newRow("digit at the insertion cell") << 53.75 << false << "HOME 4" << 453.75 << 7 << false << false;
+    QTest::newRow("left past the first digit leaves") << 53.75 << false << "HOME L" << 53.75 << 7 << true << false;
+    QTest::newRow("right past the end leaves") << 53.75 << false << "R" << 53.75 << 11 << true << false;
+    QTest::newRow("up leaves") << 53.75 << false << "U" << 53.75 << 11 << true << false;
+    QTest::newRow("ctrl+left to the first digit") << 1234567.0 << false << "^L" << 1234567.0 << 2 << false << false;
+    QTest::newRow("locked: digits ignored, moving works") << 53.75 << false << "1 BS - L" << 53.75 << 11 << false << true;
+    QTest::newRow("at most 18 integer digits") << 0.0 << false << "1 2 3 4 5 6 7 8 9 1 2 3 4 5 6 7 8 9 9"
+                                               << 123456789123456789.0 << 9 << false << false;
 }
 
 void TstMoneyEdit::keys()
 {
     QFETCH(double, start);
+    QFETCH(bool, entered);
     QFETCH(QString, keys);
     QFETCH(double, value);
     QFETCH(int, cursor);
@@ -224,20 +237,36 @@ void TstMoneyEdit::keys()
     QFETCH(bool, locked);
     const AmountCellOptions o = twelve();
     AmountEditState s = AmountStateFromValue(start, o);
-    QCOMPARE(s.cursor, o.unitsCell());
+    s.selected = entered;
     AmountKeyResult last;
     for (const Key& k : parseKeys(keys)) {
         last = ApplyAmountKey(s, k.key, k.mods, o, locked, true);
         QVERIFY(last.handled);
     }
     QCOMPARE(AmountStateValue(s), value);
-    QCOMPARE(s.cursor, cursor);
+    QCOMPARE(AmountCursorCell(s, o), cursor);
     QCOMPARE(last.moveOut, moveOut);
 
     // Without MoveOutAllowed the arrow keys never leave.
     AmountEditState t = AmountStateFromValue(start, o);
+    t.selected = entered;
     for (const Key& k : parseKeys(keys))
         QVERIFY(!ApplyAmountKey(t, k.key, k.mods, o, locked, false).moveOut);
+}
+
+void TstMoneyEdit::tooLongRefused()
+{
+    AmountCellOptions o = twelve();
+    o.maxLength = 13;
+    AmountEditState s = AmountStateFromValue(1234567890123.0, o);
+    const AmountKeyResult r = ApplyAmountKey(s, Qt::Key_4, {}, o, false, true);
+    QVERIFY(r.handled && r.tooLong && !r.changed);
+    QCOMPARE(AmountStateValue(s), 1234567890123.0);
+    // Cents still go in behind the point.
+    ApplyAmountKey(s, Qt::Key_Period, {}, o, false, true);
+    ApplyAmountKey(s, Qt::Key_5, {}, o, false, true);
+    QCOMPARE(AmountStateValue(s), 1234567890123.5);
+    QCOMPARE(TooLongText(13), QStringLiteral("金额的整数部分不能超过13位"));
 }
 
 void TstMoneyEdit::propertiesOutOfRangeIgnored()
@@ -287,7 +316,7 @@ void TstMoneyEdit::controlEvents()
     QVERIFY(!e->inChange());
     QTest::keyClick(e, Qt::Key_2);
     QCOMPARE(before.count(), 2);
-    QCOMPARE(e->value(), 1.02); // the cursor stayed on the last decimal cell
+    QCOMPARE(e->value(), 12.0); // the caret stands at the end of the amount loaded
 }
 
 void TstMoneyEdit::dataLink()
@@ -307,11 +336,13 @@ void TstMoneyEdit::dataLink()
     QCOMPARE(e->value(), 41.0);
 
     e->setFocus();
+    QVERIFY(e->amountSelected()); // entering selects the amount: a digit replaces it
     QTest::keyClick(e, Qt::Key_5);
-    QCOMPARE(e->value(), 415.0);
+    QCOMPARE(e->value(), 5.0);
     QCOMPARE(model.data(model.index(0, 0)).toDouble(), 41.0); // written back on leaving only
     QTest::keyClick(e, Qt::Key_Escape);                       // Escape drops the change
     QCOMPARE(e->value(), 41.0);
+    QVERIFY(!e->amountSelected());
     QTest::keyClick(e, Qt::Key_6);
     next->setFocus();
     QCOMPARE(model.data(model.index(0, 0)).toDouble(), 416.0);

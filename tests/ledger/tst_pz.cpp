@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTreeWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
@@ -17,6 +19,7 @@
 #include "ledger/vouchers/forms/frmpzdesign.h"
 #include "ledger/vouchers/forms/linedialogs.h"
 #include "ledger/vouchers/forms/pzlines.h"
+#include "ledger/vouchers/forms/voucherpage.h"
 #include "tests/ledger/vouchertestdata.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/testsupport.h"
@@ -53,6 +56,13 @@ private slots:
     void reviewedMeanwhile_data() { TestEnv::addEngineRows(); }
     void reviewedMeanwhile();
     void closeQuestion();
+    void cancelAsksFirst();
+    void amountCellKeys_data();
+    void amountCellKeys();
+    void digitsNeverVanish();
+    void accountPickerKeys_data();
+    void accountPickerKeys();
+    void listsOnAKey();
     void locateAndPrint();
     void lineDialogMath_data();
     void lineDialogMath();
@@ -78,14 +88,28 @@ struct Script {
     int period = 0;
     QString type, number;
     QString previewed;
+    int accountAsked = 0;
+    QString accountTyped;   // what the account picker's search started with
+    QString listChoice;     // the searchable list's row, its cells joined by "|"; empty: cancelled
+    QString listTitle;
 };
 
 PzServices scripted(Script& s)
 {
     PzServices p;
-    p.pickAccount = [&s](QWidget*, QString& code) {
+    p.pickAccount = [&s](QWidget*, const QString& typed, QString& code) {
+        s.accountTyped = typed;
+        ++s.accountAsked;
         code = s.account;
         return !code.isEmpty();
+    };
+    p.pickFromList = [&s](QWidget*, const QString& title, const QStringList&, const QList<TfrmPickList::Row>& rows,
+                          const QString&, int& chosen) {
+        s.listTitle = title;
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i].cells.join('|') == s.listChoice)
+                chosen = i;
+        return !s.listChoice.isEmpty();
     };
     p.pickHelpCode = [&s](QWidget*, const QString&, QString& code) {
         ++s.helpAsked;
@@ -200,7 +224,9 @@ void play(const QString& script)
     static const QHash<QString, int> keys{{"<Enter>", Qt::Key_Return}, {"<Esc>", Qt::Key_Escape},
                                           {"<Tab>", Qt::Key_Tab},      {"<Up>", Qt::Key_Up},
                                           {"<Down>", Qt::Key_Down},    {"<Left>", Qt::Key_Left},
-                                          {"<Ins>", Qt::Key_Insert}};
+                                          {"<Ins>", Qt::Key_Insert},   {"<End>", Qt::Key_End},
+                                          {"<Home>", Qt::Key_Home},    {"<BS>", Qt::Key_Backspace},
+                                          {"<Del>", Qt::Key_Delete},   {"<F7>", Qt::Key_F7}};
     for (const QString& step : script.split('|', Qt::SkipEmptyParts)) {
         if (keys.contains(step))
             key(keys[step]);
@@ -288,8 +314,8 @@ void TstPz::keyboardVoucher()
     key(Qt::Key_Down);
     key(Qt::Key_Return);
     QCOMPARE(focused(), w->edtJsno);
-    type("12a3");
-    QCOMPARE(w->edtJsno->text(), QString("123"));
+    type("XJ0415");
+    QCOMPARE(w->edtJsno->text(), QString("XJ0415")); // a cheque number may hold letters
     key(Qt::Key_Return);
     QCOMPARE(w->tmp->line(2).jstp, QString("02"));
     QCOMPARE(w->footer->debitText(), QString("500.00"));
@@ -299,6 +325,7 @@ void TstPz::keyboardVoucher()
     QVERIFY2(rec.records.isEmpty(), qPrintable(rec.texts().join(";")));
     QCOMPARE(stored(env.db, "zz_pzmaster"), 1);
     QCOMPARE(w->EntryMode, 1);
+    QCOMPARE(w->stbStatus->currentMessage(), QString("凭证已保存：记帐-0001"));
     QCOMPARE(focused(), w->edtDt); // the next voucher starts on the business date
     QCOMPARE(w->edtPzno->text(), QString("0001"));
     QTest::qWait(1);
@@ -316,7 +343,7 @@ void TstPz::keyboardVoucher()
                    .arg(q.d("sl"))
                    .arg(q.d("price"));
     QCOMPARE(got, QStringList({"1 560203 01:001,02:005   300 0 0 0", "2 140501    200 0 4 50",
-                               "3 100201  02 123 0 500 0 0"}));
+                               "3 100201  02 XJ0415 0 500 0 0"}));
     QCOMPARE(env.db.scalar("select fj from zz_pzmaster").toString(), QString("2"));
     QCOMPARE(env.sys.scalar("select count(*) from xlog where mm='新增凭证[0]记帐-0001'").toInt(), 1);
 
@@ -337,6 +364,7 @@ void TstPz::keyboardVoucher()
     QCOMPARE(env.db.scalar("select brief from zz_pzdetail where xh=1").toString(), QString("出差"));
     QCOMPARE(env.db.scalar("select pzno from zz_pzmaster").toString(), QString("0001"));
     QCOMPARE(env.sys.scalar("select count(*) from xlog where mm='修改凭证[0]记帐-0001'").toInt(), 1);
+    QCOMPARE(w->stbStatus->currentMessage(), QString("凭证已保存：记帐-0001"));
 
     key(Qt::Key_D, Qt::ControlModifier);
     QCOMPARE(rec.texts(), QStringList({"确认要删除吗？", "删除成功"}));
@@ -955,6 +983,226 @@ void TstPz::closeQuestion()
     w->close();
     QVERIFY(!w->isVisible());
     QCOMPARE(stored(env.db, "zz_pzmaster"), 0);
+}
+
+void TstPz::cancelAsksFirst()
+{
+    Env env("sqlite");
+    TfrmPz* w = env.open();
+    key(Qt::Key_Z, Qt::ControlModifier); // nothing typed: nothing to ask
+    QVERIFY(rec.records.isEmpty());
+    QCOMPARE(w->EntryMode, 3);
+
+    key(Qt::Key_N, Qt::ControlModifier);
+    w->grid->setFocus();
+    w->grid->setCurrentIndex(w->tmp->index(0, PzLineModel::ColBrief));
+    play("提现|<Enter>|1001|<Enter>|5");
+    rec.answer(false);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(rec.texts(), QStringList{"凭证尚未保存，放弃本张凭证吗？"});
+    QVERIFY(!rec.records.first().defaultYes); // a hurried Enter keeps the voucher
+    QCOMPARE(w->EntryMode, 1);
+    QCOMPARE(w->tmp->line(0).jje, 5.0);
+    rec.clear();
+    rec.answer(true);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(rec.texts(), QStringList{"凭证尚未保存，放弃本张凭证吗？"});
+    QCOMPARE(w->EntryMode, 3);
+}
+
+namespace {
+// What the focused amount cell shows: its digits, the point, its decimals ("*" when they do not fit).
+QString shownAmount(const TlvxCustomCurrencyEdit* e)
+{
+    const AmountCellOptions& o = e->cellStyle().cells;
+    const AmountCellContent c = AmountCellTexts(e->value(), o, true);
+    QString integer, decimals;
+    for (int i = 0; i < o.digitalNumber; ++i) {
+        if (i == c.symbolCell)
+            continue;
+        (i < o.firstDecimalCell() ? integer : decimals) += c.cells[i];
+    }
+    return integer + '.' + decimals;
+}
+} // namespace
+
+void TstPz::amountCellKeys_data()
+{
+    // Line 1 is a debit of 1000.00; the cell is the credit of line 2, holding start as it is entered.
+    QTest::addColumn<double>("start");
+    QTest::addColumn<bool>("byMouse");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<double>("debit");
+    QTest::addColumn<double>("credit");
+    QTest::newRow("30000 typed over 33900.00") << 33900.0 << false << "30000" << "30000.00" << 0.0 << 30000.0;
+    QTest::newRow("click into 0.00, type 2600") << 0.0 << true << "2600" << "2600.00" << 0.0 << 2600.0;
+    QTest::newRow("click into 33900.00, type 5") << 33900.0 << true << "5" << "5.00" << 0.0 << 5.0;
+    QTest::newRow("End BackSpace takes back a digit") << 2600.0 << false << "<End>|<BS>" << "260.00" << 0.0 << 260.0;
+    QTest::newRow("End BackSpace leaves no stray decimals") << 26000.2 << false << "<End>|<BS>|<BS>|<BS>" << "2600.00"
+                                                            << 0.0 << 2600.0;
+    QTest::newRow("point and a cent") << 0.0 << false << "12.5" << "12.50" << 0.0 << 12.5;
+    QTest::newRow("BackSpace over the point takes its decimals") << 0.0 << false << "12.5|<BS>|<BS>" << "12.00" << 0.0
+                                                                 << 12.0;
+    QTest::newRow("Delete empties the cell") << 500.0 << false << "<Del>" << "0.00" << 0.0 << 0.0;
+    QTest::newRow("= takes the balance") << 33900.0 << false << "=" << "1000.00" << 0.0 << 1000.0;
+    QTest::newRow("a digit after = replaces the balance") << 33900.0 << false << "=|7" << "7.00" << 0.0 << 7.0;
+    QTest::newRow("space moves the amount to the debit") << 250.0 << false << " " << "250.00" << 250.0 << 0.0;
+    QTest::newRow("a 14th integer digit is refused") << 0.0 << false << "12345678901234" << "1234567890123.00" << 0.0
+                                                     << 1234567890123.0;
+    QTest::newRow("minus over the amount: a red credit") << 500.0 << false << "-5" << "5.00" << 0.0 << -5.0;
+}
+
+void TstPz::amountCellKeys()
+{
+    QFETCH(double, start);
+    QFETCH(bool, byMouse);
+    QFETCH(QString, keys);
+    QFETCH(QString, shown);
+    QFETCH(double, debit);
+    QFETCH(double, credit);
+    Env env("sqlite");
+    TfrmPz* w = env.open();
+    w->grid->setFocus();
+    w->tmp->updateLine(0, [](VoucherLine& l) {
+        l.brief = "收款";
+        l.kmcode = "1001";
+        l.km = "[1001]库存现金";
+        l.jje = 1000;
+    });
+    w->tmp->commitEdit({}, false, {}, false, {});
+    w->grid->setCurrentIndex(w->tmp->index(1, PzLineModel::ColBrief));
+    w->tmp->updateLine(1, [&](VoucherLine& l) {
+        l.kmcode = "6001";
+        l.km = "[6001]主营业务收入";
+        l.jje = 0;
+        l.dje = start;
+    });
+    const QModelIndex cell = w->tmp->index(1, PzLineModel::ColDje);
+    if (byMouse) {
+        QTest::mouseClick(w->grid->viewport(), Qt::LeftButton, {}, w->grid->visualRect(cell).center());
+    } else {
+        w->grid->setCurrentIndex(cell);
+    }
+    QCOMPARE(focused(), w->lvx);
+    QVERIFY(w->lvx->amountSelected()); // entered: the whole amount is selected
+    play(keys);
+    QCOMPARE(focused(), w->lvx);
+    QCOMPARE(shownAmount(w->lvx), shown);
+    QVERIFY(w->lvx->updateRecord()); // as leaving the cell hands the amount over
+    QCOMPARE(w->tmp->line(1).jje, debit);
+    QCOMPARE(w->tmp->line(1).dje, credit);
+    QVERIFY2(rec.records.isEmpty(), qPrintable(rec.texts().join(";")));
+    // The widest amount shown decides how many cells the columns have: never stars.
+    QCOMPARE(w->lvx->DigitalNumber(), VoucherPage::AmountCellsFor(qMax(qAbs(credit), qMax(debit, 1000.0 + debit))));
+    QCOMPARE(w->footer->width(), w->grid->width());
+}
+
+void TstPz::digitsNeverVanish()
+{
+    Env env("sqlite");
+    TfrmPz* w = env.open();
+    // A line without an account keeps its amount; its check says what it lacks when it is left.
+    w->grid->setFocus();
+    w->grid->setCurrentIndex(w->tmp->index(0, PzLineModel::ColJje));
+    play("500|<Enter>");
+    QCOMPARE(w->tmp->line(0).jje, 500.0);
+    QVERIFY(rec.records.isEmpty());
+    key(Qt::Key_Return); // from the credit on to the next line: refused, and said why
+    QCOMPARE(rec.texts(), QStringList{"请选择会计科目"});
+    QCOMPARE(w->tmp->line(0).jje, 500.0);
+
+    // A line below a line without an account cannot take digits: it says so.
+    w = env.open();
+    rec.clear();
+    w->grid->setFocus();
+    w->grid->setCurrentIndex(w->tmp->index(1, PzLineModel::ColJje));
+    QCOMPARE(focused(), w->lvx);
+    type("7");
+    QCOMPARE(rec.texts(), QStringList{"请先完成上一行分录"});
+    QCOMPARE(w->tmp->line(1).jje, 0.0);
+}
+
+void TstPz::accountPickerKeys_data()
+{
+    QTest::addColumn<QString>("typed"); // in the account cell first
+    QTest::addColumn<int>("key");       // 0: a double click
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("F7 with a help code typed: the search starts with it") << "ZY" << int(Qt::Key_F7) << 0;
+    QTest::newRow("F7 on the closed cell") << "" << int(Qt::Key_F7) << 0;
+    QTest::newRow("Alt+Down as the hint says") << "" << int(Qt::Key_Down) << int(Qt::AltModifier);
+    QTest::newRow("Alt+Down with a code typed") << "60" << int(Qt::Key_Down) << int(Qt::AltModifier);
+    QTest::newRow("double click") << "" << 0 << 0;
+}
+
+void TstPz::accountPickerKeys()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Env env("sqlite");
+    env.script.account = "6001";
+    TfrmPz* w = env.open();
+    w->grid->setFocus();
+    const QModelIndex cell = w->tmp->index(0, PzLineModel::ColKm);
+    w->grid->setCurrentIndex(cell);
+    if (!typed.isEmpty())
+        type(typed);
+    if (key == 0) {
+        const QPoint at = w->grid->visualRect(cell).center();
+        QTest::mouseClick(w->grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(w->grid->viewport(), Qt::LeftButton, {}, at);
+    } else {
+        ::key(key, Qt::KeyboardModifiers(modifiers));
+    }
+    QCOMPARE(env.script.accountAsked, 1);
+    QCOMPARE(env.script.accountTyped, typed);
+    QCOMPARE(w->tmp->line(0).km, QString("[6001]主营业务收入"));
+    QVERIFY(rec.records.isEmpty());
+    // Back in the cell that asked; Enter goes on to the debit.
+    QCOMPARE(focused(), w->grid);
+    QCOMPARE(w->grid->currentIndex(), cell);
+    ::key(Qt::Key_Return);
+    QCOMPARE(w->grid->currentIndex().column(), int(PzLineModel::ColJje));
+}
+
+void TstPz::listsOnAKey()
+{
+    Env env("sqlite");
+    env.script.items = {{"002", "财务部"}};
+    TfrmPz* w = env.open();
+    w->grid->setFocus();
+    w->grid->setCurrentIndex(w->tmp->index(0, PzLineModel::ColBrief));
+    // The abstract from its list, back in its cell.
+    env.script.listChoice = "报销差旅费";
+    key(Qt::Key_F7);
+    QCOMPARE(env.script.listTitle, QString("请选择摘要"));
+    QCOMPARE(w->tmp->line(0).brief, QString("报销差旅费"));
+    QCOMPARE(focused(), w->grid);
+    QCOMPARE(w->grid->currentIndex(), w->tmp->index(0, PzLineModel::ColBrief));
+
+    // An item from the item picker; the focus stays with the item row.
+    play("<Enter>|560202|<Enter>");
+    QCOMPARE(w->tmp->line(0).kmcode, QString("560202"));
+    w->gridHs->setFocus();
+    w->gridHs->setCurrentIndex(w->tmpHs->index(0, 1));
+    key(Qt::Key_F7);
+    QCOMPARE(w->tmpHs->rows()[0].hsname, QString("[002]财务部"));
+    QCOMPARE(focused(), w->gridHs);
+    QCOMPARE(w->gridHs->currentIndex(), w->tmpHs->index(0, 1));
+
+    // A bank line's settlement method from its list.
+    w = env.open();
+    w->grid->setFocus();
+    w->grid->setCurrentIndex(w->tmp->index(0, PzLineModel::ColKm));
+    play("100201|<Enter>");
+    w->cboJstp->setFocus();
+    env.script.listChoice = "02|转账支票";
+    key(Qt::Key_F7);
+    QCOMPARE(env.script.listTitle, QString("请选择结算方式"));
+    QCOMPARE(w->cboJstp->currentText(), QString("[02]转账支票"));
+    QCOMPARE(focused(), w->cboJstp);
+    QVERIFY(rec.records.isEmpty());
 }
 
 void TstPz::locateAndPrint()

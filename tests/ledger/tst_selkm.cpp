@@ -6,7 +6,10 @@
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
 #include "ledger/basicdata/accountpicker.h"
+#include "ledger/basicdata/forms/frmselhsxm.h"
 #include "ledger/basicdata/forms/frmselkm.h"
+#include "common/widgets/picklist.h"
+#include <QLineEdit>
 #include "tests/support/testsupport.h"
 
 // The account pickers: the tree of types and accounts, and the help-code list.
@@ -23,6 +26,11 @@ private slots:
     void treeIsNeverStale();
     void helpCodePicker_data() { TestEnv::addEngineRows(); }
     void helpCodePicker();
+    void searching_data();
+    void searching();
+    void itemPickerTakesEnter_data() { TestEnv::addEngineRows(); }
+    void itemPickerTakesEnter();
+    void pickList();
 };
 
 namespace {
@@ -235,6 +243,114 @@ void TstSelKm::helpCodePicker()
     QTest::mouseClick(none.btnOk, Qt::LeftButton);
     QVERIFY(none.isVisible());
     QVERIFY(none.ChosenCode.isEmpty());
+}
+
+void TstSelKm::searching_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("leafOnly");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen"); // what Enter takes; empty: nothing answers, nothing taken
+    for (const QString& e : TestEnv::engines()) {
+        auto row = [&](const char* n) { return &QTest::newRow(qPrintable(QString("%1 [%2]").arg(n, e))); };
+        *row("a parent's help code offers its first leaf") << e << true << "YH" << "10020101";
+        *row("help code, any account: the parent itself") << e << false << "yh" << "1002";
+        *row("a leaf's help code") << e << true << "jsyh" << "100202";
+        *row("a name's part") << e << true << "建设" << "100202";
+        *row("a code's start") << e << true << "1001" << "1001";
+        *row("a code's start, leaves under a parent") << e << true << "10020" << "10020101";
+        *row("nothing answers") << e << true << "zzz" << "";
+    }
+}
+
+void TstSelKm::searching()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, leafOnly);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    TestFixture f(engine);
+    Database db = chart(f);
+    TfrmSelKm dlg(db, layout());
+    dlg.LeafOnly = leafOnly;
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QCOMPARE(QApplication::focusWidget(), dlg.edtFind); // typing searches at once
+    if (!typed.isEmpty() && typed[0].unicode() < 128)
+        QTest::keyClicks(dlg.edtFind, typed.left(1));
+    dlg.edtFind->setText(typed); // the rest as an input method hands it over
+    if (!chosen.isEmpty()) {
+        QVERIFY(dlg.tv->currentItem());
+        QCOMPARE(dlg.tv->currentItem()->data(0, Qt::UserRole).toString(), chosen); // highlighted at every key
+    }
+    QVERIFY(find(dlg.tv, "2001")->isHidden()); // rows that do not answer go
+    QTest::keyClick(dlg.edtFind, Qt::Key_Return);
+    QCOMPARE(dlg.result(), int(chosen.isEmpty() ? QDialog::Rejected : QDialog::Accepted));
+    QCOMPARE(dlg.ChosenCode, chosen);
+
+    // Down in the search field moves the highlight; Enter takes that row.
+    TfrmSelKm again(db, layout());
+    again.LeafOnly = true;
+    again.setFind("银行");
+    again.show();
+    QTest::keyClick(again.edtFind, Qt::Key_Up);
+    QTest::keyClick(again.edtFind, Qt::Key_Return); // on a parent: it opens, as in the tree
+    QTest::keyClick(again.edtFind, Qt::Key_Return);
+    QCOMPARE(again.result(), int(QDialog::Accepted));
+    QCOMPARE(again.ChosenCode, QStringLiteral("10020101"));
+}
+
+void TstSelKm::itemPickerTakesEnter()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    db.exec("insert into zz_hstype(tpcode,tpname) values('03','客户')");
+    db.exec("insert into zz_hsxm(tpcode,hscode,hsname) values('03','001','华东商场'),('03','002','西湖贸易'),"
+            "('03','003','东方百货')");
+    // The first row is highlighted when the list opens: Enter takes it, no arrow key needed.
+    TfrmSelHsxm dlg(db);
+    dlg.TypeCode = "03";
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QCOMPARE(QApplication::focusWidget(), dlg.edtFind);
+    QTest::keyClick(dlg.edtFind, Qt::Key_Return);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.ItemCode, QStringLiteral("001"));
+    // Typing narrows to the first that answers.
+    TfrmSelHsxm typed(db);
+    typed.TypeCode = "03";
+    typed.show();
+    typed.edtFind->setText(QStringLiteral("东"));
+    QTest::keyClick(typed.edtFind, Qt::Key_Return);
+    QCOMPARE(typed.ItemName, QStringLiteral("华东商场"));
+    TfrmSelHsxm code(db);
+    code.TypeCode = "03";
+    code.show();
+    QTest::keyClicks(code.edtFind, "003");
+    QTest::keyClick(code.edtFind, Qt::Key_Enter);
+    QCOMPARE(code.ItemName, QStringLiteral("东方百货"));
+}
+
+void TstSelKm::pickList()
+{
+    const QList<TfrmPickList::Row> rows = {{{"01", "现金支票"}, "xjzp"}, {{"02", "转账支票"}, "zzzp"}, {{"03", "汇兑"}, "hd"}};
+    TfrmPickList dlg(QStringLiteral("请选择结算方式"), {QStringLiteral("代码"), QStringLiteral("结算方式")}, rows);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QTest::keyClicks(dlg.edtFind, "zz");
+    QTest::keyClick(dlg.edtFind, Qt::Key_Return);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.Chosen, 1);
+    // Nothing answers: Enter takes nothing.
+    TfrmPickList none(QStringLiteral("请选择结算方式"), {QStringLiteral("代码"), QStringLiteral("结算方式")}, rows);
+    none.show();
+    QTest::keyClicks(none.edtFind, "q");
+    QTest::keyClick(none.edtFind, Qt::Key_Return);
+    QVERIFY(none.isVisible());
+    QCOMPARE(none.Chosen, -1);
 }
 
 QTEST_MAIN(TstSelKm)

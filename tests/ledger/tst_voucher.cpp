@@ -176,6 +176,8 @@ void TstVoucher::saveRefusals_data()
         {"item types swapped", "请选择核算项目", 0},
         {"item type too many", "请选择核算项目", 0},
         {"items on an account without", "请选择核算项目", 1},
+        {"a line past 13 integer digits", "金额的整数部分不能超过13位", 0},
+        {"lines within, total past 13 digits", "金额的整数部分不能超过13位", -1},
     };
     for (const auto& r : rows)
         for (const QString& e : TestEnv::engines())
@@ -225,6 +227,11 @@ void TstVoucher::saveRefusals()
         d.lines[0].hscode = "01:001,02:005,03:001";
     else if (fault == "items on an account without")
         d.lines[1].hscode = "01:001";
+    else if (fault == "a line past 13 integer digits")
+        d.lines[0].jje = 1e13 + 50, d.lines[1].dje = 1e13;
+    else if (fault == "lines within, total past 13 digits")
+        d.lines[0].jje = 9e12, d.lines[1].jje = 9e12, d.lines[1].dje = 0, d.lines[2].dje = 9e12,
+        d.lines[3] = VoucherTestData::line(4, "出差报销", "1001", 0, 9e12);
 
     const SaveOutcome out = SaveVoucher(db, nullptr, s, d, today);
     QVERIFY(!out.saved);

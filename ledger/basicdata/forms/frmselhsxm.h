@@ -4,7 +4,9 @@
 #include "common/database.h"
 
 class QGroupBox;
+class QLineEdit;
 class QPushButton;
+class ListFinder;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -30,6 +32,8 @@ public:
     static bool Choose(Database zt, const QString& typeCode, QWidget* parent, QString& code, QString& name);
 
     QGroupBox* GroupBox1;
+    // Typed code or name narrows the list; Enter takes the highlighted item.
+    QLineEdit* edtFind;
     QTreeWidget* tv;
     QPushButton* btnOk;
     QPushButton* btnCancel;
@@ -44,4 +48,5 @@ private:
     void FormShow();
     Database m_zt;
     bool m_filled = false;
+    ListFinder* m_finder = nullptr;
 };

@@ -3,6 +3,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
@@ -13,6 +15,7 @@
 #include "common/routines.h"
 #include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
+#include "common/widgets/listfinder.h"
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
 #include "ledger/basicdata/accountpicker.h"
@@ -32,8 +35,20 @@ TfrmSelKm::TfrmSelKm(Database zt, const AccountCodeLayout& layout, QWidget* pare
     tv->setObjectName(QStringLiteral("tv"));
     tv->setHeaderHidden(true);
     tv->setColumnCount(1);
+    edtFind = new QLineEdit(grpAccounts);
+    edtFind->setObjectName(QStringLiteral("edtFind"));
+    edtFind->setPlaceholderText(QStringLiteral("输入科目代码、名称或拼音简码查找"));
     auto* inner = new QVBoxLayout(grpAccounts);
+    auto* findRow = new QHBoxLayout;
+    findRow->addWidget(new QLabel(QStringLiteral("查找"), grpAccounts));
+    findRow->addWidget(edtFind, 1);
+    inner->addLayout(findRow);
     inner->addWidget(tv);
+    m_finder = new ListFinder(edtFind, tv, this);
+    m_finder->selectable = [this](QTreeWidgetItem* item) { return !LeafOnly || item->childCount() == 0; };
+    m_finder->enter = [this] { enterOnNode(); };
+    setTabOrder(edtFind, tv);
+    edtFind->setFocus();
 
     // Enter belongs to the tree (open a node or choose it), not to a default button.
     QHBoxLayout* buttons = OkCancelRow(this, btnOk, btnCancel, {QStringLiteral("选中")});
@@ -77,10 +92,37 @@ void TfrmSelKm::BuildAccountTree()
         item->setData(0, NameRole, n.name);
         item->setData(0, TypeRole, n.isType);
         item->setIcon(0, n.hasChildren || n.isType ? folder : leaf);
+        if (!n.isType)
+            ListFinder::SetKeys(item, n.key, n.name, n.help);
         items << item;
     }
     if (tv->topLevelItemCount() > 0)
         tv->setCurrentItem(tv->topLevelItem(0));
+    if (m_finder && !edtFind->text().trimmed().isEmpty())
+        m_finder->apply(edtFind->text());
+}
+
+void TfrmSelKm::setFind(const QString& typed)
+{
+    edtFind->setText(typed.trimmed());
+    m_finder->apply(edtFind->text());
+}
+
+void TfrmSelKm::enterOnNode()
+{
+    QTreeWidgetItem* node = tv->currentItem();
+    // Searched for where any account may be chosen: the parent found is the one wanted.
+    const bool takeParent = !LeafOnly && !edtFind->text().trimmed().isEmpty() && node
+                            && !node->data(0, TypeRole).toBool();
+    if (node && node->childCount() > 0 && !takeParent) {
+        // Opened on purpose: all of it shows, whatever the search left out.
+        for (int i = 0; i < node->childCount(); ++i)
+            node->child(i)->setHidden(false);
+        node->setExpanded(true);
+        tv->setCurrentItem(node->child(0));
+    } else if (node) {
+        Guard::Run(this, [this] { btnOkClick(); });
+    }
 }
 
 void TfrmSelKm::btnRefreshClick() { BuildAccountTree(); }
@@ -88,7 +130,7 @@ void TfrmSelKm::btnRefreshClick() { BuildAccountTree(); }
 void TfrmSelKm::btnOkClick()
 {
     QTreeWidgetItem* node = tv->currentItem();
-    if (!node || node->data(0, TypeRole).toBool())
+    if (!node || node->isHidden() || node->data(0, TypeRole).toBool())
         return;
     if (LeafOnly && node->childCount() > 0)
         return;
@@ -110,13 +152,7 @@ bool TfrmSelKm::eventFilter(QObject* watched, QEvent* e)
     if (watched == tv && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            QTreeWidgetItem* node = tv->currentItem();
-            if (node && node->childCount() > 0) {
-                node->setExpanded(true);
-                tv->setCurrentItem(node->child(0));
-            } else if (node) {
-                Guard::Run(this, [this] { btnOkClick(); });
-            }
+            enterOnNode();
             return true;
         }
     }

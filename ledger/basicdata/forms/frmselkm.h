@@ -5,7 +5,9 @@
 #include "common/session.h"
 
 class QGroupBox;
+class QLineEdit;
 class QPushButton;
+class ListFinder;
 class QTreeWidget;
 class QTreeWidgetItem;
 class VGrid;
@@ -27,10 +29,15 @@ public:
     QString ChosenName;
 
     QGroupBox* grpAccounts;
+    // Typed code, name or help code narrows the tree to the accounts that answer.
+    QLineEdit* edtFind;
     QTreeWidget* tv;
     QPushButton* btnOk;
     QPushButton* btnCancel;
     QPushButton* btnRefresh;
+
+    // Starts the search with what the asking field holds.
+    void setFind(const QString& typed);
 
     // Fills the tree from the chart of accounts as it stands now.
     void BuildAccountTree();
@@ -44,8 +51,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Enter on the highlighted node: a node with children opens, an account is taken.
+    void enterOnNode();
     Database m_zt;
     AccountCodeLayout m_layout;
+    ListFinder* m_finder = nullptr;
 };
 
 // "请选择拼音简码重复的会计科目": the accounts whose help code begins with

@@ -101,25 +101,28 @@ AmountCellContent AmountCellTexts(double value, const AmountCellOptions& o, bool
 
 namespace {
 
-QString shownInteger(const AmountEditState& s) { return s.integerDigits.isEmpty() ? QStringLiteral("0") : s.integerDigits; }
-
-bool isZero(const AmountEditState& s)
-{
-    if (!s.integerDigits.isEmpty())
-        return false;
-    for (QChar c : s.decimalDigits)
-        if (c != '0')
-            return false;
-    return true;
-}
-
-// Leading zeros go, and zero carries no sign.
+// Leading zeros go ("05" is "5", "0.5" stays), and zero carries no sign.
 void normalise(AmountEditState& s)
 {
-    while (!s.integerDigits.isEmpty() && s.integerDigits.startsWith('0'))
-        s.integerDigits.remove(0, 1);
-    if (isZero(s))
-        s.sign = 1;
+    int lead = 0;
+    const int n = s.integerCount();
+    while (lead < n && s.text[lead] == '0')
+        ++lead;
+    if (lead > 0) {
+        s.text.remove(0, lead);
+        s.caret = qMax(0, s.caret - lead);
+    }
+    s.caret = qBound(0, s.caret, int(s.text.size()));
+}
+
+// The point and everything after it go together.
+void dropPoint(AmountEditState& s)
+{
+    const int point = int(s.text.indexOf('.'));
+    if (point < 0)
+        return;
+    s.text.truncate(point);
+    s.caret = qMin(s.caret, point);
 }
 
 } // namespace
@@ -127,41 +130,61 @@ void normalise(AmountEditState& s)
 AmountEditState AmountStateFromValue(double value, const AmountCellOptions& o)
 {
     AmountEditState s;
-    const QString t = AmountMagnitudeText(value, o.decimalNumber);
-    const int point = int(t.indexOf('.'));
-    s.integerDigits = point < 0 ? t : t.left(point);
-    s.decimalDigits = point < 0 ? QString() : t.mid(point + 1);
+    QString t = AmountMagnitudeText(value, o.decimalNumber);
+    if (t.contains('.')) {
+        while (t.endsWith('0'))
+            t.chop(1);
+        if (t.endsWith('.'))
+            t.chop(1);
+    }
+    if (t == QStringLiteral("0"))
+        t.clear();
+    else if (t.startsWith(QStringLiteral("0.")))
+        t.remove(0, 1); // ".5": no integer digits typed
+    s.text = t;
+    s.caret = int(t.size());
     s.sign = value < 0 ? -1 : 1;
-    normalise(s);
-    s.cursor = o.unitsCell();
     return s;
 }
 
 double AmountStateValue(const AmountEditState& s)
 {
-    QString t = shownInteger(s);
-    if (!s.decimalDigits.isEmpty())
-        t += '.' + s.decimalDigits;
+    QString t = s.text;
+    if (t.isEmpty() || t == QStringLiteral("."))
+        return 0.0;
+    if (t.startsWith('.'))
+        t.prepend('0');
+    if (t.endsWith('.'))
+        t.chop(1);
     const double v = t.toDouble();
     return v == 0 ? 0.0 : s.sign * v;
 }
 
-int AmountFirstDigitCell(const AmountEditState& s, const AmountCellOptions& o)
+int AmountInsertionCell(const AmountEditState& s, const AmountCellOptions& o)
 {
-    return o.unitsCell() - int(shownInteger(s).size()) + 1;
+    return o.unitsCell() - qMax(1, s.integerCount());
 }
 
-int AmountInsertionCell(const AmountEditState& s, const AmountCellOptions& o) { return AmountFirstDigitCell(s, o) - 1; }
+int AmountCursorCell(const AmountEditState& s, const AmountCellOptions& o)
+{
+    const int n = s.integerCount();
+    if (s.caret <= n) {
+        // After integer digit caret-1: a digit typed now lands in that digit's cell.
+        if (n == 0)
+            return o.unitsCell();
+        return o.unitsCell() - n + s.caret;
+    }
+    const int decimalsBefore = s.caret - n - 1;
+    return qMin(o.firstDecimalCell() + decimalsBefore, o.digitalNumber - 1);
+}
 
 AmountKeyResult ApplyAmountKey(AmountEditState& s, int key, Qt::KeyboardModifiers mods, const AmountCellOptions& o,
                                bool editLocked, bool moveOutAllowed)
 {
     AmountKeyResult r;
-    const int D = o.digitalNumber, d = o.decimalNumber;
-    const int u = o.unitsCell();
-    const bool inDecimals = s.cursor > u;
     const bool ctrl = mods & Qt::ControlModifier;
     const double before = AmountStateValue(s);
+    // A minus on an empty amount waits for the digits that follow it.
     auto done = [&]() {
         normalise(s);
         r.handled = true;
@@ -173,136 +196,162 @@ AmountKeyResult ApplyAmountKey(AmountEditState& s, int key, Qt::KeyboardModifier
         r.moveOut = moveOutAllowed;
         return r;
     };
+    // A key that starts a new amount replaces a selected one.
+    auto replaceSelection = [&]() {
+        if (s.selected) {
+            s.text.clear();
+            s.caret = 0;
+            s.sign = 1;
+            s.selected = false;
+        }
+    };
 
     if (key >= Qt::Key_0 && key <= Qt::Key_9) {
         r.handled = true;
-        if (editLocked || s.integerDigits.size() >= o.maxLength)
+        if (editLocked)
             return r;
+        replaceSelection();
         const QChar ch('0' + (key - Qt::Key_0));
-        if (!inDecimals) {
-            const QString shown = shownInteger(s);
-            const int i = qMax(-1, s.cursor - AmountFirstDigitCell(s, o));
-            s.integerDigits = shown.left(i + 1) + ch + shown.mid(i + 1);
+        const int point = s.hasPoint() ? int(s.text.indexOf('.')) : -1;
+        if (point >= 0 && s.caret > point) {
+            const int decimals = int(s.text.size()) - point - 1;
+            if (decimals >= o.decimalNumber) {
+                // Both cents typed: the digit takes the place of the one after the caret, as in the cells.
+                if (s.caret >= int(s.text.size()))
+                    return r;
+                s.text[s.caret] = ch;
+                ++s.caret;
+                return done();
+            }
         } else {
-            const int j = s.cursor - (u + 1);
-            s.decimalDigits = (s.decimalDigits.left(j) + ch + s.decimalDigits.mid(j)).left(d);
-            if (s.cursor < D - 1)
-                ++s.cursor;
+            if (s.integerCount() >= o.maxLength) {
+                r.tooLong = true;
+                return r;
+            }
         }
+        s.text.insert(s.caret, ch);
+        ++s.caret;
         return done();
     }
 
     switch (key) {
     case Qt::Key_Backspace:
+    case Qt::Key_Delete: {
+        r.handled = true;
         if (editLocked)
-            return r.handled = true, r;
-        if (!inDecimals) {
-            QString shown = shownInteger(s);
-            const int i = s.cursor - AmountFirstDigitCell(s, o);
-            if (i > 0)
-                shown.remove(i - 1, 1);
-            else if (i == 0)
-                shown.remove(0, 1);
-            s.integerDigits = shown;
-            normalise(s);
-            if (s.cursor <= AmountFirstDigitCell(s, o))
-                s.cursor = qMin(s.cursor + 1, u);
-        } else {
-            const int j = s.cursor - (u + 1);
-            if (j == 0) {
-                s.decimalDigits = s.decimalDigits.mid(1) + '0';
-            } else {
-                s.decimalDigits = s.decimalDigits.left(j - 1) + s.decimalDigits.mid(j) + '0';
-                --s.cursor;
-            }
-        }
-        return done();
-    case Qt::Key_Delete:
-        if (editLocked)
-            return r.handled = true, r;
-        if (ctrl) {
-            s.integerDigits.clear();
-            s.decimalDigits = QString(d, '0');
+            return r;
+        if (ctrl && key == Qt::Key_Delete) {
+            s.text.clear();
+            s.caret = 0;
             s.sign = 1;
-            s.cursor = u;
-        } else if (!inDecimals) {
-            QString shown = shownInteger(s);
-            const int i = s.cursor - AmountFirstDigitCell(s, o);
-            if (i >= 0) {
-                shown.remove(i, 1);
-                s.integerDigits = shown;
-            }
-            s.cursor = qMin(s.cursor + 1, u);
+            s.selected = false;
+            return done();
+        }
+        if (s.selected) {
+            replaceSelection();
+            return done();
+        }
+        const int at = key == Qt::Key_Backspace ? s.caret - 1 : s.caret;
+        if (at < 0 || at >= s.text.size())
+            return done();
+        if (s.text[at] == '.') {
+            dropPoint(s);
         } else {
-            const int j = s.cursor - (u + 1);
-            s.decimalDigits = s.decimalDigits.left(j) + s.decimalDigits.mid(j + 1) + '0';
+            s.text.remove(at, 1);
+            if (key == Qt::Key_Backspace)
+                --s.caret;
         }
         return done();
+    }
     case Qt::Key_Minus:
+        r.handled = true;
         if (editLocked)
-            return r.handled = true, r;
+            return r;
+        if (s.selected) {
+            // A minus typed over the amount starts a negative one.
+            replaceSelection();
+            s.sign = -1;
+            return done();
+        }
         s.sign = -s.sign;
         return done();
     case Qt::Key_Plus:
+        r.handled = true;
         if (editLocked)
-            return r.handled = true, r;
+            return r;
         s.sign = 1;
         return done();
     case Qt::Key_Equal:
         if (!(mods & Qt::ShiftModifier))
             return r;
+        r.handled = true;
         if (editLocked)
-            return r.handled = true, r;
+            return r;
         s.sign = 1;
         return done();
     case Qt::Key_Comma:
         if (!(mods & Qt::KeypadModifier))
             return r;
         [[fallthrough]];
-    case Qt::Key_Period:
+    case Qt::Key_Period: {
         r.handled = true;
-        if (d > 0)
-            s.cursor = inDecimals ? u : u + 1;
+        if (o.decimalNumber <= 0)
+            return r;
+        if (s.selected) {
+            if (editLocked) {
+                s.selected = false;
+                return r;
+            }
+            replaceSelection();
+        }
+        const int point = int(s.text.indexOf('.'));
+        if (point < 0) {
+            // The point goes after the integer digits: the decimals begin there.
+            s.text.append('.');
+            s.caret = int(s.text.size());
+            return r; // no change of value
+        }
+        // Between the integer digits and the decimals, as the point key does in the cells.
+        s.caret = s.caret > point ? point : int(s.text.size());
         return r;
+    }
     case Qt::Key_Home:
         r.handled = true;
-        s.cursor = AmountInsertionCell(s, o);
+        s.selected = false;
+        s.caret = 0;
         return r;
     case Qt::Key_End:
         r.handled = true;
-        s.cursor = D - 1;
+        s.selected = false;
+        s.caret = int(s.text.size());
         return r;
-    case Qt::Key_Left: {
-        const int insertion = AmountInsertionCell(s, o);
-        if (s.cursor <= insertion)
+    case Qt::Key_Left:
+        if (s.selected && moveOutAllowed)
+            return leave();
+        if (s.selected || ctrl) {
+            s.selected = false;
+            s.caret = 0;
+            r.handled = true;
+            return r;
+        }
+        if (s.caret <= 0)
             return leave();
         r.handled = true;
-        if (!ctrl) {
-            --s.cursor;
-        } else if (inDecimals) {
-            const int j = s.cursor - (u + 1);
-            s.cursor = j == 0 ? u : u + 1 + ((j - 1) / 3) * 3;
-        } else {
-            const int k = u - s.cursor;
-            s.cursor = qMax(u - (k / 3 + 1) * 3, insertion);
-        }
+        --s.caret;
         return r;
-    }
     case Qt::Key_Right:
-        if (s.cursor >= D - 1)
+        if (s.selected && moveOutAllowed)
+            return leave();
+        if (s.selected || ctrl) {
+            s.selected = false;
+            s.caret = int(s.text.size());
+            r.handled = true;
+            return r;
+        }
+        if (s.caret >= s.text.size())
             return leave();
         r.handled = true;
-        if (!ctrl) {
-            ++s.cursor;
-        } else if (inDecimals) {
-            const int j = s.cursor - (u + 1);
-            s.cursor = qMin(u + 1 + (j / 3 + 1) * 3, D - 1);
-        } else if (s.cursor == u) {
-            s.cursor = u + 1;
-        } else {
-            const int k = u - s.cursor;
-            s.cursor = u - ((k - 1) / 3) * 3;
-        }
+        ++s.caret;
         return r;
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -312,8 +361,17 @@ AmountKeyResult ApplyAmountKey(AmountEditState& s, int key, Qt::KeyboardModifier
     }
 }
 
-int AmountClickCursor(const AmountEditState& s, const AmountCellOptions& o, int cell, bool hadFocus)
+void AmountClickCaret(AmountEditState& s, const AmountCellOptions& o, int cell)
 {
-    const int limit = hadFocus ? AmountInsertionCell(s, o) : AmountFirstDigitCell(s, o);
-    return qBound(qMax(0, limit), cell, o.digitalNumber - 1);
+    s.selected = false;
+    const int n = s.integerCount();
+    if (cell <= o.unitsCell()) {
+        // After the digit clicked on; left of the number, before its first digit.
+        s.caret = qBound(0, cell - (o.unitsCell() - n), n);
+        return;
+    }
+    if (!s.hasPoint())
+        s.text.append('.');
+    const int point = int(s.text.indexOf('.'));
+    s.caret = qMin(point + 1 + (cell - o.firstDecimalCell()), int(s.text.size()));
 }

@@ -51,28 +51,35 @@ AmountCellContent AmountCellTexts(double value, const AmountCellOptions& o, bool
 // The value's magnitude in the cells' format: "0.00" for two decimals, no grouping.
 QString AmountMagnitudeText(double value, int decimals);
 
-// The editable state: integer digits without leading zeros (empty for 0),
-// exactly decimalNumber decimal digits, the sign and the cursor cell.
+// The editable state: the amount as typed ("2600", "53.75", "26.", "" for
+// zero; at most decimalNumber decimals, no leading zeros), the caret's place in
+// that text, the sign, and whether the whole amount is selected (as it is when
+// the cell is entered: a typed digit then replaces it). Keys act on the text as
+// typed, so BackSpace takes back the last digit typed and a point taken away
+// takes its decimals with it: no stray decimals are left behind.
 struct AmountEditState {
-    QString integerDigits;
-    QString decimalDigits;
+    QString text;
+    int caret = 0;
     int sign = 1;
-    int cursor = 0;
+    bool selected = false;
+    bool hasPoint() const { return text.contains('.'); }
+    int integerCount() const { return hasPoint() ? int(text.indexOf('.')) : int(text.size()); }
 };
 AmountEditState AmountStateFromValue(double value, const AmountCellOptions& o);
 double AmountStateValue(const AmountEditState& s);
+// The cell where the next digit lands (where the caret is drawn).
+int AmountCursorCell(const AmountEditState& s, const AmountCellOptions& o);
 // The cell just left of the number's first digit.
 int AmountInsertionCell(const AmountEditState& s, const AmountCellOptions& o);
-int AmountFirstDigitCell(const AmountEditState& s, const AmountCellOptions& o);
 
 struct AmountKeyResult {
     bool handled = false;  // the key belongs to the cells
     bool changed = false;  // the value changed (a change by the user)
     bool moveOut = false;  // the key leaves the control
+    bool tooLong = false;  // a digit refused: the integer part would pass maxLength
 };
 // One key press. editLocked: keys that change the value are ignored.
 AmountKeyResult ApplyAmountKey(AmountEditState& s, int key, Qt::KeyboardModifiers mods, const AmountCellOptions& o,
                                bool editLocked, bool moveOutAllowed);
-// The cursor after a click on a cell: not left of the insertion cell (focused)
-// or of the first digit (a click that takes the focus).
-int AmountClickCursor(const AmountEditState& s, const AmountCellOptions& o, int cell, bool hadFocus);
+// The caret after a click on a cell of a focused control; the selection goes.
+void AmountClickCaret(AmountEditState& s, const AmountCellOptions& o, int cell);

@@ -1,6 +1,7 @@
 #include "ledger/vouchers/forms/currencyedit.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMetaMethod>
@@ -8,9 +9,11 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QToolTip>
 #include <qdrawutil.h>
 
-void PaintAmountCells(QPainter& p, const QRect& rect, const AmountCellStyle& st, double value, bool focused, int caretCell)
+void PaintAmountCells(QPainter& p, const QRect& rect, const AmountCellStyle& st, double value, bool focused, int caretCell,
+                      bool selected)
 {
     p.save();
     const AmountCellOptions& o = st.cells;
@@ -40,10 +43,26 @@ void PaintAmountCells(QPainter& p, const QRect& rect, const AmountCellStyle& st,
     }
     const AmountCellContent content = AmountCellTexts(value, o, focused);
     p.setPen(negative && st.showNegativeFont ? st.negativeTextColor : st.textColor);
+    if (selected) {
+        // The whole amount is selected: shown as a text field shows its selection.
+        int first = -1;
+        for (int i = 0; i < content.cells.size() && first < 0; ++i)
+            if (!content.cells[i].isEmpty() && i != content.symbolCell)
+                first = i;
+        if (first >= 0) {
+            p.fillRect(QRect(rect.left() + (first == 0 ? 0 : g.cellStart(first)), rect.top() + 2,
+                             rect.width() - (first == 0 ? 0 : g.cellStart(first)), rect.height() - 4),
+                       st.selectionColor);
+            p.setPen(st.selectedTextColor);
+        }
+    }
+    const QPen digitPen = p.pen();
     for (int i = 0; i < content.cells.size(); ++i) {
         const QString& t = content.cells[i];
         if (t.isEmpty())
             continue;
+        p.setPen(i == content.symbolCell && selected ? (negative && st.showNegativeFont ? st.negativeTextColor : st.textColor)
+                                                     : digitPen);
         int x;
         if (i == content.symbolCell && i == 0)
             x = (g.margin + g.cellWidth - fm.horizontalAdvance(t)) / 2;
@@ -68,6 +87,11 @@ void DrawAmountCells(QPainter* canvas, const QRect& rect, const TlvxCustomCurren
     PaintAmountCells(*canvas, rect, control.cellStyle(), value, false);
 }
 
+QString TooLongText(int maxLength)
+{
+    return QStringLiteral("金额的整数部分不能超过%1位").arg(maxLength);
+}
+
 // ---- the control ---------------------------------------------------------------------
 
 TlvxCustomCurrencyEdit::TlvxCustomCurrencyEdit(QWidget* parent) : QWidget(parent)
@@ -78,6 +102,8 @@ TlvxCustomCurrencyEdit::TlvxCustomCurrencyEdit(QWidget* parent) : QWidget(parent
     m_style.font = font();
     m_style.negativeFont = font();
     m_style.color = palette().color(QPalette::Base);
+    m_style.selectionColor = palette().color(QPalette::Active, QPalette::Highlight);
+    m_style.selectedTextColor = palette().color(QPalette::Active, QPalette::HighlightedText);
     m_state = AmountStateFromValue(0, m_style.cells);
 }
 
@@ -86,7 +112,6 @@ void TlvxCustomCurrencyEdit::setDigitalNumber(int n)
     if (n < m_style.cells.decimalNumber || n > 18 || n < 1)
         return;
     m_style.cells.digitalNumber = n;
-    m_state.cursor = qMin(m_state.cursor, n - 1);
     applyFixedWidth();
     update();
 }
@@ -97,7 +122,9 @@ void TlvxCustomCurrencyEdit::setDecimalNumber(int n)
         return;
     const double v = value();
     m_style.cells.decimalNumber = n;
+    const bool selected = m_state.selected;
     m_state = AmountStateFromValue(v, m_style.cells);
+    m_state.selected = selected;
     update();
 }
 
@@ -155,12 +182,22 @@ double TlvxCustomCurrencyEdit::value() const { return AmountStateValue(m_state);
 
 void TlvxCustomCurrencyEdit::loadValue(double v)
 {
-    const int cursor = m_state.cursor;
+    // A value put in from outside (a proposal, the balancing amount) stays selected when the amount was.
+    const bool selected = m_state.selected;
     m_state = AmountStateFromValue(v, m_style.cells);
-    m_state.cursor = cursor < AmountInsertionCell(m_state, m_style.cells) ? m_style.cells.unitsCell() : cursor;
+    m_state.selected = selected;
     m_inChange = false;
     update();
 }
+
+void TlvxCustomCurrencyEdit::selectAll()
+{
+    m_state.selected = true;
+    m_state.caret = int(m_state.text.size());
+    update();
+}
+
+int TlvxCustomCurrencyEdit::cursorCell() const { return AmountCursorCell(m_state, m_style.cells); }
 
 bool TlvxCustomCurrencyEdit::DoBeforeChange()
 {
@@ -182,7 +219,9 @@ void TlvxCustomCurrencyEdit::paintEvent(QPaintEvent*)
     QPainter p(this);
     if (m_border == Border::Single)
         qDrawShadePanel(&p, rect(), palette(), true, 2);
-    PaintAmountCells(p, cellsRect(), m_style, value(), hasFocus(), hasFocus() && m_caretOn ? m_state.cursor : -1);
+    const bool selected = hasFocus() && m_state.selected;
+    PaintAmountCells(p, cellsRect(), m_style, value(), hasFocus(), hasFocus() && m_caretOn && !selected ? cursorCell() : -1,
+                     selected);
 }
 
 bool TlvxCustomCurrencyEdit::event(QEvent* e)
@@ -208,6 +247,13 @@ void TlvxCustomCurrencyEdit::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    const bool changingKey = (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Backspace || key == Qt::Key_Delete
+                             || key == Qt::Key_Minus || key == Qt::Key_Plus;
+    if (m_editLocked && changingKey) {
+        e->accept();
+        emit editRefused();
+        return;
+    }
     AmountEditState next = m_state;
     const AmountKeyResult r = ApplyAmountKey(next, key, e->modifiers(), m_style.cells, m_editLocked, m_moveOutAllowed);
     // A key the cells do not use, or one that leaves them, goes to whoever
@@ -216,6 +262,13 @@ void TlvxCustomCurrencyEdit::keyPressEvent(QKeyEvent* e)
         const bool heard = isSignalConnected(QMetaMethod::fromSignal(&TlvxCustomCurrencyEdit::keyDown));
         e->setAccepted(heard);
         emit keyDown(key, e->modifiers());
+        return;
+    }
+    if (r.tooLong) {
+        // Said where the eye is, without stopping the typing with a box.
+        QApplication::beep();
+        QToolTip::showText(mapToGlobal(QPoint(0, height())), TooLongText(m_style.cells.maxLength), this);
+        e->accept();
         return;
     }
     if (r.moveOut) {
@@ -237,10 +290,7 @@ void TlvxCustomCurrencyEdit::keyPressEvent(QKeyEvent* e)
         update();
         DoChange();
     } else {
-        m_state.cursor = next.cursor;
-        if (next.sign != m_state.sign || next.integerDigits != m_state.integerDigits
-            || next.decimalDigits != m_state.decimalDigits)
-            m_state = next;
+        m_state = next;
         update();
     }
     e->accept();
@@ -248,21 +298,25 @@ void TlvxCustomCurrencyEdit::keyPressEvent(QKeyEvent* e)
 
 void TlvxCustomCurrencyEdit::mousePressEvent(QMouseEvent* e)
 {
-    const bool hadFocus = hasFocus();
-    if (!hadFocus)
+    // A click that enters the control selects the whole amount (focusInEvent);
+    // a click into the focused control puts the caret where it was clicked.
+    if (!hasFocus()) {
         setFocus(Qt::MouseFocusReason);
-    const QRect r = cellsRect();
-    const AmountCellGeometry g = ComputeAmountCellGeometry(r.width(), m_style.cells);
-    const int cell = g.cellAt(int(e->position().x()) - r.left(), m_style.cells.digitalNumber);
-    if (cell >= 0)
-        m_state.cursor = AmountClickCursor(m_state, m_style.cells, cell, hadFocus);
+    } else {
+        const QRect r = cellsRect();
+        const AmountCellGeometry g = ComputeAmountCellGeometry(r.width(), m_style.cells);
+        const int cell = g.cellAt(int(e->position().x()) - r.left(), m_style.cells.digitalNumber);
+        if (cell >= 0)
+            AmountClickCaret(m_state, m_style.cells, cell);
+    }
     update();
     QWidget::mousePressEvent(e);
 }
 
 void TlvxCustomCurrencyEdit::focusInEvent(QFocusEvent* e)
 {
-    m_state.cursor = m_style.cells.unitsCell();
+    // Entering the cells, by key or by mouse, selects the whole amount: a digit typed replaces it.
+    selectAll();
     m_caretOn = true;
     if (!m_caretTimer)
         m_caretTimer = startTimer(500);
@@ -332,6 +386,8 @@ void TlvxDBCurrencyEdit::setDataLink(QAbstractItemModel* model, const QModelInde
         m_resetConn = connect(m_model, &QAbstractItemModel::modelReset, this, &TlvxDBCurrencyEdit::resetFromField);
     }
     resetFromField();
+    // Another cell: entered afresh.
+    selectAll();
 }
 
 void TlvxDBCurrencyEdit::resetFromField()

@@ -34,6 +34,8 @@ struct AmountCellStyle {
     QFont negativeFont;
     QColor textColor = QColor(Qt::black);
     QColor negativeTextColor = QColor(Qt::red); // the colour of NegativeFont
+    QColor selectionColor = QColor(0, 120, 215);
+    QColor selectedTextColor = QColor(Qt::white);
     bool showNegativeColor = false;
     bool showNegativeFont = false;
     AmountTextLayout textLayout = AmountTextLayout::Centre;
@@ -42,7 +44,10 @@ struct AmountCellStyle {
 // Paints the value into the rectangle as the cells show it; focused: the
 // control's own look while it has the focus. The painter is left as it was.
 void PaintAmountCells(QPainter& p, const QRect& rect, const AmountCellStyle& style, double value, bool focused,
-                      int caretCell = -1);
+                      int caretCell = -1, bool selected = false);
+
+// What a digit refused for the length of the integer part says.
+QString TooLongText(int maxLength);
 
 // The money-cell editor: one digit per cell, thousands and decimal lines, the
 // currency symbol left of the amount, the keys of a paper ledger.
@@ -87,7 +92,11 @@ public:
 
     const AmountCellStyle& cellStyle() const { return m_style; }
     double value() const;
-    int cursorCell() const { return m_state.cursor; }
+    // The cell where the next digit lands.
+    int cursorCell() const;
+    // The whole amount selected, as on entering: a digit typed replaces it.
+    void selectAll();
+    bool amountSelected() const { return m_state.selected; }
     bool EditLocked() const { return m_editLocked; }
     void setEditLocked(bool on) { m_editLocked = on; }
     bool inChange() const { return m_inChange; }
@@ -103,6 +112,8 @@ signals:
     void moveOut(int key, Qt::KeyboardModifiers modifiers);
     // Keys the cells do not use (Enter, Tab, Escape, ...), before they go on.
     void keyDown(int key, Qt::KeyboardModifiers modifiers);
+    // A key that would change the amount while it cannot be changed: the owner says why.
+    void editRefused();
 
 protected:
     // false drops the change (the record could not be put into editing).

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -149,6 +150,13 @@ void TfrmPz::buildUi()
     lvx->setMoveOutAllowed(true);
     connect(lvx, &TlvxCustomCurrencyEdit::moveOut, this, Guard::Slot(this, &TfrmPz::lvxMoveOut));
     connect(lvx, &TlvxCustomCurrencyEdit::keyDown, this, Guard::Slot(this, &TfrmPz::lvxKeyDown));
+    connect(lvx, &TlvxCustomCurrencyEdit::editRefused, this, Guard::Slot(this, &TfrmPz::amountRefused));
+    connect(lvx, &TlvxCustomCurrencyEdit::changed, this, Guard::Slot(this, &TfrmPz::fitAmountColumns));
+    connect(tmp, &PzLineModel::totalsChanged, this, Guard::Slot(this, &TfrmPz::fitAmountColumns));
+    connect(tmp, &QAbstractItemModel::modelReset, this, Guard::Slot(this, &TfrmPz::fitAmountColumns));
+    grid->pickHook = [this](const QModelIndex& idx) {
+        return Guard::Value(this, true, [&] { return pickForCell(idx); });
+    };
 
     footer = Footer(this, grid, tmp, lvx);
 
@@ -201,7 +209,7 @@ void TfrmPz::buildUi()
     cboJstp->setMinimumWidth(150);
     edtJsno = new QLineEdit(grpJs);
     edtJsno->setObjectName(QStringLiteral("edtJsno"));
-    edtJsno->setMaxLength(10);
+    edtJsno->setMaxLength(50); // the size of the stored column: a cheque number may hold letters
     LayOutSettlement(grpJs, cboJstp, edtJsno);
     connect(cboJstp, &QComboBox::currentIndexChanged, this, Guard::Slot(this, [this] { settlementEdited(); }));
     connect(edtJsno, &QLineEdit::textEdited, this, Guard::Slot(this, [this] { settlementEdited(); }));
@@ -232,6 +240,10 @@ void TfrmPz::buildUi()
     hint->setObjectName(QStringLiteral("lblHint"));
 
     LayOutPage(this, bar, pnlTitle, head, grid, footer, nav, grpJs, gridHs, sign, hint);
+    stbStatus = new QStatusBar(this);
+    stbStatus->setObjectName(QStringLiteral("stbStatus"));
+    stbStatus->setSizeGripEnabled(false);
+    layout()->addWidget(stbStatus);
 
     for (QWidget* w : {static_cast<QWidget*>(edtDt), static_cast<QWidget*>(cboPztp), static_cast<QWidget*>(edtFj),
                        static_cast<QWidget*>(cboJstp), static_cast<QWidget*>(edtJsno), static_cast<QWidget*>(grid)})
@@ -414,8 +426,48 @@ void TfrmPz::btnMdyClick()
     grid->setFocus();
 }
 
+bool TfrmPz::holdsUnsavedInput() const
+{
+    if (EntryMode == 1) {
+        for (const VoucherLine& l : tmp->lines())
+            if (l.hasAccount() || !l.km.trimmed().isEmpty() || !IsZeroAmount(l.jje) || !IsZeroAmount(l.dje)
+                || !l.brief.trimmed().isEmpty())
+                return true;
+        return false;
+    }
+    if (EntryMode != 2 || !m_loaded)
+        return false;
+    const VoucherHeader& h = m_loaded->header;
+    if (edtDt->date().toString(QStringLiteral("yyyy-MM-dd")) != h.djdate || selectedTypeCode() != h.pztp
+        || edtFj->text() != h.fj)
+        return true;
+    QList<VoucherLine> now;
+    for (const VoucherLine& l : tmp->lines())
+        if (l.hasAccount() || !l.km.isEmpty())
+            now << l;
+    if (now.size() != m_loaded->lines.size())
+        return true;
+    for (int i = 0; i < now.size(); ++i) {
+        const VoucherLine &a = now[i], &b = m_loaded->lines[i];
+        if (a.brief != b.brief || a.kmcode != b.kmcode || a.hscode != b.hscode || a.jstp != b.jstp || a.jsno != b.jsno
+            || !IsZeroAmount(a.jje - b.jje) || !IsZeroAmount(a.dje - b.dje) || !IsZeroQuantity(a.sl - b.sl)
+            || !IsZeroQuantity(a.price - b.price) || !IsZeroAmount(a.wje - b.wje) || !IsZeroQuantity(a.hl - b.hl))
+            return true;
+    }
+    return false;
+}
+
 void TfrmPz::btnCancelClick()
 {
+    if (EntryMode == 3)
+        return;
+    grid->commitEditor();
+    lvx->updateRecord();
+    // Ctrl+Z is one slip away from Ctrl+X: what was typed is not thrown away unasked.
+    if (holdsUnsavedInput()
+        && !Messages::AskBeforeLoss(this, EntryMode == 1 ? QStringLiteral("凭证尚未保存，放弃本张凭证吗？")
+                                                         : QStringLiteral("凭证的修改尚未保存，放弃修改吗？")))
+        return;
     const int was = EntryMode;
     EntryMode = 3;
     tmp->EntryMode = 3;
@@ -521,6 +573,7 @@ bool TfrmPz::SaveVoucherNow()
     d.fj = edtFj->text();
     d.djpsn = edtDj->text();
     d.lines = tmp->lines();
+    const QString typeName = NameOfListItem(selectedTypeItem());
     const SaveOutcome out = ::SaveVoucher(m_zt, m_sys.isValid() ? &m_sys : nullptr, m_session, d, m_services.today());
     if (!out.saved) {
         if (out.line >= 0 && out.line < tmp->rowCount()) {
@@ -553,6 +606,8 @@ bool TfrmPz::SaveVoucherNow()
     } else {
         btnAppendClick();
     }
+    // The next voucher is on screen: the number the saved one took is said here.
+    stbStatus->showMessage(QStringLiteral("凭证已保存：") + typeName + '-' + out.pzno);
     return true;
 }
 
@@ -627,12 +682,11 @@ bool TfrmPz::eventFilter(QObject* o, QEvent* e)
             nextLine();
             return true;
         }
-        const QString t = k->text();
-        const bool allowed = k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Escape || k->key() == Qt::Key_Left
-                             || k->key() == Qt::Key_Right || k->key() == Qt::Key_Home || k->key() == Qt::Key_End
-                             || k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab
-                             || (t.size() == 1 && (t[0].isDigit() || t[0] == '.'));
-        return !allowed;
+        return QDialog::eventFilter(o, e);
+    }
+    if (o == cboJstp && (k->key() == Qt::Key_F7 || (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier)))) {
+        Guard::Run(this, [this] { pickSettlement(); });
+        return true;
     }
     if (isEnter(k)) {
         if (o == cboJstp) {

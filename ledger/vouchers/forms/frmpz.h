@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/database.h"
+#include "common/widgets/picklist.h"
 #include "common/session.h"
 #include "ledger/vouchers/voucher.h"
 #include "ledger/vouchers/voucherprint.h"
@@ -15,6 +16,7 @@ class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QStatusBar;
 class QTableView;
 class QToolButton;
 class QWidget;
@@ -29,11 +31,15 @@ class TlvxDBCurrencyEdit;
 // dialogs, the chart of accounts and the print preview. The program supplies
 // the real windows (DefaultPzServices); tests supply scripted answers.
 struct PzServices {
-    // The account picker in its leaf-only mode: the chosen code.
-    std::function<bool(QWidget*, QString& code)> pickAccount;
+    // The account picker in its leaf-only mode, its search started with typed: the chosen code.
+    std::function<bool(QWidget*, const QString& typed, QString& code)> pickAccount;
     // Several accounts whose help code begins with what was typed: the chosen code.
     std::function<bool(QWidget*, const QString& typed, QString& code)> pickHelpCode;
     std::function<bool(QWidget*, const QString& type, QString& code, QString& name)> pickItem;
+    // A searchable list (settlement methods, abstracts): the index of the row chosen.
+    std::function<bool(QWidget*, const QString& title, const QStringList& headers, const QList<TfrmPickList::Row>& rows,
+                       const QString& typed, int& chosen)>
+        pickFromList;
     std::function<bool(QWidget*, const QString& unit, double& quantity, double& price, double& amount)> askQuantity;
     std::function<bool(QWidget*, const QString& currency, double& foreign, double& rate, double& amount)> askCurrency;
     std::function<bool(QWidget*, int& period, QString& type, QString& number)> askLocate;
@@ -82,6 +88,8 @@ public:
     QLineEdit* edtJsno;
     QTableView* gridHs;
     QLineEdit *edtMaster, *edtDj, *edtCheck, *edtReg;
+    // What became of the last command ("凭证已保存：转-0003").
+    QStatusBar* stbStatus;
 
     PzLineModel* tmp;
     PzItemModel* tmpHs;
@@ -157,6 +165,19 @@ private:
     void takeAccount(int row, const QString& code);
     void AskQuantityOrCurrency(int row, int column);
     void lvxMoveOut(int key, Qt::KeyboardModifiers mods);
+    // "=": the amount cell takes what balances the voucher.
+    void balanceHere();
+    // Space: the line's amount goes to the other side, the cell with it.
+    void otherSide();
+    void fitAmountColumns();
+    void amountRefused();
+    // F7, Alt+Down or a double click: the list the cell is picked from.
+    bool pickForCell(const QModelIndex& idx);
+    void pickAccountFor(int row);
+    void pickAbstractFor(int row);
+    void pickSettlement();
+    // The voucher holds what the user put in and has not saved.
+    bool holdsUnsavedInput() const;
     void lvxKeyDown(int key, Qt::KeyboardModifiers mods);
     // Items
     bool gridHsKeyDown(QKeyEvent* e);

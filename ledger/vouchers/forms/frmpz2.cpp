@@ -1,4 +1,6 @@
 #include "ledger/vouchers/forms/frmpz2.h"
+
+#include <cmath>
 #include "ledger/vouchers/voucherlists.h"
 
 #include <QComboBox>
@@ -198,6 +200,11 @@ void TfrmPz2::LoadVoucher(qint64 pid)
     }
     ShowHeader();
     tmp->loadLines(lines);
+    // A large voucher widens its amount columns here as in entry, rather than show stars.
+    double largest = qMax(std::fabs(tmp->debitTotal()), std::fabs(tmp->creditTotal()));
+    for (const VoucherLine& l : lines)
+        largest = qMax(largest, qMax(std::fabs(l.jje), std::fabs(l.dje)));
+    VoucherPage::FitAmountColumns(grid, footer, lvx, largest);
     grid->setCurrentIndex(tmp->index(0, PzLineModel::ColBrief));
     tmpAfterScroll(0);
 }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QTableView>
+#include <cmath>
 #include <QToolButton>
 
 #include "common/errors.h"
@@ -15,12 +16,19 @@
 #include "ledger/vouchers/voucherlists.h"
 #include "ledger/vouchers/forms/currencyedit.h"
 #include "ledger/vouchers/forms/pzlines.h"
+#include "ledger/vouchers/forms/voucherpage.h"
 
 // The voucher window's lines: moving between them, their check, the account
 // typed or picked, the amounts' dialogs, the auxiliary items and the settlement.
 
 namespace {
 bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
+// F7, and Alt+Down as the window's hint promises: the list a cell is picked from.
+bool isPickKey(const QKeyEvent* k)
+{
+    return (k->key() == Qt::Key_F7 && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+           || (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier));
+}
 } // namespace
 
 // ---- lines ----------------------------------------------------------------------------------------
@@ -141,7 +149,9 @@ void TfrmPz::placeAmountEditor()
     if (lvx->dataField() != idx)
         lvx->setDataLink(tmp, idx);
     lvx->setGeometry(grid->visualRect(idx).adjusted(1, 1, -1, -1));
-    const bool focusHere = grid->hasFocus() || lvx->hasFocus();
+    // The window's focus child counts too: it is what has the keys once the window is active again.
+    const QWidget* owner = focusWidget();
+    const bool focusHere = grid->hasFocus() || lvx->hasFocus() || owner == grid || owner == lvx;
     lvx->show();
     lvx->raise();
     if (focusHere)
@@ -171,9 +181,170 @@ void TfrmPz::lvxMoveOut(int key, Qt::KeyboardModifiers mods)
 
 void TfrmPz::lvxKeyDown(int key, Qt::KeyboardModifiers mods)
 {
+    if (key == Qt::Key_Equal && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+        balanceHere();
+        return;
+    }
+    if (key == Qt::Key_Space && mods == Qt::NoModifier) {
+        otherSide();
+        return;
+    }
     if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape)
         return;
     lvxMoveOut(key, mods);
+}
+
+void TfrmPz::balanceHere()
+{
+    const QModelIndex idx = lvx->dataField();
+    if (EntryMode == 3 || !idx.isValid() || !tmp->recordEditable(idx.row())) {
+        amountRefused();
+        return;
+    }
+    const int row = idx.row();
+    // What the other lines leave unbalanced, on this cell's side (negative when it falls on the other).
+    double debit = 0, credit = 0;
+    for (int i = 0; i < tmp->rowCount(); ++i)
+        if (i != row) {
+            debit += tmp->line(i).jje;
+            credit += tmp->line(i).dje;
+        }
+    const bool debitCell = idx.column() == PzLineModel::ColJje;
+    const double amount = RoundDecimals(debitCell ? credit - debit : debit - credit, 2);
+    lvx->resetFromField(); // what was typed gives way to the balance
+    if (!tmp->editRecord(row))
+        return;
+    // The other side goes, so that the line holds the balance alone.
+    tmp->updateLine(row, [&](VoucherLine& l) { (debitCell ? l.dje : l.jje) = 0; });
+    tmp->setData(idx, amount);
+    lvx->resetFromField();
+    lvx->selectAll();
+}
+
+void TfrmPz::otherSide()
+{
+    const QModelIndex idx = lvx->dataField();
+    if (EntryMode == 3 || !idx.isValid())
+        return;
+    if (!lvx->updateRecord())
+        return;
+    const int row = idx.row();
+    const VoucherLine& l = tmp->line(row);
+    if (IsZeroAmount(l.jje) && IsZeroAmount(l.dje))
+        return;
+    if (!tmp->recordEditable(row)) {
+        amountRefused();
+        return;
+    }
+    const bool debitCell = idx.column() == PzLineModel::ColJje;
+    const bool amountHere = !IsZeroAmount(debitCell ? l.jje : l.dje);
+    tmp->updateLine(row, [](VoucherLine& x) { std::swap(x.jje, x.dje); });
+    if (amountHere) {
+        // The cell goes with the amount.
+        grid->setCurrentIndex(tmp->index(row, debitCell ? PzLineModel::ColDje : PzLineModel::ColJje));
+    } else {
+        lvx->resetFromField();
+        lvx->selectAll();
+    }
+}
+
+void TfrmPz::fitAmountColumns()
+{
+    double largest = qMax(std::fabs(tmp->debitTotal()), std::fabs(tmp->creditTotal()));
+    for (const VoucherLine& l : tmp->lines())
+        largest = qMax(largest, qMax(std::fabs(l.jje), std::fabs(l.dje)));
+    if (lvx->isVisible())
+        largest = qMax(largest, std::fabs(lvx->value()));
+    if (VoucherPage::FitAmountColumns(grid, footer, lvx, largest) && lvx->isVisible() && lvx->dataField().isValid())
+        lvx->setGeometry(grid->visualRect(lvx->dataField()).adjusted(1, 1, -1, -1));
+}
+
+void TfrmPz::amountRefused()
+{
+    const int row = lvx->dataField().isValid() ? lvx->dataField().row() : currentRow();
+    if (EntryMode == 3 || row <= 0 || tmp->recordEditable(row))
+        return;
+    // Lines are filled from the top: say so rather than swallow the digits.
+    Messages::Refuse(this, QStringLiteral("请先完成上一行分录"));
+    grid->setFocus();
+}
+
+bool TfrmPz::pickForCell(const QModelIndex& idx)
+{
+    if (EntryMode == 3 || !idx.isValid())
+        return false;
+    if (idx.column() == PzLineModel::ColKm) {
+        pickAccountFor(idx.row());
+        return true;
+    }
+    if (idx.column() == PzLineModel::ColBrief) {
+        pickAbstractFor(idx.row());
+        return true;
+    }
+    return false;
+}
+
+void TfrmPz::pickAccountFor(int row)
+{
+    if (!tmp->recordEditable(row)) {
+        Messages::Refuse(this, QStringLiteral("请先完成上一行分录"));
+        return;
+    }
+    QString typed;
+    if (QLineEdit* ed = accountEditor())
+        typed = ed->text();
+    else if (!tmp->line(row).hasAccount())
+        typed = tmp->line(row).km;
+    grid->discardEditor();
+    QString code;
+    const bool taken = m_services.pickAccount && m_services.pickAccount(this, typed.trimmed(), code) && !code.isEmpty();
+    if (taken)
+        takeAccount(row, code);
+    // Back to the cell that asked.
+    grid->setFocus();
+    grid->setCurrentIndex(tmp->index(row, PzLineModel::ColKm));
+}
+
+void TfrmPz::pickAbstractFor(int row)
+{
+    if (!tmp->recordEditable(row)) {
+        Messages::Refuse(this, QStringLiteral("请先完成上一行分录"));
+        return;
+    }
+    QString typed;
+    if (auto* combo = qobject_cast<QComboBox*>(grid->openEditor()))
+        typed = combo->currentText();
+    grid->discardEditor();
+    QList<TfrmPickList::Row> rows;
+    for (const QString& b : std::as_const(grid->briefs))
+        rows.append({{b}, {}});
+    // An abstract typed in full is searched for only when the list holds it.
+    bool listed = false;
+    for (const QString& b : std::as_const(grid->briefs))
+        listed = listed || b.contains(typed.trimmed());
+    int chosen = -1;
+    if (m_services.pickFromList
+        && m_services.pickFromList(this, QStringLiteral("请选择摘要"), {QStringLiteral("摘要")}, rows,
+                                   listed ? typed.trimmed() : QString(), chosen)
+        && chosen >= 0 && chosen < grid->briefs.size())
+        tmp->setData(tmp->index(row, PzLineModel::ColBrief), grid->briefs[chosen]);
+    grid->setFocus();
+    grid->setCurrentIndex(tmp->index(row, PzLineModel::ColBrief));
+}
+
+void TfrmPz::pickSettlement()
+{
+    if (!cboJstp->isEnabled() || !m_services.pickFromList)
+        return;
+    QList<TfrmPickList::Row> rows;
+    for (int i = 1; i < cboJstp->count(); ++i)
+        rows.append({{CodeOfListItem(cboJstp->itemText(i)), NameOfListItem(cboJstp->itemText(i))}, {}});
+    int chosen = -1;
+    if (m_services.pickFromList(this, QStringLiteral("请选择结算方式"), {QStringLiteral("代码"), QStringLiteral("结算方式")},
+                                rows, QString(), chosen)
+        && chosen >= 0 && chosen + 1 < cboJstp->count())
+        cboJstp->setCurrentIndex(chosen + 1);
+    cboJstp->setFocus();
 }
 
 void TfrmPz::moveOnFromCell()
@@ -202,6 +373,8 @@ bool TfrmPz::gridKeyDown(QKeyEvent* e)
     if (!idx.isValid())
         return false;
     const int row = idx.row();
+    if (isPickKey(e) && EntryMode != 3 && pickForCell(idx))
+        return true;
     if (isEnter(e)) {
         if (EntryMode == 3) {
             if (idx.column() < PzLineModel::ColDje)
@@ -217,6 +390,9 @@ bool TfrmPz::gridKeyDown(QKeyEvent* e)
             break;
         case PzLineModel::ColKm: {
             const AccountOutcome settled = settleAccountCell(true);
+            // The cell's editor is gone: the keys stay with the lines, not the next field of the window.
+            if (settled != AccountOutcome::Refused)
+                grid->setFocus();
             if (settled == AccountOutcome::Taken)
                 moveOnFromCell();
             if (settled != AccountOutcome::Kept)
@@ -227,7 +403,10 @@ bool TfrmPz::gridKeyDown(QKeyEvent* e)
                 moveOnFromCell(); // the account stands; move on
                 break;
             }
-            if (AccountEntry(row, l.km) == AccountOutcome::Taken)
+            const AccountOutcome entered = AccountEntry(row, l.km);
+            if (entered != AccountOutcome::Refused)
+                grid->setFocus();
+            if (entered == AccountOutcome::Taken)
                 moveOnFromCell();
             break;
         }
@@ -256,13 +435,6 @@ bool TfrmPz::gridKeyDown(QKeyEvent* e)
         nextLine();
         return true;
     }
-    if (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier) && idx.column() == PzLineModel::ColBrief) {
-        if (!grid->openEditor())
-            grid->edit(idx);
-        if (auto* combo = qobject_cast<QComboBox*>(grid->openEditor()))
-            combo->showPopup();
-        return true;
-    }
     if (e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) {
         for (QToolButton* b : nav->findChildren<QToolButton*>())
             if (b->toolTip() == QStringLiteral("删除"))
@@ -284,7 +456,9 @@ TfrmPz::AccountOutcome TfrmPz::AccountEntry(int row, const QString& typed)
         const QString text = typed.trimmed();
         QString code;
         if (text.isEmpty()) {
-            if (!m_services.pickAccount || !m_services.pickAccount(this, code))
+            const bool picked = m_services.pickAccount && m_services.pickAccount(this, QString(), code) && !code.isEmpty();
+            grid->setFocus(); // back from the picker to the cell that asked
+            if (!picked)
                 return AccountOutcome::Emptied;
             takeAccount(row, code);
             return AccountOutcome::Taken;
@@ -301,6 +475,7 @@ TfrmPz::AccountOutcome TfrmPz::AccountEntry(int row, const QString& typed)
                 take = true;
             } else if (codes.size() > 1 && m_services.pickHelpCode) {
                 take = m_services.pickHelpCode(this, text, code);
+                grid->setFocus(); // back from the chooser to the cell that asked
             }
             if (take && !code.isEmpty()) {
                 takeAccount(row, code);
@@ -445,11 +620,13 @@ void TfrmPz::AskQuantityOrCurrency(int row, int column)
     const VoucherLine l = tmp->line(row);
     if (!l.hasAccount())
         return;
+    bool asked = false;
     try {
         const std::optional<AccountEntryKind> kind = ReadAccountEntryKind(m_zt, l.kmcode);
         if (!kind)
             return;
         const bool debit = column == PzLineModel::ColJje;
+        asked = (kind->isqty && m_services.askQuantity) || (kind->isfc && m_services.askCurrency);
         double amount = debit ? l.jje : l.dje;
         if (kind->isqty && m_services.askQuantity) {
             double sl = l.sl, price = l.price;
@@ -472,7 +649,13 @@ void TfrmPz::AskQuantityOrCurrency(int row, int column)
     } catch (const VelmarError& e) {
         Messages::Error(this, e.message());
     }
-    grid->setFocus();
+    // Back from a dialog to the amount that asked; with none shown the focus never left.
+    if (asked) {
+        if (lvx->isVisible())
+            lvx->setFocus();
+        else
+            grid->setFocus();
+    }
 }
 
 // ---- items and settlement ------------------------------------------------------------------------
@@ -483,7 +666,9 @@ bool TfrmPz::chooseItem(int row)
     if (type.isEmpty() || !m_services.pickItem)
         return false;
     QString code = tmpHs->rows()[row].hscode, name;
-    if (!m_services.pickItem(this, type, code, name))
+    const bool picked = m_services.pickItem(this, type, code, name);
+    gridHs->setFocus(); // back from the picker to the item that asked
+    if (!picked)
         return false;
     tmpHs->setItem(row, code, name);
     m_itemDirty = true;
@@ -570,6 +755,21 @@ bool TfrmPz::gridHsKeyDown(QKeyEvent* e)
 {
     auto* hs = static_cast<PzGrid*>(gridHs);
     const QModelIndex idx = gridHs->currentIndex();
+    if (idx.isValid() && isPickKey(e)) {
+        const int row = idx.row();
+        if (idx.column() == 1 && tmpHs->Editable && !tmpHs->rows()[row].hstype.isEmpty()) {
+            hs->discardEditor();
+            try {
+                if (chooseItem(row))
+                    postItemRow(row);
+            } catch (const VelmarError& err) {
+                Messages::Error(this, err.message());
+            }
+            gridHs->setFocus();
+            gridHs->setCurrentIndex(tmpHs->index(row, 1));
+        }
+        return true;
+    }
     if (!isEnter(e) || !idx.isValid())
         return false;
     const int row = idx.row();

@@ -475,6 +475,8 @@ bool PzGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
     // The amount cells have the money-cell editor laid over them instead.
     if (index.column() == PzLineModel::ColJje || index.column() == PzLineModel::ColDje)
         return false;
+    if (trigger == QAbstractItemView::DoubleClicked && pickHook && pickHook(index))
+        return false;
     const bool opened = QTableView::edit(index, trigger, event);
     if (opened && !m_editor)
         m_editor = indexWidget(index);
@@ -554,6 +556,13 @@ void PzDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const 
 
 bool PzDelegate::eventFilter(QObject* o, QEvent* e)
 {
+    // F7 and Alt+Down in an open cell open the cell's list, as they do on the closed cell.
+    if (e->type() == QEvent::KeyPress && m_grid->keyHook) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_F7 && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            || (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier)))
+            return m_grid->keyHook(k);
+    }
     // The account cell settles its text itself when it is left: a code is
     // looked up (and an unknown one refused) before anything reaches the line.
     auto* editor = qobject_cast<QLineEdit*>(o);

@@ -149,6 +149,8 @@ public:
     QWidget* openEditor() const { return m_editor; }
     void setOpenEditor(QWidget* w) { m_editor = w; }
     std::function<bool(QKeyEvent*)> keyHook; // the form's key handling; true when it took the key
+    // A double click on a cell that is picked from a list (the account): true when it opened the list.
+    std::function<bool(const QModelIndex&)> pickHook;
     using QTableView::edit;
     const TlvxCustomCurrencyEdit* cells = nullptr;
     QStringList briefs; // the pick list of abstracts

@@ -5,9 +5,10 @@
 
 void AddProgramPzServices(PzServices& s, Database zt, const SessionContext& session)
 {
-    s.pickAccount = [zt, session](QWidget* p, QString& code) {
+    s.pickAccount = [zt, session](QWidget* p, const QString& typed, QString& code) {
         TfrmSelKm dlg(zt, session.CodeLayout, p);
         dlg.LeafOnly = true;
+        dlg.setFind(typed);
         if (dlg.exec() != QDialog::Accepted)
             return false;
         code = dlg.ChosenCode;
@@ -23,6 +24,10 @@ void AddProgramPzServices(PzServices& s, Database zt, const SessionContext& sess
     };
     s.pickItem = [zt](QWidget* p, const QString& type, QString& code, QString& name) {
         return TfrmSelHsxm::Choose(zt, type, p, code, name);
+    };
+    s.pickFromList = [](QWidget* p, const QString& title, const QStringList& headers,
+                        const QList<TfrmPickList::Row>& rows, const QString& typed, int& chosen) {
+        return TfrmPickList::Choose(p, title, headers, rows, typed, chosen);
     };
     s.preview = [](QWidget* p, const QString& html) { PreviewVoucherHtml(p, html); };
     s.design = [](QWidget* p, const VoucherPrintData& voucher) {

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "common/widgets/guarded.h"
 #include "common/routines.h"
@@ -105,11 +106,38 @@ PzHeader* SetUpLineGrid(PzGrid* grid, PzLineModel* lines)
     grid->setColumnWidth(PzLineModel::ColBrief, 200);
     grid->setColumnWidth(PzLineModel::ColKm, 337);
     // Twelve digit cells of 11 pixels each keep the digits apart.
-    grid->setColumnWidth(PzLineModel::ColJje, 144);
-    grid->setColumnWidth(PzLineModel::ColDje, 144);
-    grid->setFixedWidth(200 + 337 + 144 + 144 + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width());
+    grid->setColumnWidth(PzLineModel::ColJje, AmountColumnWidth(12));
+    grid->setColumnWidth(PzLineModel::ColDje, AmountColumnWidth(12));
+    grid->setFixedWidth(200 + 337 + 2 * AmountColumnWidth(12) + 2 * grid->frameWidth()
+                        + grid->verticalScrollBar()->sizeHint().width());
     grid->setMinimumHeight(30 * 5 + header->sizeHint().height() + 4);
     return header;
+}
+
+int AmountColumnWidth(int cells) { return 12 * cells; }
+
+int AmountCellsFor(double largest)
+{
+    const int digits = int(QString::number(std::floor(std::fabs(largest)), 'f', 0).size());
+    // The integer digits, the two decimals and the currency symbol.
+    return qBound(12, digits + 3, 18);
+}
+
+bool FitAmountColumns(PzGrid* grid, PzFooter* footer, TlvxDBCurrencyEdit* cells, double largest)
+{
+    const int wanted = AmountCellsFor(largest);
+    if (wanted == cells->DigitalNumber())
+        return false;
+    cells->setDigitalNumber(wanted);
+    const int w = AmountColumnWidth(wanted);
+    grid->setColumnWidth(PzLineModel::ColJje, w);
+    grid->setColumnWidth(PzLineModel::ColDje, w);
+    grid->setFixedWidth(200 + 337 + 2 * w + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width());
+    footer->setFixedWidth(grid->width());
+    grid->horizontalHeader()->viewport()->update();
+    grid->viewport()->update();
+    footer->update();
+    return true;
 }
 
 TlvxDBCurrencyEdit* AmountCells(QWidget* window, PzGrid* grid, PzHeader* header)
@@ -119,6 +147,8 @@ TlvxDBCurrencyEdit* AmountCells(QWidget* window, PzGrid* grid, PzHeader* header)
     lvx->setBorderStyle(TlvxCustomCurrencyEdit::Border::None);
     lvx->setCurrencySymbol(QStringLiteral("￥"));
     lvx->setDigitalNumber(12);
+    // Thirteen integer digits are the most the books hold to the cent.
+    lvx->setMaxLength(13);
     lvx->setGridLineColor(QColor(0, 128, 128));
     lvx->setColor(window->palette().color(QPalette::Base));
     lvx->setShowNegativeSign(false);

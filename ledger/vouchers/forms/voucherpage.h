@@ -68,6 +68,12 @@ QHBoxLayout* HeaderRow(QWidget* parent, QLineEdit* dw, QDateEdit* dt, QComboBox*
 
 // The line grid's header, model, delegate and fixed column widths; returns the header.
 PzHeader* SetUpLineGrid(PzGrid* grid, PzLineModel* lines);
+// An amount too wide for the cells widens the amount columns (and the window)
+// rather than show as stars: the cells needed for the largest amount shown,
+// twelve at least; true when the columns changed.
+int AmountColumnWidth(int cells);
+int AmountCellsFor(double largest);
+bool FitAmountColumns(PzGrid* grid, PzFooter* footer, TlvxDBCurrencyEdit* cells, double largest);
 // The money-cell editor that paints the amount cells, hidden until a window places it.
 TlvxDBCurrencyEdit* AmountCells(QWidget* window, PzGrid* grid, PzHeader* header);
 PzFooter* Footer(QWidget* window, PzGrid* grid, PzLineModel* lines, TlvxDBCurrencyEdit* cells);
