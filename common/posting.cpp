@@ -174,10 +174,10 @@ QStringList UnreviewedVouchers(Database& db, int year, int month)
 
 QString UnreviewedVouchersText(const QStringList& vouchers)
 {
-    QString text = QStringLiteral("本期发现未审核凭证：\r\r");
+    QString text = QStringLiteral("本期发现未审核凭证：\n\n");
     for (const QString& v : vouchers)
-        text += v + '\r';
-    return text + QStringLiteral("\r过账终止");
+        text += v + '\n';
+    return text + QStringLiteral("\n过账终止");
 }
 
 Fold FoldPeriod(const AccountCodeLayout& layout, const QHash<QString, QString>& chart, const QList<LineGroup>& groups)

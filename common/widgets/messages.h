@@ -8,7 +8,10 @@ class QWidget;
 // that tests can see what was said and answer what was asked.
 namespace Messages {
 
-enum class Kind { Information, Refusal, Error, Question };
+enum class Kind { Information, Refusal, Error, Question, SaveQuestion };
+
+// The answers to "…已修改，保存吗？".
+enum class Answer { Yes, No, Cancel };
 
 struct Record {
     Kind kind;
@@ -30,12 +33,22 @@ bool Ask(QWidget* parent, const QString& text, const QString& caption = QStringL
 // The same question before a step that cannot be taken back (删除, 清空,
 // 恢复, 结转): Enter answers "否", so a hurried key press loses nothing.
 bool AskBeforeLoss(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("询问"));
+// "…已修改，保存吗？": 是 saves, 否 goes on without saving, 取消 (and Esc)
+// stays where the user was. Enter answers "是".
+Answer AskSave(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("询问"));
+
+// The text as a box shows it: line ends as "\n", a tab as a space, no other
+// control character (a database's message may carry them). Every box and
+// question passes its text through here.
+QString Printable(const QString& text);
 
 // The sink that shows the boxes; replaced by tests.
 class Sink {
 public:
     virtual ~Sink() = default;
     virtual bool show(QWidget* parent, const Record& r) = 0;
+    // A question with 取消 besides 是 and 否; a sink that knows only Yes/No answers Yes or No.
+    virtual Answer answer(QWidget* parent, const Record& r) { return show(parent, r) ? Answer::Yes : Answer::No; }
 };
 void SetSink(Sink* sink); // nullptr restores the real boxes
 
@@ -46,7 +59,10 @@ public:
     Recorder();
     ~Recorder() override;
     bool show(QWidget* parent, const Record& r) override;
+    Answer answer(QWidget* parent, const Record& r) override;
     void answer(bool yes) { m_answers << yes; }
+    // The next save question's answer (else the Yes/No script answers it).
+    void answerSave(Answer a) { m_saveAnswers << a; }
     void setDefaultAnswer(bool yes) { m_default = yes; }
     QList<Record> records;
     QStringList texts() const;
@@ -56,6 +72,7 @@ public:
 
 private:
     QList<bool> m_answers;
+    QList<Answer> m_saveAnswers;
     bool m_default = true;
 };
 

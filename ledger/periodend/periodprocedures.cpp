@@ -23,7 +23,7 @@ ProcedureOutcome closeOrReopen(Database& zt, const SessionContext& s, bool close
     }
     if (!refusal.isEmpty())
         return ProcedureOutcome::Refusal(refusal);
-    return ProcedureOutcome::Ok(QStringLiteral("结帐成功"), QStringLiteral("第%1期末%2结帐").arg(period).arg(reverse));
+    return ProcedureOutcome::Ok(reverse + QStringLiteral("结帐成功"), QStringLiteral("第%1期末%2结帐").arg(period).arg(reverse));
 }
 
 } // namespace

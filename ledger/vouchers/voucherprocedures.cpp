@@ -19,7 +19,7 @@ std::optional<ProcedureOutcome> checkPeriodToPost(Database& zt, int year, int mo
     if (!Posting::HasVouchersToPost(zt, year, month))
         return ProcedureOutcome::Refusal(QStringLiteral("本期未发现要过账的凭证，过账终止"));
     for (const auto& [type, name] : Posting::NumberingGaps(zt, year, month)) {
-        if (!ui.Ask(QStringLiteral("本期[") + name + QStringLiteral("]类凭证号不连续，\r\r要自动更正为连续吗？")))
+        if (!ui.Ask(QStringLiteral("本期[") + name + QStringLiteral("]类凭证号不连续，\n\n要自动更正为连续吗？")))
             return ProcedureOutcome::Refusal(QStringLiteral("凭证号不连续，过账终止"));
         try {
             Posting::RenumberVouchers(zt, year, month, type);

@@ -1,6 +1,7 @@
 #include "ledger/vouchers/voucherquery.h"
 
 #include "common/database.h"
+#include "common/routines.h"
 
 #include <QHash>
 #include <functional>
@@ -116,11 +117,17 @@ QList<VoucherListRow> readRows(Database& zt, const VoucherFilter& f, const Vouch
             r.brief = q.str(14);
             r.kmcode = q.str(15);
             r.kmname = q.str(16);
-            r.fx = q.str(17) == QLatin1String("J") ? QStringLiteral("借") : QStringLiteral("贷");
             r.jstp = q.str(18);
             r.jsno = q.str(19);
             r.jje = q.d(20);
             r.dje = q.d(21);
+            // The side the line stands on, not the account's normal side: a
+            // refund on a revenue account shows "借".
+            switch (LineSideOf(r.jje, r.dje)) {
+            case LineSide::Debit: r.fx = QStringLiteral("借"); break;
+            case LineSide::Credit: r.fx = QStringLiteral("贷"); break;
+            case LineSide::None: r.fx.clear(); break;
+            }
             r.sl = q.d(22);
             r.price = q.d(23);
             r.wje = q.d(24);

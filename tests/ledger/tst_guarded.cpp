@@ -31,6 +31,8 @@ private slots:
     void cleanup() { Messages::SetSink(nullptr); }
 
     void lastResortAtTheEventLoop();
+    void messagesCarryNoControlCharacters_data();
+    void messagesCarryNoControlCharacters();
     void slotPassesTheSignalsArguments();
     void windowCommands_data();
     void windowCommands();
@@ -85,6 +87,29 @@ bool errorShown(const Messages::Recorder& rec)
 }
 
 } // namespace
+
+void TstGuarded::messagesCarryNoControlCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("old line ends") << QString("本期[记]类凭证号不连续，\r\r要自动更正为连续吗？")
+                                   << QString("本期[记]类凭证号不连续，\n\n要自动更正为连续吗？");
+    QTest::newRow("crlf is one break") << QString("a\r\nb") << QString("a\nb");
+    QTest::newRow("a database's tab and bell") << QString("凭证保存失败(ERROR:\tdeadlock\a)") << QString("凭证保存失败(ERROR: deadlock)");
+    QTest::newRow("plain text untouched") << QString("反结帐成功") << QString("反结帐成功");
+}
+
+void TstGuarded::messagesCarryNoControlCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    // Every kind of box shows the same clean text.
+    Messages::Info(nullptr, text);
+    Messages::Error(nullptr, text);
+    Messages::Ask(nullptr, text);
+    Messages::AskSave(nullptr, text);
+    QCOMPARE(rec.texts(), QStringList(4, shown));
+}
 
 void TstGuarded::lastResortAtTheEventLoop()
 {

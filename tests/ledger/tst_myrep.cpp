@@ -177,6 +177,30 @@ void TstMyRep::modifiedQuestions()
         QVERIFY(w.close());
         QCOMPARE(ReadWorkbook(dir.filePath("r.xlsx")).sheet(0).cell(1, 1).text, QStringLiteral("新标题"));
     }
+    {
+        // "取消" stays: the window open, the file untouched, nothing opened or emptied.
+        rec.clear();
+        TfrmMyRep w(env.dm.Context());
+        w.OpenFile(dir.filePath("r.xlsx"));
+        w.ff->model()->setData(w.ff->model()->index(0, 0), QStringLiteral("取消前"), Qt::EditRole);
+        bool asked = false;
+        w.chooseOpenFile = [&] { asked = true; return QString(); };
+        for (const char* command : {"mnuFileOpen", "mnuFileNew"}) {
+            rec.answerSave(Messages::Answer::Cancel);
+            child<QAction>(&w, command)->trigger();
+        }
+        QVERIFY(!asked);
+        QCOMPARE(w.workbook().currentSheet().cell(1, 1).text, QStringLiteral("取消前"));
+        rec.answerSave(Messages::Answer::Cancel);
+        QVERIFY(!w.close());
+        QCOMPARE(rec.records.size(), 3);
+        for (const Messages::Record& r : rec.records)
+            QCOMPARE(r.kind, Messages::Kind::SaveQuestion);
+        QVERIFY(w.workbook().Modified);
+        QCOMPARE(ReadWorkbook(dir.filePath("r.xlsx")).sheet(0).cell(1, 1).text, QStringLiteral("新标题"));
+        rec.answerSave(Messages::Answer::No);
+        QVERIFY(w.close());
+    }
 }
 
 void TstMyRep::savingAsksBeforeLosing()

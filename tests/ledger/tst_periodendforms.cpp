@@ -138,7 +138,7 @@ void TstPeriodEndForms::endAcc()
         QCOMPARE(dlg.btnOk->text(), QStringLiteral("反结帐"));
         rec.clear();
         dlg.btnOk->click();
-        QCOMPARE(rec.texts(), (QStringList{"确认要对第 2 期进行反结帐吗？", "结帐成功"}));
+        QCOMPARE(rec.texts(), (QStringList{"确认要对第 2 期进行反结帐吗？", "反结帐成功"}));
         QCOMPARE(column(dlg.grid, 3).mid(0, 2), (QStringList{"已结帐", "未结帐"}));
         dlg.btnOk->click();
         rec.clear();
@@ -425,7 +425,7 @@ void TstPeriodEndForms::demoRoad()
         rec.clear();
         ModalDriver reopen([](QWidget* dlg) { static_cast<TfrmEndAcc*>(dlg)->btnOk->click(); });
         w.RunCommand("mnuEndAccUndo");
-        QCOMPARE(rec.texts(), (QStringList{"确认要对第 3 期进行反结帐吗？", "结帐成功"}));
+        QCOMPARE(rec.texts(), (QStringList{"确认要对第 3 期进行反结帐吗？", "反结帐成功"}));
         QVERIFY(!IsPeriodEnded(zt, 3) && IsPeriodEnded(zt, 2) && IsPeriodEnded(zt, 1));
     }
     dm.conZt = Database();

@@ -377,7 +377,7 @@ void TstProcedures::postingAsksInOrder()
     out = RunPosting(db, s, 3, ui);
     QCOMPARE(out.kind, ProcedureOutcome::Kind::Refused);
     QCOMPARE(out.message, QStringLiteral("凭证号不连续，过账终止"));
-    QCOMPARE(asked, QStringList{QStringLiteral("ask:本期[记帐]类凭证号不连续，\r\r要自动更正为连续吗？")});
+    QCOMPARE(asked, QStringList{QStringLiteral("ask:本期[记帐]类凭证号不连续，\n\n要自动更正为连续吗？")});
 
     // Renumbered, then the go-ahead refused: nothing posted, nothing to log.
     asked.clear();

@@ -183,6 +183,9 @@ void TstPzQuery::detailRows()
     QCOMPARE(bank.checkpsn, QStringLiteral("王审"));
     QVERIFY(bank.checked && !bank.posted);
     QCOMPARE(page[1].dje, 400.0);
+    // 方向 is the line's side: the cash account's credit line reads "贷".
+    QCOMPARE(page[1].kmcode, QStringLiteral("1001"));
+    QCOMPARE(page[1].fx, QStringLiteral("贷"));
     QCOMPARE(page[1].jstp, QString());
 
     // Without lines a voucher is one row and the line columns stay empty.

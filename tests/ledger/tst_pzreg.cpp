@@ -114,7 +114,7 @@ void TstPzReg::refusals_data()
     QTest::addColumn<QStringList>("answers"); // "n" answers No, "y" Yes
     QTest::addColumn<QStringList>("said");    // every text shown, in order
     QTest::addColumn<int>("lastKind");
-    const QString gap = "本期[记]类凭证号不连续，\r\r要自动更正为连续吗？";
+    const QString gap = "本期[记]类凭证号不连续，\n\n要自动更正为连续吗？";
     for (const QString& e : TestEnv::engines()) {
         auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(e + ": " + name)); };
         row("opening balances not confirmed") << e << "unconfirmed" << 1 << QStringList{}
@@ -128,7 +128,7 @@ void TstPzReg::refusals_data()
         row("repeated numbers count as a gap") << e << "repeat" << 1 << QStringList{"n"}
                                                << QStringList{gap, "凭证号不连续，过账终止"} << int(Kind::Refusal);
         row("unreviewed vouchers") << e << "unreviewed" << 1 << QStringList{}
-                                   << QStringList{"本期发现未审核凭证：\r\r记-0002\r转-0001\r\r过账终止"} << int(Kind::Refusal);
+                                   << QStringList{"本期发现未审核凭证：\n\n记-0002\n转-0001\n\n过账终止"} << int(Kind::Refusal);
         row("period closed") << e << "closed" << 1 << QStringList{} << QStringList{"本期已结账"} << int(Kind::Refusal);
         row("reverse posting, period closed") << e << "closed" << 2 << QStringList{} << QStringList{"本期已结账"}
                                               << int(Kind::Refusal);
@@ -211,7 +211,7 @@ void TstPzReg::postReversePost()
     Messages::Recorder rec;
     rec.answer(true); // renumber 0001, 0003
     QCOMPARE(env.run(1, rec), int(QDialog::Accepted));
-    QCOMPARE(rec.texts(), (QStringList{"本期[记]类凭证号不连续，\r\r要自动更正为连续吗？", "开始过账吗？", "过账成功，共过账2张凭证"}));
+    QCOMPARE(rec.texts(), (QStringList{"本期[记]类凭证号不连续，\n\n要自动更正为连续吗？", "开始过账吗？", "过账成功，共过账2张凭证"}));
     QCOMPARE(rec.records.last().kind, Kind::Information);
     QCOMPARE(env.vouchers(), QStringLiteral("0-0001 11admin, 0-0002 11admin, 0-0001 10"));
     const QString posted = env.balances();

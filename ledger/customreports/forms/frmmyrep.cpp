@@ -635,8 +635,8 @@ void TfrmMyRep::OpenFile(const QString& path)
 
 void TfrmMyRep::mnuFileOpenClick()
 {
-    if (m_wb.Modified && Messages::Ask(this, QStringLiteral("工作簿%1已修改，保存吗？").arg(m_wb.TableName)))
-        mnuFileSaveAsClick();
+    if (!leaveWorkbook(QStringLiteral("工作簿%1已修改，保存吗？").arg(m_wb.TableName)))
+        return;
     const QString path = chooseOpenFile ? chooseOpenFile() : QString();
     if (path.isEmpty())
         return;
@@ -645,8 +645,8 @@ void TfrmMyRep::mnuFileOpenClick()
 
 void TfrmMyRep::mnuFileNewClick()
 {
-    if (m_wb.Modified && Messages::Ask(this, QStringLiteral("保存对当前工作簿的修改吗？")))
-        mnuFileSaveAsClick();
+    if (!leaveWorkbook(QStringLiteral("保存对当前工作簿的修改吗？")))
+        return;
     WorkbookPath.clear();
     m_wb = Workbook::NewReportWorkbook();
     m_history.clear();
@@ -720,14 +720,29 @@ TfrmMyRep::~TfrmMyRep()
 bool TfrmMyRep::askSaveOnClose()
 {
     commitEditing();
+    return leaveWorkbook(QStringLiteral("工作簿%1已修改，保存吗？").arg(m_wb.TableName));
+}
+
+bool TfrmMyRep::leaveWorkbook(const QString& question)
+{
     if (!m_wb.Modified)
         return true;
-    if (Messages::Ask(this, QStringLiteral("工作簿%1已修改，保存吗？").arg(m_wb.TableName))) {
-        m_lossDeclined = false;
-        // Declining to lose what the file holds keeps the window open.
-        return Guard::Run(this, [this] { mnuFileSaveClick(); }) && !m_lossDeclined;
+    switch (Messages::AskSave(this, question)) {
+    case Messages::Answer::Cancel: return false;
+    case Messages::Answer::No: return true;
+    case Messages::Answer::Yes: break;
     }
-    return true;
+    // Only a save that happened lets the workbook go: a failed one, a
+    // cancelled file dialog or a declined loss keep the user where he was.
+    m_lossDeclined = false;
+    bool chosen = true;
+    const bool ran = Guard::Run(this, [this, &chosen] {
+        if (WorkbookPath.isEmpty() || WorkbookFileType != FileType::Xlsx)
+            chosen = mnuFileSaveAsClick();
+        else
+            writeFile(WorkbookPath, WorkbookFileType);
+    });
+    return ran && chosen && !m_lossDeclined;
 }
 
 void TfrmMyRep::closeEvent(QCloseEvent* e)

@@ -125,6 +125,9 @@ private:
     bool writeFile(const QString& path, Reports::FileType type);
     bool m_lossDeclined = false; // the last save was declined for that
     bool askSaveOnClose();
+    // Asks to save a modified workbook before it is left (是, 否, 取消);
+    // true when the user may go on.
+    bool leaveWorkbook(const QString& question);
     void commitEditing();
     void copySelection(bool cut);
     void paste();
