@@ -230,6 +230,8 @@ QString ReportTable::footerText(int c) const
 ReportSource ReportSource::Of(const ReportTable& table)
 {
     ReportSource s;
+    s.title = table.title;
+    s.headLines = table.headLines;
     const QList<int> cols = table.visibleColumns();
     for (int c : cols) {
         s.columns << table.columns[c];

@@ -110,6 +110,9 @@ struct ReportTable {
 
 // What a renderer reads: a ReportTable, or a grid over rows it does not copy.
 struct ReportSource {
+    // Written above the table when given: the title, then each head line (the period line).
+    QString title;
+    QStringList headLines;
     QList<ReportColumn> columns; // only those to render, in order
     int rowCount = 0;
     std::function<QVariant(int row, int column)> cell;
@@ -122,7 +125,8 @@ struct ReportSource {
     static ReportSource Of(const ReportTable& table);
 };
 
-// Writes the source into an .xlsx file: the titles (groups merged over their
+// Writes the source into an .xlsx file: the report's title and head lines
+// above the table, each merged over its width, the titles (groups merged over their
 // columns), every row (numbers as numeric cells with the column's number
 // format, text as text), and the footer. A file is replaced only when the new
 // one is whole. Throws VelmarError when it cannot be written.

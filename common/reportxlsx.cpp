@@ -64,8 +64,34 @@ void writeBook(const ReportSource& s, const QString& fileName)
     for (int i = 0; i < cols.size(); ++i)
         check(worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), qMax(4.0, cols[i].width / 7.0), nullptr));
 
-    // Titles: one row, or two with each group merged over its columns.
+    // The report's title and its head lines over the table's width, as printed.
     lxw_row_t row = 0;
+    const lxw_col_t lastColumn = lxw_col_t(qMax<qsizetype>(cols.size(), 1) - 1);
+    auto wideRow = [&](const QString& text, lxw_format* format) {
+        const QByteArray t = text.toUtf8();
+        if (lastColumn > 0)
+            check(worksheet_merge_range(ws, row, 0, row, lastColumn, t.constData(), format));
+        else
+            check(worksheet_write_string(ws, row, 0, t.constData(), format));
+        ++row;
+    };
+    if (!s.title.isEmpty()) {
+        lxw_format* big = workbook_add_format(book.wb);
+        format_set_bold(big);
+        format_set_font_size(big, 14);
+        format_set_align(big, LXW_ALIGN_CENTER);
+        check(worksheet_set_row(ws, row, 22, nullptr));
+        wideRow(s.title, big);
+    }
+    if (!s.headLines.isEmpty()) {
+        lxw_format* head = workbook_add_format(book.wb);
+        format_set_align(head, LXW_ALIGN_LEFT);
+        for (const QString& line : s.headLines)
+            wideRow(line, head);
+    }
+    const lxw_row_t top = row;
+
+    // Titles: one row, or two with each group merged over its columns.
     bool twoLevels = false;
     for (const ReportColumn& c : cols)
         twoLevels = twoLevels || c.caption.contains('|');
@@ -78,24 +104,24 @@ void writeBook(const ReportSource& s, const QString& fileName)
                 ++j;
             const QByteArray text = (group.isEmpty() ? cols[i].leafTitle() : group).toUtf8();
             if (j > i)
-                check(worksheet_merge_range(ws, 0, lxw_col_t(i), 0, lxw_col_t(j), text.constData(), title));
+                check(worksheet_merge_range(ws, top, lxw_col_t(i), top, lxw_col_t(j), text.constData(), title));
             else
-                check(worksheet_write_string(ws, 0, lxw_col_t(i), text.constData(), title));
+                check(worksheet_write_string(ws, top, lxw_col_t(i), text.constData(), title));
             if (group.isEmpty())
                 singleLevel << i;
             i = j + 1;
         }
         for (int i = 0; i < cols.size(); ++i) {
             if (singleLevel.contains(i))
-                check(worksheet_write_blank(ws, 1, lxw_col_t(i), title));
+                check(worksheet_write_blank(ws, top + 1, lxw_col_t(i), title));
             else
-                check(worksheet_write_string(ws, 1, lxw_col_t(i), cols[i].leafTitle().toUtf8().constData(), title));
+                check(worksheet_write_string(ws, top + 1, lxw_col_t(i), cols[i].leafTitle().toUtf8().constData(), title));
         }
-        row = 2;
+        row = top + 2;
     } else {
         for (int i = 0; i < cols.size(); ++i)
-            check(worksheet_write_string(ws, 0, lxw_col_t(i), cols[i].leafTitle().toUtf8().constData(), title));
-        row = 1;
+            check(worksheet_write_string(ws, top, lxw_col_t(i), cols[i].leafTitle().toUtf8().constData(), title));
+        row = top + 1;
     }
 
     for (int r = 0; r < s.rowCount; ++r, ++row) {

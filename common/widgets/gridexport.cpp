@@ -19,9 +19,15 @@ QString XlsxFileName(const QString& chosen)
     return chosen + QStringLiteral(".xlsx");
 }
 
-void WriteGridXlsx(const VGrid* grid, const QString& fileName) { WriteReportXlsx(grid->Source(), fileName); }
+void WriteGridXlsx(const VGrid* grid, const QString& fileName, const QString& title, const QStringList& headLines)
+{
+    ReportSource source = grid->Source();
+    source.title = title;
+    source.headLines = headLines;
+    WriteReportXlsx(source, fileName);
+}
 
-void ExportGridToXls(VGrid* grid, QWidget* parent)
+void ExportGridToXls(VGrid* grid, QWidget* parent, const QString& title, const QStringList& headLines)
 {
     if (!grid || !grid->model())
         return;
@@ -30,7 +36,7 @@ void ExportGridToXls(VGrid* grid, QWidget* parent)
     if (chosen.isEmpty())
         return;
     try {
-        WriteGridXlsx(grid, XlsxFileName(chosen));
+        WriteGridXlsx(grid, XlsxFileName(chosen), title, headLines);
     } catch (const VelmarError& e) {
         Messages::Error(parent, e.message());
     }

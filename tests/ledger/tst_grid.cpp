@@ -33,6 +33,7 @@ private slots:
     void xlsxName();
     void exportReadBack();
     void exportLargeGrid();
+    void exportCarriesTitle();
     void failedExportKeepsEarlierFile();
     void findNext_data();
     void findNext();
@@ -261,6 +262,27 @@ void TstGrid::exportLargeGrid()
     const QString xml = sheetXml(file + QStringLiteral(".xlsx"));
     QVERIFY(xml.contains(QStringLiteral("<row r=\"100002\"")));
     QVERIFY(xml.contains(QStringLiteral("<is><t>101000</t></is>")));
+}
+
+void TstGrid::exportCarriesTitle()
+{
+    VGrid g;
+    fill(g);
+    g.setColumnVisible(1, false);
+    const QString file = m_home.filePath(QStringLiteral("titled.xlsx"));
+    WriteGridXlsx(&g, file, QStringLiteral("1002-银行存款 明细账"), {QStringLiteral("单位：明远商贸        会计期：2026年第1期～第3期")});
+    const QString xml = sheetXml(file);
+    // Title, then the period line, each across the three columns shown; the
+    // table's two title rows follow, its first row in row 5.
+    QVERIFY2(QRegularExpression(QStringLiteral("<c r=\"A1\"[^>]*><is><t>1002-银行存款 明细账</t>")).match(xml).hasMatch(),
+             qPrintable(xml.left(1500)));
+    QVERIFY(QRegularExpression(QStringLiteral("<c r=\"A2\"[^>]*><is><t>单位：明远商贸        会计期：2026年第1期～第3期</t>"))
+                .match(xml)
+                .hasMatch());
+    QVERIFY(xml.contains(QStringLiteral("<mergeCell ref=\"A1:C1\"/>")));
+    QVERIFY(xml.contains(QStringLiteral("<mergeCell ref=\"A2:C2\"/>")));
+    QVERIFY(xml.contains(QStringLiteral("<mergeCell ref=\"B3:C3\"/>")));
+    QVERIFY(QRegularExpression(QStringLiteral("<c r=\"A5\"[^>]*><is><t>1001</t>")).match(xml).hasMatch());
 }
 
 void TstGrid::failedExportKeepsEarlierFile()
