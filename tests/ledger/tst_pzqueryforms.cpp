@@ -42,6 +42,8 @@ private slots:
     void reviewRoad();
     void filterDialog_data() { TestEnv::addEngineRows(); }
     void filterDialog();
+    void filterPeriodsMoveDates_data() { TestEnv::addEngineRows(); }
+    void filterPeriodsMoveDates();
     void pagesAndColumns_data() { TestEnv::addEngineRows(); }
     void pagesAndColumns();
     void summary_data() { TestEnv::addEngineRows(); }
@@ -213,6 +215,46 @@ void TstPzQueryForms::filterDialog()
     QVERIFY(lines > 1);
     QCOMPARE(list.grid->rowCount(), lines);
     QCOMPARE(list.qryM->Vouchers(), QList<qint64>{2});
+}
+
+void TstPzQueryForms::filterPeriodsMoveDates()
+{
+    QFETCH(QString, engine);
+    Demo d(engine);
+    TfrmPzQuerySel sel(d.dm.Context());
+    sel.show();
+    const int y = d.year;
+    // The periods carry their dates: the first period its first day, the last its last.
+    sel.cboMonth2->setCurrentIndex(4);
+    QCOMPARE(sel.edtEDT->date(), QDate(y, 5, 31));
+    QCOMPARE(sel.edtSDT->date(), QDate(y, 3, 1));
+    sel.cboMonth->setCurrentIndex(1);
+    QCOMPARE(sel.edtSDT->date(), QDate(y, 2, 1));
+    QCOMPARE(sel.edtEDT->date(), QDate(y, 5, 31));
+    // A date chooses its period and stays as typed.
+    sel.edtSDT->setDate(QDate(y, 1, 15));
+    QCOMPARE(sel.cboMonth->currentIndex(), 0);
+    QCOMPARE(sel.edtSDT->date(), QDate(y, 1, 15));
+    sel.edtEDT->setDate(QDate(y, 4, 10));
+    QCOMPARE(sel.cboMonth2->currentIndex(), 3);
+    QCOMPARE(sel.edtEDT->date(), QDate(y, 4, 10));
+    // A day of no period of the year leaves the period alone.
+    sel.edtEDT->setDate(QDate(y + 1, 2, 1));
+    QCOMPARE(sel.cboMonth2->currentIndex(), 3);
+    // By keyboard as well: the list's arrow moves the date.
+    sel.cboMonth->setFocus();
+    QTest::keyClick(sel.cboMonth, Qt::Key_Down);
+    QCOMPARE(sel.cboMonth->currentIndex(), 1);
+    QCOMPARE(sel.edtSDT->date(), QDate(y, 2, 1));
+
+    // What OK hands the list: the periods and dates as they now stand.
+    sel.cboMonth2->setCurrentIndex(2);
+    sel.btnOk->click();
+    QCOMPARE(sel.result(), int(QDialog::Accepted));
+    QCOMPARE(sel.Filter.monthFrom, 2);
+    QCOMPARE(sel.Filter.monthTo, 3);
+    QCOMPARE(sel.Filter.dateFrom, QDate(y, 2, 1));
+    QCOMPARE(sel.Filter.dateTo, QDate(y, 3, 31));
 }
 
 void TstPzQueryForms::pagesAndColumns()

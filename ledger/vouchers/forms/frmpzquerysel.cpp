@@ -17,6 +17,7 @@
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "ledger/basicdata/forms/enterastab.h"
+#include "ledger/basicdata/forms/perioddatelink.h"
 #include "ledger/shell/ledgercontext.h"
 #include "ledger/vouchers/voucherlists.h"
 
@@ -167,6 +168,10 @@ void TfrmPzQuerySel::FormCreate()
     const QPair<QDate, QDate> dates = periodDates(m_dm, month);
     edtSDT->setDate(dates.first);
     edtEDT->setDate(dates.second);
+    QList<QPair<QDate, QDate>> periods;
+    for (int m = 1; m <= 12; ++m)
+        periods << periodDates(m_dm, m);
+    new PeriodDateLink(cboMonth, cboMonth2, edtSDT, edtEDT, periods);
     fillTypes(cboPztp, m_dm.conZt);
     const QStringList names = OperatorNames(m_dm.conSys);
     for (QComboBox* c : {cboPsnDj, cboPsnCheck, cboPsnReg}) {
