@@ -176,13 +176,16 @@ int itemDetail(Context& ctx, QCommandLineParser& p)
     f.FromMonth = from;
     f.ToMonth = to;
     f.TypeCode = RequiredOption(p, QStringLiteral("type"));
-    f.ItemCode = RequiredOption(p, QStringLiteral("item"));
+    f.ItemCodes = p.value(QStringLiteral("item")).split(',', Qt::SkipEmptyParts);
     f.AccountCode = p.value(QStringLiteral("account"));
     f.IncludeUnposted = !p.isSet(QStringLiteral("posted-only"));
     loginFor(ctx, LedgerRight::ItemDetail, QStringLiteral("核算项目明细表"));
     fillPeriods(ctx, f.FromMonth, f.ToMonth);
-    const QString item = itemText(ctx, f.TypeCode, f.ItemCode);
-    Report r = HsReports::ItemDetailTable(HsReports::ItemDetail(ctx.zt, ctx.session, f));
+    QStringList items;
+    for (const QString& code : f.ItemCodes)
+        items << itemText(ctx, f.TypeCode, code);
+    const QString item = HsReports::ChosenItemsText(items, itemTypeName(ctx, f.TypeCode));
+    Report r = HsReports::ItemDetailTable(HsReports::ItemDetail(ctx.zt, ctx.session, f), ctx.session.AccountYear);
     r.title = QStringLiteral("核算项目明细表");
     r.headLines << HsReports::DetailTitleLine(ctx.zt, ctx.session, f, item, accountText(ctx, f.AccountCode));
     WriteReport(r, p);
@@ -405,7 +408,8 @@ void RegisterReportCommands()
     Register({QStringLiteral("report item-detail"), QStringLiteral("核算项目明细表"),
               [](QCommandLineParser& p) {
                   p.addOption({QStringLiteral("type"), QStringLiteral("核算类别代码"), QStringLiteral("T")});
-                  p.addOption({QStringLiteral("item"), QStringLiteral("核算项目代码"), QStringLiteral("I")});
+                  p.addOption({QStringLiteral("item"), QStringLiteral("核算项目代码，以逗号分隔（默认该类别全部项目）"),
+                               QStringLiteral("I[,I...]")});
                   p.addOption({QStringLiteral("account"), QStringLiteral("科目代码（含下级）"), QStringLiteral("C")});
                   addPeriodOptions(p);
                   addPostedOnly(p);

@@ -489,6 +489,14 @@ bool VGrid::hasTwoLevelTitles() const
     return false;
 }
 
+void VGrid::setColumnWidth(int c, int width)
+{
+    if (c < 0 || c >= m_columns.size())
+        return;
+    m_columns[c].Width = width;
+    m_header->resizeSection(c, width);
+}
+
 void VGrid::applyColumnWidths()
 {
     for (int c = 0; c < m_columns.size(); ++c)

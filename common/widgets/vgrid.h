@@ -121,6 +121,8 @@ public:
     QTableView* view() const { return m_view; }
     int rowCount() const;
 
+    // The column's width on screen and in print and export.
+    void setColumnWidth(int c, int width);
     void setColumnVisible(int c, bool visible);
     bool isColumnVisible(int c) const;
     // Visible columns in the order they are shown.

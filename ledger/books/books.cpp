@@ -1,6 +1,7 @@
 #include "ledger/books/books.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 
 #include "common/database.h"
@@ -305,6 +306,17 @@ QStringList BookAccountCodes(Database& db, const AccountCodeLayout& layout, cons
     return codes;
 }
 
+bool CountsInOneUnit(Database& db, const QStringList& codes)
+{
+    QVariantList params;
+    const QString in = inList(codes, params);
+    QSet<QString> units;
+    Query q = db.exec(QStringLiteral("select qtydw from zz_kmzd where isqty=1 and kmcode in ") + in, params);
+    while (q.next())
+        units.insert(q.str(0).trimmed());
+    return units.size() == 1;
+}
+
 QString BookTitle(Database& db, const QString& kmcode, const QString& what)
 {
     return kmcode + '-' + AccountFullName(db, kmcode) + ' ' + what;
@@ -444,6 +456,9 @@ DetailLedgerInput ReadDetailLedger(Database& db, const SessionContext& session, 
     book.style = qBound(0, choice.BookStyle, int(BookStyleNames.size()) - 1);
     const int year = session.AccountYear;
     const AccountCodeLayout& layout = session.CodeLayout;
+    const QStringList accountCodes = BookAccountCodes(db, layout, choice.AccountCode);
+    if (book.style == QuantityStyle)
+        book.isqty = CountsInOneUnit(db, accountCodes);
     const bool quantities = book.style == QuantityStyle && book.isqty;
     const bool foreign = book.style == ForeignStyle && book.isfc;
 
@@ -472,7 +487,6 @@ DetailLedgerInput ReadDetailLedger(Database& db, const SessionContext& session, 
                 .toInt()
             != 0;
 
-    const QStringList accountCodes = BookAccountCodes(db, layout, choice.AccountCode);
     const Forward fwd = readForward(db, year, choice.FromPeriod, choice.AccountCode, accountCodes, choice.IncludeUnposted);
     in.jje = fwd.jje;
     in.dje = fwd.dje;

@@ -55,6 +55,8 @@ struct Book {
     QString kmcode;
     QString kmname;
     QString fx; // "J" debit account, anything else credit
+    // Counts quantities: a quantity account, or in the quantity style a
+    // parent whose quantity sub-accounts count in one unit (CountsInOneUnit).
     bool isqty = false;
     bool isfc = false;
     // The account's currency converts by division (zz_bb.zsfs not 0): its
@@ -119,6 +121,11 @@ QStringList BookAccountCodes(Database& db, const AccountCodeLayout& layout, cons
 QList<ReportColumn> BookColumns(int accountYear, int style, const QStringList& subCodes, const QStringList& subNames);
 // The book as a report value: its columns for its style, one row per book row.
 ReportTable BookTable(const Book& book, int accountYear);
+
+// Whether the quantities of the codes add up: those kept in quantities
+// (isqty) all count in one unit (qtydw), and there is at least one. A
+// parent's quantity book sums its sub-accounts' quantities only then.
+bool CountsInOneUnit(Database& db, const QStringList& codes);
 
 // "1122-应收账款 总分类账" and the like: code, "-", full name, " " + what.
 QString BookTitle(Database& db, const QString& kmcode, const QString& what);

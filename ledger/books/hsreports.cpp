@@ -1,6 +1,7 @@
 #include "ledger/books/hsreports.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -84,24 +85,59 @@ bool HasItem(const QString& hscode, const QString& type, const QString& code)
 
 namespace {
 
-struct DetailLine {
-    QString kmcode, fx, djdate, pztpCode, pztp, pzno;
+// " and (<column> like ? or …)": the chosen items as whole pairs, or every
+// item of the type when none is chosen.
+QString itemCondition(const QString& column, const QString& type, const QStringList& items, QVariantList& params)
+{
+    const QString like = WrappedItems.arg(column) + Database::likeEscapeClause();
+    if (items.isEmpty()) {
+        params << typePattern(type);
+        return QStringLiteral(" and ") + like;
+    }
+    QStringList alternatives;
+    for (const QString& item : items) {
+        params << pairPattern(type, item);
+        alternatives << like;
+    }
+    return QStringLiteral(" and (") + alternatives.join(QStringLiteral(" or ")) + ')';
+}
+
+struct ItemLine {
+    int xmonth, xday;
+    QString pztpCode, pztp, pzno, brief;
     qint64 pznoNumber;
     double jje, dje;
     qint64 pid;
     int xh;
 };
 
-bool detailBefore(const DetailLine& a, const DetailLine& b)
+bool itemLineBefore(const ItemLine& a, const ItemLine& b)
 {
-    if (a.kmcode != b.kmcode)
-        return a.kmcode < b.kmcode;
-    if (a.djdate != b.djdate)
-        return a.djdate < b.djdate;
+    if (a.xmonth != b.xmonth)
+        return a.xmonth < b.xmonth;
+    if (a.xday != b.xday)
+        return a.xday < b.xday;
     if (a.pztpCode != b.pztpCode)
         return a.pztpCode < b.pztpCode;
     return VoucherNumberBefore(a, b);
 }
+
+// One item under one account: what lies before the first period, the year's
+// movement in those periods, and the lines of the range.
+struct ItemBlock {
+    double fwdJ = 0, fwdD = 0;   // balance sums before the first period, month 0 included
+    double yearJ = 0, yearD = 0; // periods 1 .. first-1 only
+    std::vector<ItemLine> lines;
+};
+
+QString balanceSide(const QString& fx, double balance)
+{
+    if (IsZeroAmount(balance))
+        return QStringLiteral("平");
+    return isDebit(fx) ? QStringLiteral("借") : QStringLiteral("贷");
+}
+
+double netOf(const QString& fx, double debit, double credit) { return isDebit(fx) ? debit - credit : credit - debit; }
 
 } // namespace
 
@@ -109,122 +145,169 @@ QList<DetailRow> ItemDetail(Database& db, const SessionContext& session, const D
 {
     const QStringList accountCodes =
         filter.AccountCode.isEmpty() ? QStringList() : Books::BookAccountCodes(db, session.CodeLayout, filter.AccountCode);
-    const QString wrapped = WrappedItems.arg(QStringLiteral("d.hscode")) + Database::likeEscapeClause();
-    QVariantList params{session.AccountYear, filter.FromMonth, filter.ToMonth, pairPattern(filter.TypeCode, filter.ItemCode)};
-    QString sql = QStringLiteral("select d.kmcode,k.fx,m.djdate,m.pztp,p.tpname,m.pzno,d.jje,d.dje,m.pid,d.xh "
-                                 "from zz_pzdetail d cross join zz_pzmaster m "
-                                 "join zz_kmzd k on d.kmcode=k.kmcode left join zz_pztype p on m.pztp=p.tpcode "
-                                 "where m.pid=d.pid and m.xyear=? and m.xmonth>=? and m.xmonth<=? and ")
-                  + wrapped;
-    if (!filter.AccountCode.isEmpty())
-        sql += accountCondition(accountCodes, QStringLiteral("d.kmcode"), params);
-    if (!filter.IncludeUnposted)
-        sql += QStringLiteral(" and m.regflag=1");
-    std::vector<DetailLine> lines;
-    {
-        Query q = db.exec(sql, params);
-        while (q.next()) {
-            const QString pzno = q.str(5);
-            bool numeric = false;
-            const qint64 number = pzno.trimmed().toLongLong(&numeric);
-            lines.push_back({q.str(0), q.str(1), q.str(2), q.str(3), q.str(4), pzno, numeric ? number : 0, q.d(6), q.d(7),
-                             q.i(8), int(q.i(9))});
-        }
-    }
-    QList<DetailRow> rows;
-    if (lines.empty())
-        return rows;
-    std::stable_sort(lines.begin(), lines.end(), detailBefore);
+    const QSet<QString> chosen(filter.ItemCodes.cbegin(), filter.ItemCodes.cend());
+    // A block per item and account: the account asked for (its sub-accounts
+    // rolled into it), else each account the item is kept on.
+    std::map<std::pair<QString, QString>, ItemBlock> blocks;
+    auto blockOf = [&](const QString& hscode, const QString& kmcode) -> ItemBlock* {
+        const QString item = ItemCodeOfType(hscode, filter.TypeCode);
+        if (item.isEmpty() || (!chosen.isEmpty() && !chosen.contains(item)))
+            return nullptr;
+        return &blocks[{item, filter.AccountCode.isEmpty() ? kmcode : filter.AccountCode}];
+    };
 
-    // Openings: the posted item balances before the first period, month 0
-    // included, and the earlier unposted vouchers when the report includes them.
-    QHash<QString, QPair<double, double>> openings;
+    // Before the first period: the posted item balances, month 0 included.
     {
-        QVariantList p{session.AccountYear, filter.FromMonth, pairPattern(filter.TypeCode, filter.ItemCode)};
-        QString s = QStringLiteral("select kmcode,sum(jje),sum(dje) from zz_hsye where xyear=? and xmonth<? and ")
-                    + WrappedItems.arg(QStringLiteral("hscode")) + Database::likeEscapeClause();
+        QVariantList p{session.AccountYear, filter.FromMonth};
+        QString s = QStringLiteral("select kmcode,hscode,sum(jje),sum(dje),sum(case when xmonth>0 then jje else 0 end),"
+                                   "sum(case when xmonth>0 then dje else 0 end) from zz_hsye where xyear=? and xmonth<?")
+                    + itemCondition(QStringLiteral("hscode"), filter.TypeCode, filter.ItemCodes, p);
         if (!filter.AccountCode.isEmpty())
             s += accountCondition(accountCodes, QStringLiteral("kmcode"), p);
-        Query q = db.exec(s + QStringLiteral(" group by kmcode"), p);
+        Query q = db.exec(s + QStringLiteral(" group by kmcode,hscode"), p);
         while (q.next())
-            openings.insert(q.str(0), {q.d(1), q.d(2)});
+            if (ItemBlock* b = blockOf(q.str(1), q.str(0))) {
+                b->fwdJ += q.d(2);
+                b->fwdD += q.d(3);
+                b->yearJ += q.d(4);
+                b->yearD += q.d(5);
+            }
     }
+    // The earlier periods' unposted vouchers, when the report takes them in:
+    // posting has not rolled them into the balance table yet.
     if (filter.IncludeUnposted && filter.FromMonth > 1) {
-        QVariantList p{session.AccountYear, filter.FromMonth, pairPattern(filter.TypeCode, filter.ItemCode)};
-        QString s = QStringLiteral("select d.kmcode,sum(d.jje),sum(d.dje) from zz_pzdetail d cross join zz_pzmaster m "
-                                   "where m.pid=d.pid and m.xyear=? and m.xmonth<? and ")
-                    + wrapped + Unposted;
+        QVariantList p{session.AccountYear, filter.FromMonth};
+        QString s = QStringLiteral("select d.kmcode,d.hscode,sum(d.jje),sum(d.dje) from zz_pzdetail d cross join zz_pzmaster m "
+                                   "where m.pid=d.pid and m.xyear=? and m.xmonth<?")
+                    + Unposted + itemCondition(QStringLiteral("d.hscode"), filter.TypeCode, filter.ItemCodes, p);
         if (!filter.AccountCode.isEmpty())
             s += accountCondition(accountCodes, QStringLiteral("d.kmcode"), p);
-        Query q = db.exec(s + QStringLiteral(" group by d.kmcode"), p);
+        Query q = db.exec(s + QStringLiteral(" group by d.kmcode,d.hscode"), p);
+        while (q.next())
+            if (ItemBlock* b = blockOf(q.str(1), q.str(0))) {
+                b->fwdJ += q.d(2);
+                b->fwdD += q.d(3);
+                b->yearJ += q.d(2);
+                b->yearD += q.d(3);
+            }
+    }
+    // The lines of the range.
+    {
+        QVariantList p{session.AccountYear, filter.FromMonth, filter.ToMonth};
+        QString s = QStringLiteral("select d.kmcode,d.hscode,m.xmonth,m.djdate,m.pztp,p.tpname,m.pzno,d.brief,d.jje,d.dje,m.pid,d.xh "
+                                   "from zz_pzdetail d cross join zz_pzmaster m left join zz_pztype p on m.pztp=p.tpcode "
+                                   "where m.pid=d.pid and m.xyear=? and m.xmonth>=? and m.xmonth<=?")
+                    + itemCondition(QStringLiteral("d.hscode"), filter.TypeCode, filter.ItemCodes, p);
+        if (!filter.AccountCode.isEmpty())
+            s += accountCondition(accountCodes, QStringLiteral("d.kmcode"), p);
+        if (!filter.IncludeUnposted)
+            s += QStringLiteral(" and m.regflag=1");
+        Query q = db.exec(s, p);
         while (q.next()) {
-            QPair<double, double>& o = openings[q.str(0)];
-            o.first += q.d(1);
-            o.second += q.d(2);
+            ItemBlock* b = blockOf(q.str(1), q.str(0));
+            if (!b)
+                continue;
+            const QString pzno = q.str(6);
+            bool numeric = false;
+            const qint64 number = pzno.trimmed().toLongLong(&numeric);
+            b->lines.push_back({int(q.i(2)), QStringView(q.str(3)).mid(8, 2).toInt(), q.str(4), q.str(5), pzno, q.str(7),
+                                numeric ? number : 0, q.d(8), q.d(9), q.i(10), int(q.i(11))});
         }
     }
 
-    rows.reserve(qsizetype(lines.size()) + 16);
-    double accJ = 0, accD = 0, totJ = 0, totD = 0;
-    double runJ = 0, runD = 0;
-    bool subtotals = false;
-    QString current, currentFx;
-    auto closeAccount = [&] {
-        DetailRow s;
-        s.kind = DetailRow::Subtotal;
-        s.km = QStringLiteral("小计");
-        s.jje = accJ;
-        s.dje = accD;
-        s.fx = currentFx;
-        netToAccount(currentFx, runJ, runD, s.qmjje, s.qmdje);
-        rows << s;
-    };
-    for (const DetailLine& l : lines) {
-        DetailRow r;
-        if (l.kmcode != current) {
-            if (!current.isEmpty()) {
-                closeAccount();
-                subtotals = true;
-            }
-            current = l.kmcode;
-            currentFx = l.fx;
-            accJ = accD = 0;
-            const QPair<double, double> o = openings.value(l.kmcode);
-            runJ = o.first;
-            runD = o.second;
-            r.kmcode = l.kmcode;
-            r.km = l.kmcode + '-' + AccountFullName(db, l.kmcode);
-        }
-        r.djdate = l.djdate;
-        r.pztp = l.pztp + '-' + l.pzno;
-        r.jje = l.jje;
-        r.dje = l.dje;
-        r.fx = l.fx;
-        r.pid = l.pid;
-        netToAccount(l.fx, runJ, runD, r.qcjje, r.qcdje);
-        runJ += l.jje;
-        runD += l.dje;
-        netToAccount(l.fx, runJ, runD, r.qmjje, r.qmdje);
-        accJ += l.jje;
-        accD += l.dje;
-        totJ += l.jje;
-        totD += l.dje;
-        rows << r;
+    QList<DetailRow> rows;
+    if (blocks.empty())
+        return rows;
+    QHash<QString, QString> itemNames, accountFx;
+    {
+        Query q = db.exec(QStringLiteral("select hscode,hsname from zz_hsxm where tpcode=?"), {filter.TypeCode});
+        while (q.next())
+            itemNames.insert(q.str(0), q.str(1));
+        Query k = db.exec(QStringLiteral("select kmcode,fx from zz_kmzd"));
+        while (k.next())
+            accountFx.insert(k.str(0), k.str(1));
     }
-    // A single account has no "小计": its closing shows on its last line.
-    if (subtotals)
-        closeAccount();
-    DetailRow t;
-    t.kind = DetailRow::Total;
-    t.km = QStringLiteral("合计");
-    t.jje = totJ;
-    t.dje = totD;
-    t.fx = currentFx;
-    rows << t;
+    QHash<QString, QString> accountNames;
+    const QString forward = filter.FromMonth == 1 ? QStringLiteral("上年结转......") : QStringLiteral("上期结转......");
+
+    for (auto& [key, block] : blocks) {
+        const auto& [item, kmcode] = key;
+        const QString fx = accountFx.value(kmcode);
+        auto name = accountNames.find(kmcode);
+        if (name == accountNames.end())
+            name = accountNames.insert(kmcode, AccountFullName(db, kmcode));
+        auto row = [&](DetailRow::Kind kind) {
+            DetailRow r;
+            r.kind = kind;
+            r.hscode = item;
+            r.kmcode = kmcode;
+            return r;
+        };
+
+        double balance = netOf(fx, block.fwdJ, block.fwdD);
+        double yearJ = block.yearJ, yearD = block.yearD, periodJ = 0, periodD = 0;
+        DetailRow bf = row(DetailRow::BroughtForward);
+        bf.item = ListItem(item, itemNames.value(item));
+        bf.km = ListItem(kmcode, *name);
+        bf.brief = forward;
+        bf.qmje = balance;
+        bf.fx = balanceSide(fx, balance);
+        rows << bf;
+
+        // "本期合计" and "本年累计" as the ledgers show them: the period's and
+        // the year's totals, both with the balance at the period's end.
+        auto closePeriod = [&] {
+            DetailRow p = row(DetailRow::PeriodTotal);
+            p.brief = QStringLiteral("本期合计");
+            p.jje = periodJ;
+            p.dje = periodD;
+            p.qmje = balance;
+            p.fx = balanceSide(fx, balance);
+            DetailRow y = row(DetailRow::YearTotal);
+            y.brief = QStringLiteral("本年累计");
+            y.jje = yearJ;
+            y.dje = yearD;
+            y.qmje = balance;
+            y.fx = p.fx;
+            rows << p << y;
+            periodJ = periodD = 0;
+        };
+        std::sort(block.lines.begin(), block.lines.end(), itemLineBefore);
+        int month = -1;
+        for (const ItemLine& l : block.lines) {
+            if (month != -1 && l.xmonth != month)
+                closePeriod();
+            month = l.xmonth;
+            DetailRow r = row(DetailRow::Line);
+            r.xmonth = l.xmonth;
+            r.xday = l.xday;
+            r.pztp = l.pztp;
+            r.pzno = l.pzno;
+            r.brief = l.brief;
+            r.jje = l.jje;
+            r.dje = l.dje;
+            r.pid = l.pid;
+            periodJ += l.jje;
+            periodD += l.dje;
+            yearJ += l.jje;
+            yearD += l.dje;
+            balance += netOf(fx, l.jje, l.dje);
+            r.qmje = balance;
+            r.fx = balanceSide(fx, balance);
+            rows << r;
+        }
+        if (month != -1)
+            closePeriod();
+    }
     for (DetailRow& r : rows)
-        for (double* v : {&r.qcjje, &r.qcdje, &r.jje, &r.dje, &r.qmjje, &r.qmdje})
+        for (double* v : {&r.jje, &r.dje, &r.qmje})
             *v = RoundMoney(*v);
     return rows;
+}
+
+QString ChosenItemsText(const QStringList& chosen, const QString& typeName)
+{
+    return chosen.isEmpty() ? QStringLiteral("全部") + typeName : chosen.join(QStringLiteral("；"));
 }
 
 QString DetailTitleLine(Database& db, const SessionContext& session, const DetailFilter& filter, const QString& itemText,
@@ -244,14 +327,11 @@ namespace {
 struct TotalKey {
     QStringList codes;
     QString kmcode;
-    int month = 0;
     bool operator<(const TotalKey& o) const
     {
         if (codes != o.codes)
             return codes < o.codes;
-        if (kmcode != o.kmcode)
-            return kmcode < o.kmcode;
-        return month < o.month;
+        return kmcode < o.kmcode;
     }
 };
 
@@ -276,16 +356,21 @@ bool codesOf(const QString& hscode, const QStringList& types, QStringList& codes
     return true;
 }
 
+// What one row adds up: the sums before the first period and the movement of the range.
+struct TotalSums {
+    QString fx;
+    double openJ = 0, openD = 0, jje = 0, dje = 0;
+};
+
 } // namespace
 
 QList<TotalRow> ItemSummary(Database& db, const SessionContext& session, const TotalFilter& filter)
 {
     const QStringList accountCodes =
         filter.AccountCode.isEmpty() ? QStringList() : Books::BookAccountCodes(db, session.CodeLayout, filter.AccountCode);
-    // Grouped by the whole item string, account and month in the database;
-    // the item codes of the chosen types are then taken from each group's
-    // item string and the groups merged here. No work table is made, so a
-    // failed run leaves nothing behind for the next one.
+    // Grouped by the whole item string and account in the database; the item
+    // codes of the chosen types are then taken from each group's item string
+    // and the groups merged here.
     const QString escape = Database::likeEscapeClause();
     auto conditions = [&](const QString& hscodeColumn, const QString& kmcodeColumn, QVariantList& params) {
         QString s;
@@ -298,68 +383,53 @@ QList<TotalRow> ItemSummary(Database& db, const SessionContext& session, const T
         return s;
     };
 
-    std::map<TotalKey, TotalRow> groups;
-    QHash<QString, QString> fxOf;
+    std::map<TotalKey, TotalSums> groups;
+    QStringList codes;
+    auto add = [&](const QString& hscode, const QString& kmcode, const QString& fx, double j, double d, bool opening) {
+        if (!codesOf(hscode, filter.TypeCodes, codes))
+            return;
+        TotalSums& g = groups[TotalKey{codes, filter.ShowAccount ? kmcode : QString()}];
+        g.fx = fx;
+        (opening ? g.openJ : g.jje) += j;
+        (opening ? g.openD : g.dje) += d;
+    };
+    // Every item with a balance before the range, so that an item without
+    // movement in it still shows its balance: the posted item balances
+    // (month 0 included) and, when the report takes them in, the earlier
+    // periods' unposted vouchers.
     {
-        QVariantList params{session.AccountYear, filter.FromMonth, filter.ToMonth};
-        QString sql = QStringLiteral("select d.hscode,d.kmcode,k.fx,m.xmonth,sum(d.jje),sum(d.dje) "
+        QVariantList params{session.AccountYear, filter.FromMonth};
+        QString sql = QStringLiteral("select y.hscode,y.kmcode,k.fx,sum(y.jje),sum(y.dje) from zz_hsye y "
+                                     "join zz_kmzd k on y.kmcode=k.kmcode where y.xyear=? and y.xmonth<?")
+                      + conditions(QStringLiteral("y.hscode"), QStringLiteral("y.kmcode"), params)
+                      + QStringLiteral(" group by y.hscode,y.kmcode,k.fx");
+        Query q = db.exec(sql, params);
+        while (q.next())
+            add(q.str(0), q.str(1), q.str(2), q.d(3), q.d(4), true);
+    }
+    auto lines = [&](bool opening) {
+        QVariantList params{session.AccountYear};
+        QString sql = QStringLiteral("select d.hscode,d.kmcode,k.fx,sum(d.jje),sum(d.dje) "
                                      "from zz_pzdetail d cross join zz_pzmaster m join zz_kmzd k on d.kmcode=k.kmcode "
-                                     "where m.pid=d.pid and m.xyear=? and m.xmonth>=? and m.xmonth<=?")
-                      + conditions(QStringLiteral("d.hscode"), QStringLiteral("d.kmcode"), params);
-        if (!filter.IncludeUnposted)
-            sql += QStringLiteral(" and m.regflag=1");
-        sql += QStringLiteral(" group by d.hscode,d.kmcode,k.fx,m.xmonth");
+                                     "where m.pid=d.pid and m.xyear=?");
+        if (opening) {
+            sql += QStringLiteral(" and m.xmonth<?") + Unposted;
+            params << filter.FromMonth;
+        } else {
+            sql += QStringLiteral(" and m.xmonth>=? and m.xmonth<=?");
+            params << filter.FromMonth << filter.ToMonth;
+            if (!filter.IncludeUnposted)
+                sql += QStringLiteral(" and m.regflag=1");
+        }
+        sql += conditions(QStringLiteral("d.hscode"), QStringLiteral("d.kmcode"), params)
+               + QStringLiteral(" group by d.hscode,d.kmcode,k.fx");
         Query q = db.exec(sql, params);
-        QStringList codes;
-        while (q.next()) {
-            if (!codesOf(q.str(0), filter.TypeCodes, codes))
-                continue;
-            TotalKey key{codes, filter.ShowAccount ? q.str(1) : QString(), int(q.i(3))};
-            TotalRow& r = groups[key];
-            if (r.codes.isEmpty()) {
-                r.codes = codes;
-                r.month = key.month;
-                if (filter.ShowAccount) {
-                    r.kmcode = key.kmcode;
-                    r.fx = q.str(2);
-                }
-            }
-            r.jje += q.d(4);
-            r.dje += q.d(5);
-        }
-    }
-
-    // Openings: the posted item balances before each row's month (month 0
-    // included), per item combination (and account), read in one pass.
-    QMap<TotalKey, QList<QPair<double, double>>> byMonth; // key without month -> sums of months 0..12
-    if (!groups.empty()) {
-        QVariantList params{session.AccountYear, filter.ToMonth};
-        QString sql = QStringLiteral("select kmcode,hscode,xmonth,sum(jje),sum(dje) from zz_hsye where xyear=? and xmonth<?")
-                      + conditions(QStringLiteral("hscode"), QStringLiteral("kmcode"), params)
-                      + QStringLiteral(" group by kmcode,hscode,xmonth");
-        // Unposted vouchers of the months before are not in the balance
-        // table: they come from the lines, when the report includes them.
-        if (filter.IncludeUnposted && filter.ToMonth > 1) {
-            sql += QStringLiteral(" union all select d.kmcode,d.hscode,m.xmonth,sum(d.jje),sum(d.dje) "
-                                  "from zz_pzdetail d cross join zz_pzmaster m where m.pid=d.pid and m.xyear=? and m.xmonth<?")
-                   + Unposted;
-            params << session.AccountYear << filter.ToMonth;
-            sql += conditions(QStringLiteral("d.hscode"), QStringLiteral("d.kmcode"), params)
-                   + QStringLiteral(" group by d.kmcode,d.hscode,m.xmonth");
-        }
-        Query q = db.exec(sql, params);
-        QStringList codes;
-        while (q.next()) {
-            const int month = int(q.i(2));
-            if (month < 0 || month > 12 || !codesOf(q.str(1), filter.TypeCodes, codes))
-                continue;
-            auto& sums = byMonth[TotalKey{codes, filter.ShowAccount ? q.str(0) : QString(), 0}];
-            if (sums.isEmpty())
-                sums.fill({0, 0}, 13);
-            sums[month].first += q.d(3);
-            sums[month].second += q.d(4);
-        }
-    }
+        while (q.next())
+            add(q.str(0), q.str(1), q.str(2), q.d(3), q.d(4), opening);
+    };
+    if (filter.IncludeUnposted && filter.FromMonth > 1)
+        lines(true);
+    lines(false);
 
     QList<QHash<QString, QString>> itemNames;
     for (const QString& t : filter.TypeCodes) {
@@ -375,40 +445,41 @@ QList<TotalRow> ItemSummary(Database& db, const SessionContext& session, const T
     rows.reserve(qsizetype(groups.size()) + 1);
     TotalRow total;
     total.total = true;
-    for (auto& [key, r] : groups) {
+    for (const auto& [key, g] : groups) {
+        TotalRow r;
+        r.codes = key.codes;
         for (int i = 0; i < r.codes.size(); ++i)
             r.names << ListItem(r.codes[i], itemNames[i].value(r.codes[i]));
         if (filter.ShowAccount) {
+            r.kmcode = key.kmcode;
+            r.fx = g.fx;
             auto it = accountNames.find(r.kmcode);
             if (it == accountNames.end())
                 it = accountNames.insert(r.kmcode, AccountFullName(db, r.kmcode));
             r.kmname = ListItem(r.kmcode, *it);
-        }
-        r.xmonth = QString::number(session.AccountYear) + '.' + QStringLiteral("%1").arg(r.month, 2, 10, QChar('0'));
-
-        double j = 0, d = 0;
-        const auto sums = byMonth.constFind(TotalKey{key.codes, key.kmcode, 0});
-        if (sums != byMonth.constEnd())
-            for (int m = 0; m < r.month && m < 13; ++m) {
-                j += (*sums)[m].first;
-                d += (*sums)[m].second;
-            }
-        if (filter.ShowAccount) {
-            netToAccount(r.fx, j, d, r.qcjje, r.qcdje);
-            netToAccount(r.fx, r.qcjje + r.jje, r.qcdje + r.dje, r.qmjje, r.qmdje);
+            netToAccount(r.fx, g.openJ, g.openD, r.qcjje, r.qcdje);
+            netToAccount(r.fx, g.openJ + g.jje, g.openD + g.dje, r.qmjje, r.qmdje);
         } else {
-            netBySign(j, d, r.qcjje, r.qcdje);
-            netBySign(r.qcjje + r.jje, r.qcdje + r.dje, r.qmjje, r.qmdje);
+            // Accounts of both sides merged: each balance on the side it lies.
+            netBySign(g.openJ, g.openD, r.qcjje, r.qcdje);
+            netBySign(g.openJ + g.jje, g.openD + g.dje, r.qmjje, r.qmdje);
         }
+        r.jje = g.jje;
+        r.dje = g.dje;
         for (double* v : {&r.qcjje, &r.qcdje, &r.jje, &r.dje, &r.qmjje, &r.qmdje})
             *v = RoundMoney(*v);
+        // The total adds what the rows show.
+        total.qcjje += r.qcjje;
+        total.qcdje += r.qcdje;
         total.jje += r.jje;
         total.dje += r.dje;
+        total.qmjje += r.qmjje;
+        total.qmdje += r.qmdje;
         rows << r;
     }
     total.names << QStringLiteral("合计");
-    total.jje = RoundMoney(total.jje);
-    total.dje = RoundMoney(total.dje);
+    for (double* v : {&total.qcjje, &total.qcdje, &total.jje, &total.dje, &total.qmjje, &total.qmdje})
+        *v = RoundMoney(*v);
     rows << total;
     return rows;
 }
@@ -662,35 +733,36 @@ void addAmounts(QList<ReportColumn>& cols, int width)
 
 } // namespace
 
-QList<ReportColumn> ItemDetailColumns()
+QList<ReportColumn> ItemDetailColumns(int accountYear)
 {
-    QList<ReportColumn> cols{ReportColumn::Text(QStringLiteral("km"), QStringLiteral("科目名称"), 173),
+    const QString year = QString::number(accountYear);
+    QList<ReportColumn> cols{ReportColumn::Text(QStringLiteral("hscode"), QStringLiteral("项目代码"), 80),
+                             ReportColumn::Text(QStringLiteral("item"), QStringLiteral("核算项目"), 140),
                              ReportColumn::Text(QStringLiteral("kmcode"), QStringLiteral("科目代码"), 80),
-                             ReportColumn::Text(QStringLiteral("djdate"), QStringLiteral("凭证日期"), 80),
-                             ReportColumn::Text(QStringLiteral("pztp"), QStringLiteral("凭证字号"), 80)};
-    cols[DetailDate].kind = ColumnKind::Date;
-    addAmounts(cols, 90);
+                             ReportColumn::Text(QStringLiteral("km"), QStringLiteral("会计科目"), 140),
+                             centred(QStringLiteral("xmonth"), year + QStringLiteral("|月"), 32),
+                             centred(QStringLiteral("xday"), year + QStringLiteral("|日"), 32),
+                             centred(QStringLiteral("pztp"), QStringLiteral("凭证|字"), 40),
+                             centred(QStringLiteral("pzno"), QStringLiteral("凭证|号"), 50),
+                             ReportColumn::Text(QStringLiteral("brief"), QStringLiteral("摘      要"), 220),
+                             ReportColumn::Amount(QStringLiteral("jje"), QStringLiteral("借方金额"), 100),
+                             ReportColumn::Amount(QStringLiteral("dje"), QStringLiteral("贷方金额"), 100),
+                             centred(QStringLiteral("fx"), QStringLiteral("方向"), 40),
+                             ReportColumn::Amount(QStringLiteral("qmje"), QStringLiteral("余  额"), 100)};
+    cols[DetailMonth].kind = cols[DetailDay].kind = ColumnKind::Integer;
+    cols[DetailFx].kind = ColumnKind::Direction;
     return cols;
 }
 
-ReportTable ItemDetailTable(const QList<DetailRow>& rows)
+ReportTable ItemDetailTable(const QList<DetailRow>& rows, int accountYear)
 {
     ReportTable t;
-    t.columns = ItemDetailColumns();
+    t.columns = ItemDetailColumns(accountYear);
     t.rows.reserve(rows.size());
-    for (const DetailRow& d : rows) {
-        const bool opening = d.showsOpening(), closing = d.showsClosing();
-        t.rows << QVariantList{d.km,
-                               d.kmcode,
-                               d.djdate,
-                               d.pztp,
-                               opening ? QVariant(d.qcjje) : QVariant(),
-                               opening ? QVariant(d.qcdje) : QVariant(),
-                               d.jje,
-                               d.dje,
-                               closing ? QVariant(d.qmjje) : QVariant(),
-                               closing ? QVariant(d.qmdje) : QVariant()};
-    }
+    auto number = [](int v) { return v ? QVariant(v) : QVariant(); };
+    for (const DetailRow& d : rows)
+        t.rows << QVariantList{d.hscode, d.item,  d.kmcode, d.km,   number(d.xmonth), number(d.xday), d.pztp,
+                               d.pzno,   d.brief, d.jje,    d.dje,  d.fx,             d.qmje};
     return t;
 }
 
@@ -706,8 +778,7 @@ QList<ReportColumn> ItemSummaryColumns(const TotalFilter& filter)
     if (filter.ShowAccount)
         cols << centred(QStringLiteral("kmcode"), QStringLiteral("科目代码"), 80)
              << centred(QStringLiteral("kmname"), QStringLiteral("科目名称"), 230);
-    cols << centred(QStringLiteral("xmonth"), QStringLiteral("会计期间"), 80);
-    addAmounts(cols, 80);
+    addAmounts(cols, 100);
     return cols;
 }
 
@@ -722,11 +793,7 @@ ReportTable ItemSummaryTable(const TotalFilter& filter, const QList<TotalRow>& r
             v << r.codes.value(i) << r.names.value(i);
         if (filter.ShowAccount)
             v << r.kmcode << r.kmname;
-        v << r.xmonth;
-        if (r.total)
-            v << QVariant() << QVariant() << r.jje << r.dje << QVariant() << QVariant();
-        else
-            v << r.qcjje << r.qcdje << r.jje << r.dje << r.qmjje << r.qmdje;
+        v << r.qcjje << r.qcdje << r.jje << r.dje << r.qmjje << r.qmdje;
         t.rows << v;
     }
     return t;

@@ -27,31 +27,41 @@ struct DetailFilter {
     int FromMonth = 1;
     int ToMonth = 1;
     QString TypeCode;
-    QString ItemCode;
-    QString AccountCode; // empty: every account; else the account and the codes below it
+    QStringList ItemCodes; // the items shown; empty: every item of the type
+    QString AccountCode;   // empty: every account; else the account and the codes below it
     bool IncludeUnposted = true;
 };
 
 struct DetailRow {
-    enum Kind { Line, Subtotal, Total };
+    enum Kind { BroughtForward, Line, PeriodTotal, YearTotal };
     Kind kind = Line;
-    QString km;     // "1122-应收账款" on an account's first line, "小计", "合计"
-    QString kmcode; // on an account's first line only
-    QString djdate;
-    QString pztp; // "记-12"
-    double qcjje = 0, qcdje = 0, jje = 0, dje = 0, qmjje = 0, qmdje = 0;
-    QString fx;
-    qint64 pid = 0; // the voucher of a line row
-    // Subtotals and the total show no opening balance, the total no closing one.
-    bool showsOpening() const { return kind == Line; }
-    bool showsClosing() const { return kind != Total; }
+    QString hscode; // the block's item, on every row
+    QString item;   // "[001]甲公司" on the block's first row
+    QString kmcode; // the block's account, on every row
+    QString km;     // "[1122]应收账款" on the block's first row
+    int xmonth = 0, xday = 0; // 0 (shown empty) on computed rows
+    QString pztp; // voucher type name
+    QString pzno;
+    QString brief;
+    double jje = 0, dje = 0;
+    QString fx;      // "借", "贷", or "平" for a zero balance
+    double qmje = 0; // the balance in the account's own direction
+    qint64 pid = 0;  // the voucher of a line row
 };
 
-// The item's lines grouped by account, each account opening from the posted
-// item balances before the first period, running balances, "小计" per
-// account when there is more than one account, and "合计". Empty when no
-// line qualifies.
+// The item ledger: one block per item and account (the account asked for,
+// its sub-accounts rolled in; else each account the item is kept on), in
+// item and account order, shaped like the detail ledger: "上年结转" or
+// "上期结转" with the balance before the first period (the posted item
+// balances, and the earlier unposted vouchers when the report takes them
+// in), the lines with the running balance, and after each period with lines
+// its "本期合计" and "本年累计" (from period 1), both with the period-end
+// balance. An item with a balance but no line in the range shows its
+// brought-forward row alone. Empty when nothing qualifies.
 QList<DetailRow> ItemDetail(Database& db, const SessionContext& session, const DetailFilter& filter);
+// What the title names as the items: the chosen "[code]name"s joined by
+// "；", or "全部" + the type's name when none is chosen.
+QString ChosenItemsText(const QStringList& chosen, const QString& typeName);
 // "单位：…        会计期：2026年第1期～第3期        核算项目：[001]甲公司[        会计科目：…]".
 QString DetailTitleLine(Database& db, const SessionContext& session, const DetailFilter& filter, const QString& itemText,
                         const QString& accountText);
@@ -75,14 +85,14 @@ struct TotalRow {
     QString kmcode;
     QString kmname; // "[1122]应收账款"
     QString fx;
-    int month = 0;
-    QString xmonth; // "2026.03"
     double qcjje = 0, qcdje = 0, jje = 0, dje = 0, qmjje = 0, qmdje = 0;
 };
 
-// One row per item combination, (account,) and month with lines, in that
-// order, each with its posted opening before its month and its closing; then
-// "合计" of the movements.
+// One row per item combination (and account, when shown) with a balance
+// before the range or a line in it, in that order: the opening before the
+// first period, the range's debit and credit, and the closing; each balance
+// on the account's side (on the side it lies, without the account column).
+// Then "合计", which adds the rows' columns, balances included.
 QList<TotalRow> ItemSummary(Database& db, const SessionContext& session, const TotalFilter& filter);
 QString TotalTitleLine(Database& db, const SessionContext& session, const TotalFilter& filter, const QString& accountText);
 
@@ -139,14 +149,16 @@ QString AgingTitleLine(Database& db, const AgingFilter& filter, const QString& t
 
 // ---- the reports as values -----------------------------------------------------------
 
-// Item detail: km, kmcode (the rows' code, which the window leaves out), djdate,
-// pztp, then the six amounts; an opening or closing pair empty where the row shows none.
-enum DetailColumn { DetailKm, DetailKmCode, DetailDate, DetailVoucher, DetailFirstAmount };
-QList<ReportColumn> ItemDetailColumns();
-ReportTable ItemDetailTable(const QList<DetailRow>& rows);
+// Item detail: the item's code and name, the account's code and name (the
+// names on a block's first row), month, day, voucher type and number, the
+// abstract, debit, credit, direction and balance.
+enum DetailColumn { DetailHsCode, DetailItem, DetailKmCode, DetailKm, DetailMonth, DetailDay, DetailPztp, DetailPzno,
+                    DetailBrief, DetailJje, DetailDje, DetailFx, DetailQmje };
+QList<ReportColumn> ItemDetailColumns(int accountYear);
+ReportTable ItemDetailTable(const QList<DetailRow>& rows, int accountYear);
 // Item summary: per type its code (hscode_<type>) and name (hsname_<type>),
-// the account's code and name when shown, the period, the six amounts; the
-// total rows leave the balances empty.
+// the account's code and name when shown, then opening, debit, credit and
+// closing, each on a debit and a credit side.
 QList<ReportColumn> ItemSummaryColumns(const TotalFilter& filter);
 ReportTable ItemSummaryTable(const TotalFilter& filter, const QList<TotalRow>& rows);
 // Aging: code, name, balance, one column per interval, the other side's

@@ -242,8 +242,10 @@ void TstCli::booksAndListsRun()
     const QList<QPair<QStringList, QString>> cases = {
         {{"report", "detail", "--account", "1002", "--style", "4", "--from", "1"}, "xmonth,xday,pztp,pzno,brief,jje,dje,fx,qmje,100201"},
         {{"report", "detail", "--account", "1405", "--style", "2", "--from", "1"}, "xmonth,xday,pztp,pzno,brief,jsl,jprice,jje"},
-        {{"report", "item-detail", "--type", "03", "--item", "001", "--from", "1", "--to", "3"}, "km,kmcode,djdate,pztp,qcjje"},
-        {{"report", "item-summary", "--types", "03", "--from", "1", "--to", "2"}, "hscode_03,hsname_03,kmcode,kmname,xmonth"},
+        {{"report", "item-detail", "--type", "03", "--item", "001", "--from", "1", "--to", "3"}, "hscode,item,kmcode,km,xmonth,xday"},
+        {{"report", "item-detail", "--type", "03", "--item", "001,002", "--from", "2"}, "hscode,item,kmcode,km,xmonth,xday"},
+        {{"report", "item-detail", "--type", "03", "--from", "2"}, "hscode,item,kmcode,km,xmonth,xday"},
+        {{"report", "item-summary", "--types", "03", "--from", "1", "--to", "2"}, "hscode_03,hsname_03,kmcode,kmname,qcjje"},
         {{"report", "aging", "--account", "1122", "--type", "03", "--width", "30", "--unit", "day", "--count", "3"}, "hscode,hsname,balance,30天以内"},
         {{"report", "vouchers", "--from", "1", "--to", "1", "--lines"}, "pid,xmonth,djdate,pztp,pzno"},
         {{"report", "summary", "--from", "1"}, "kmcode,kmname,jje,dje"},
@@ -1097,7 +1099,9 @@ void TstCli::windowAndCommandLineAgree()
         model.fetchAll();
         QVERIFY(grid.rowCount() > 3);
         const QString windowFile = h.f.home() + "/window-" + account + ".xlsx";
-        WriteGridXlsx(&grid, windowFile);
+        // Above the table, the title and period line the command line gives the book.
+        WriteGridXlsx(&grid, windowFile, Books::BookTitle(s.zt, account, BookStyleNames[size_t(style)]),
+                      {Books::PeriodTitleLine(s.zt, s.session, 1, 3)});
 
         const QString cliFile = h.f.home() + "/cli-" + account + ".xlsx";
         const QStringList args{"report", "detail", "--account", account, "--style", QString::number(style), "--from", "1", "--to", "3"};

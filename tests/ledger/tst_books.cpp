@@ -184,6 +184,25 @@ void TstBooks::quantityAndForeignStyles()
     QCOMPARE(qty(b.rows[3]), QString("5.00|20.00|3.00|20.00|12.00|20.00"));
     QCOMPARE(qty(b.rows[4]), QString("5.00|20.00|3.00|20.00|12.00|20.00"));
 
+    // Its parent 1405, kept in amounts only, sums the sub-account's quantities;
+    // a second quantity sub-account counting in another unit stops the sum,
+    // one in the same unit does not.
+    auto parentQuantities = [&] {
+        QStringList out;
+        for (const BookRow& r : Books::DetailLedger(s.db, s.session, choice("1405", 3, 3, false, Books::QuantityStyle)).rows)
+            out << qty(r);
+        return out;
+    };
+    QStringList own;
+    for (const BookRow& r : b.rows)
+        own << qty(r);
+    QCOMPARE(parentQuantities(), own);
+    s.db.exec("update zz_kmzd set qtydw='个' where kmcode='140501'");
+    s.db.exec("insert into zz_kmzd(kmcode,kmname,kmtype,fx,isqty,qtydw) values('140502','茶叶','1','J',1,'千克')");
+    QCOMPARE(parentQuantities(), QStringList(5, "0.00|0.00|0.00|0.00|0.00|0.00"));
+    s.db.exec("update zz_kmzd set qtydw='个' where kmcode='140502'");
+    QCOMPARE(parentQuantities(), own);
+
     // The same account in the plain style, and a non-quantity account in the quantity style: no quantities.
     for (const auto& [code, style] : QList<QPair<QString, int>>{{"140501", 0}, {"1122", Books::QuantityStyle}})
         for (const BookRow& r : Books::DetailLedger(s.db, s.session, choice(code, 1, 3, false, style)).rows)
@@ -564,14 +583,12 @@ void TstBooks::everyRangeAgrees()
                 d.FromMonth = 1;
                 d.ToMonth = b;
                 d.TypeCode = "03";
-                d.ItemCode = item;
+                d.ItemCodes = {item};
                 d.AccountCode = "1122";
                 d.IncludeUnposted = unposted;
+                // One item under one account: one block, closing on its last row.
                 const QList<HsReports::DetailRow> detail = HsReports::ItemDetail(s.db, s.session, d);
-                double itemClosing = 0;
-                for (const HsReports::DetailRow& r : detail)
-                    if (r.showsClosing())
-                        itemClosing = r.qmjje - r.qmdje;
+                const double itemClosing = detail.isEmpty() ? 0 : detail.last().qmje;
                 HsReports::AgingFilter f;
                 f.CutOff = QDate(2026, b, 1).addMonths(1).addDays(-1);
                 f.AccountCode = "1122";
@@ -583,9 +600,15 @@ void TstBooks::everyRangeAgrees()
                 f.IncludeUnposted = unposted;
                 const HsReports::AgingTable aging = HsReports::Aging(s.db, s.session.CodeLayout, f);
                 const double aged = aging.rows.isEmpty() ? 0 : aging.rows.first().balance;
-                if (!detail.isEmpty())
-                    QVERIFY2(money(aged) == money(itemClosing), qPrintable("aging " + where));
+                QVERIFY2(money(aged) == money(itemClosing), qPrintable("aging " + where));
+                auto yearTotal = [](const QList<HsReports::DetailRow>& rows) {
+                    for (qsizetype i = rows.size() - 1; i >= 0; --i)
+                        if (rows[i].kind == HsReports::DetailRow::YearTotal)
+                            return rows[i];
+                    return HsReports::DetailRow();
+                };
                 for (int a = 1; a <= b; ++a) {
+                    const QString range = QString("%1 %2..%3 unposted=%4").arg(item).arg(a).arg(b).arg(unposted);
                     HsReports::TotalFilter t;
                     t.FromMonth = a;
                     t.ToMonth = b;
@@ -593,25 +616,19 @@ void TstBooks::everyRangeAgrees()
                     t.AccountCode = "1122";
                     t.IncludeUnposted = unposted;
                     double summaryClosing = 0;
-                    bool any = false;
                     for (const HsReports::TotalRow& r : HsReports::ItemSummary(s.db, s.session, t))
-                        if (!r.total && r.codes == QStringList{item}) {
+                        if (!r.total && r.codes == QStringList{item})
                             summaryClosing = r.qmjje - r.qmdje;
-                            any = true;
-                        }
+                    QVERIFY2(money(summaryClosing) == money(aged), qPrintable("summary " + range));
                     d.FromMonth = a;
                     const QList<HsReports::DetailRow> part = HsReports::ItemDetail(s.db, s.session, d);
                     d.FromMonth = 1;
-                    double partClosing = 0;
-                    for (const HsReports::DetailRow& r : part)
-                        if (r.showsClosing())
-                            partClosing = r.qmjje - r.qmdje;
-                    const QString range = QString("%1 %2..%3 unposted=%4").arg(item).arg(a).arg(b).arg(unposted);
-                    // A range with lines closes where the year closes.
-                    if (any)
-                        QVERIFY2(money(summaryClosing) == money(aged), qPrintable("summary " + range));
-                    if (!part.isEmpty())
-                        QVERIFY2(money(partClosing) == money(aged), qPrintable("item detail " + range));
+                    QVERIFY2(money(part.isEmpty() ? 0 : part.last().qmje) == money(aged), qPrintable("item detail " + range));
+                    // "本年累计" counts from period 1 whatever the first period shown.
+                    const HsReports::DetailRow py = yearTotal(part), wy = yearTotal(detail);
+                    if (py.kind == HsReports::DetailRow::YearTotal)
+                        QVERIFY2(money(py.jje) == money(wy.jje) && money(py.dje) == money(wy.dje),
+                                 qPrintable("item 本年累计 " + range));
                 }
             }
         }

@@ -90,23 +90,24 @@ struct Setup {
     SessionContext session;
 };
 
-// "km|kmcode|date|voucher|qcj|qcd|j|d|qmj|qmd|fx"
+// "item|km|month|day|type|number|brief|debit|credit|direction|balance"; zero months and days empty.
 QStringList show(const QList<HsReports::DetailRow>& rows)
 {
+    auto n = [](int v) { return v ? QString::number(v) : QString(); };
     QStringList out;
     for (const auto& r : rows)
-        out << QStringList{r.km,         r.kmcode,      r.djdate,      r.pztp,        money(r.qcjje), money(r.qcdje),
-                           money(r.jje), money(r.dje), money(r.qmjje), money(r.qmdje), r.fx}
+        out << QStringList{r.item, r.km, n(r.xmonth), n(r.xday), r.pztp, r.pzno, r.brief, money(r.jje), money(r.dje), r.fx,
+                           money(r.qmje)}
                    .join('|');
     return out;
 }
 
-// "names|kmname|month|qcj|qcd|j|d|qmj|qmd"
+// "names|kmname|qcj|qcd|j|d|qmj|qmd"
 QStringList show(const QList<HsReports::TotalRow>& rows)
 {
     QStringList out;
     for (const auto& r : rows)
-        out << QStringList{r.names.join('/'), r.kmname,       r.xmonth,       money(r.qcjje), money(r.qcdje),
+        out << QStringList{r.names.join('/'), r.kmname,       money(r.qcjje), money(r.qcdje),
                            money(r.jje),      money(r.dje),  money(r.qmjje), money(r.qmdje)}
                    .join('|');
     return out;
@@ -128,48 +129,81 @@ void TstHsReports::pairs()
 void TstHsReports::itemDetail_data()
 {
     QTest::addColumn<QString>("engine");
-    QTest::addColumn<QString>("item");
+    QTest::addColumn<QStringList>("items");
     QTest::addColumn<QString>("account");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
     QTest::addColumn<bool>("unposted");
     QTest::addColumn<QStringList>("rows");
-    const QList<std::tuple<const char*, QString, QString, int, int, bool, QStringList>> cases{
-        {"three accounts: opening on the first line, running balances, subtotals", "001", "", 1, 2, true,
-         {"1122-应收账款|1122|2026-01-05|记-1|300.00|0.00|100.00|0.00|400.00|0.00|J",
-          "||2026-01-10|记-2|400.00|0.00|0.00|50.00|350.00|0.00|J",
-          "||2026-02-20|记-2|350.00|0.00|30.00|0.00|380.00|0.00|J", "小计||||0.00|0.00|130.00|50.00|380.00|0.00|J",
-          "112201-应收账款_甲组|112201|2026-02-15|记-3|0.00|0.00|40.00|0.00|40.00|0.00|J",
-          "小计||||0.00|0.00|40.00|0.00|40.00|0.00|J",
-          "2203-预收账款|2203|2026-02-03|记-1|0.00|50.00|0.00|80.00|0.00|130.00|D",
-          "小计||||0.00|0.00|0.00|80.00|0.00|130.00|D", "合计||||0.00|0.00|170.00|130.00|0.00|0.00|D"}},
-        {"posted only, account prefix takes the sub-account", "001", "1122", 1, 2, false,
-         {"1122-应收账款|1122|2026-01-05|记-1|300.00|0.00|100.00|0.00|400.00|0.00|J",
-          "||2026-01-10|记-2|400.00|0.00|0.00|50.00|350.00|0.00|J", "小计||||0.00|0.00|100.00|50.00|350.00|0.00|J",
-          "112201-应收账款_甲组|112201|2026-02-15|记-3|0.00|0.00|40.00|0.00|40.00|0.00|J",
-          "小计||||0.00|0.00|40.00|0.00|40.00|0.00|J", "合计||||0.00|0.00|140.00|50.00|0.00|0.00|J"}},
-        {"one account: no subtotal, opening includes earlier posted months", "001", "2203", 2, 3, false,
-         {"2203-预收账款|2203|2026-02-03|记-1|0.00|50.00|0.00|80.00|0.00|130.00|D",
-          "合计||||0.00|0.00|0.00|80.00|0.00|0.00|D"}},
-        {"the longer code keeps its own lines and opening", "0011", "", 1, 3, true,
-         {"1122-应收账款|1122|2026-01-12|记-3|1000.00|0.00|999.00|0.00|1999.00|0.00|J",
-          "合计||||0.00|0.00|999.00|0.00|0.00|0.00|J"}},
-        {"a credit line on a debit account; earlier months open the range", "002", "", 3, 3, true,
-         {"1122-应收账款|1122|2026-03-01|转-1|-10.00|0.00|20.00|0.00|10.00|0.00|J",
-          "合计||||0.00|0.00|20.00|0.00|0.00|0.00|J"}},
-        {"an account prefix is no pattern", "001", "1_2", 1, 3, true, {}},
-        {"no line in the range", "002", "", 1, 1, true, {}},
+    const QString bf1 = "上年结转......", bf = "上期结转......";
+    const QList<std::tuple<const char*, QStringList, QString, int, int, bool, QStringList>> cases{
+        {"a block per account the item is kept on, each a ledger", {"001"}, "", 1, 2, true,
+         {"[001]甲公司|[1122]应收账款|||||" + bf1 + "|0.00|0.00|借|300.00",
+          "||1|5|记|1|摘要1-1|100.00|0.00|借|400.00",
+          "||1|10|记|2|摘要2-2|0.00|50.00|借|350.00",
+          "||||||本期合计|100.00|50.00|借|350.00",
+          "||||||本年累计|100.00|50.00|借|350.00",
+          "||2|20|记|2|摘要6-1|30.00|0.00|借|380.00",
+          "||||||本期合计|30.00|0.00|借|380.00",
+          "||||||本年累计|130.00|50.00|借|380.00",
+          "[001]甲公司|[112201]应收账款_甲组|||||" + bf1 + "|0.00|0.00|平|0.00",
+          "||2|15|记|3|摘要8-1|40.00|0.00|借|40.00",
+          "||||||本期合计|40.00|0.00|借|40.00",
+          "||||||本年累计|40.00|0.00|借|40.00",
+          "[001]甲公司|[2203]预收账款|||||" + bf1 + "|0.00|0.00|贷|50.00",
+          "||2|3|记|1|摘要4-2|0.00|80.00|贷|130.00",
+          "||||||本期合计|0.00|80.00|贷|130.00",
+          "||||||本年累计|0.00|80.00|贷|130.00"}},
+        {"posted only, the account takes its sub-account into one block", {"001"}, "1122", 1, 2, false,
+         {"[001]甲公司|[1122]应收账款|||||" + bf1 + "|0.00|0.00|借|300.00",
+          "||1|5|记|1|摘要1-1|100.00|0.00|借|400.00",
+          "||1|10|记|2|摘要2-2|0.00|50.00|借|350.00",
+          "||||||本期合计|100.00|50.00|借|350.00",
+          "||||||本年累计|100.00|50.00|借|350.00",
+          "||2|15|记|3|摘要8-1|40.00|0.00|借|390.00",
+          "||||||本期合计|40.00|0.00|借|390.00",
+          "||||||本年累计|140.00|50.00|借|390.00"}},
+        {"a later first period: brought forward from the earlier months", {"001"}, "2203", 2, 3, false,
+         {"[001]甲公司|[2203]预收账款|||||" + bf + "|0.00|0.00|贷|50.00",
+          "||2|3|记|1|摘要4-2|0.00|80.00|贷|130.00",
+          "||||||本期合计|0.00|80.00|贷|130.00",
+          "||||||本年累计|0.00|80.00|贷|130.00"}},
+        {"the longer code keeps its own lines and opening", {"0011"}, "", 1, 3, true,
+         {"[0011]长码公司|[1122]应收账款|||||" + bf1 + "|0.00|0.00|借|1000.00",
+          "||1|12|记|3|摘要3-1|999.00|0.00|借|1999.00",
+          "||||||本期合计|999.00|0.00|借|1999.00",
+          "||||||本年累计|999.00|0.00|借|1999.00"}},
+        {"a debit account brought forward below zero; the year counts from period 1", {"002"}, "", 3, 3, true,
+         {"[002]乙公司|[1122]应收账款|||||" + bf + "|0.00|0.00|借|-10.00",
+          "||3|1|转|1|摘要7-1|20.00|0.00|借|10.00",
+          "||||||本期合计|20.00|0.00|借|10.00",
+          "||||||本年累计|20.00|10.00|借|10.00"}},
+        {"several items: one without movement shows its balance", {"002", "001"}, "1122", 3, 3, false,
+         {"[001]甲公司|[1122]应收账款|||||" + bf + "|0.00|0.00|借|390.00",
+          "[002]乙公司|[1122]应收账款|||||" + bf + "|0.00|0.00|借|-10.00",
+          "||3|1|转|1|摘要7-1|20.00|0.00|借|10.00",
+          "||||||本期合计|20.00|0.00|借|10.00",
+          "||||||本年累计|20.00|10.00|借|10.00"}},
+        {"earlier unposted vouchers are brought forward when taken in", {}, "1122", 3, 3, true,
+         {"[001]甲公司|[1122]应收账款|||||" + bf + "|0.00|0.00|借|420.00",
+          "[0011]长码公司|[1122]应收账款|||||" + bf + "|0.00|0.00|借|1999.00",
+          "[002]乙公司|[1122]应收账款|||||" + bf + "|0.00|0.00|借|-10.00",
+          "||3|1|转|1|摘要7-1|20.00|0.00|借|10.00",
+          "||||||本期合计|20.00|0.00|借|10.00",
+          "||||||本年累计|20.00|10.00|借|10.00"}},
+        {"an account prefix is no pattern", {"001"}, "1_2", 1, 3, true, {}},
+        {"an item with no balance and no line", {"002"}, "2203", 1, 3, true, {}},
     };
     for (const QString& engine : TestEnv::engines())
-        for (const auto& [name, item, account, from, to, unposted, rows] : cases)
+        for (const auto& [name, items, account, from, to, unposted, rows] : cases)
             QTest::newRow(qPrintable(QString("%1 [%2]").arg(name, engine)))
-                << engine << item << account << from << to << unposted << rows;
+                << engine << items << account << from << to << unposted << rows;
 }
 
 void TstHsReports::itemDetail()
 {
     QFETCH(QString, engine);
-    QFETCH(QString, item);
+    QFETCH(QStringList, items);
     QFETCH(QString, account);
     QFETCH(int, from);
     QFETCH(int, to);
@@ -180,14 +214,16 @@ void TstHsReports::itemDetail()
     f.FromMonth = from;
     f.ToMonth = to;
     f.TypeCode = "01";
-    f.ItemCode = item;
+    f.ItemCodes = items;
     f.AccountCode = account;
     f.IncludeUnposted = unposted;
     const auto result = HsReports::ItemDetail(s.db, s.session, f);
     QCOMPARE(show(result), rows);
-    // Line rows lead to their vouchers; computed rows to none.
-    for (const auto& r : result)
+    // Line rows lead to their vouchers; computed rows to none. Every row names its block.
+    for (const auto& r : result) {
         QCOMPARE(r.pid != 0, r.kind == HsReports::DetailRow::Line);
+        QVERIFY(!r.hscode.isEmpty() && !r.kmcode.isEmpty());
+    }
 }
 
 void TstHsReports::itemSummary_data()
@@ -201,30 +237,35 @@ void TstHsReports::itemSummary_data()
     QTest::addColumn<bool>("unposted");
     QTest::addColumn<QStringList>("rows");
     const QList<std::tuple<const char*, QStringList, bool, QString, int, int, bool, QStringList>> cases{
-        {"one type with accounts: a row per month, openings follow the months before", {"01"}, true, "", 1, 3, true,
-         {"[001]甲公司|[1122]应收账款|2026.01|300.00|0.00|100.00|50.00|350.00|0.00",
-          "[001]甲公司|[1122]应收账款|2026.02|350.00|0.00|30.00|0.00|380.00|0.00",
-          "[001]甲公司|[112201]应收账款_甲组|2026.02|0.00|0.00|40.00|0.00|40.00|0.00",
-          "[001]甲公司|[2203]预收账款|2026.02|0.00|50.00|0.00|80.00|0.00|130.00",
-          "[0011]长码公司|[1122]应收账款|2026.01|1000.00|0.00|999.00|0.00|1999.00|0.00",
-          "[002]乙公司|[1122]应收账款|2026.02|0.00|0.00|0.00|10.00|-10.00|0.00",
-          "[002]乙公司|[1122]应收账款|2026.03|-10.00|0.00|20.00|0.00|10.00|0.00",
-          "合计|||0.00|0.00|1189.00|140.00|0.00|0.00"}},
+        {"one row per item and account: opening, movement, closing; the total adds them all", {"01"}, true, "", 1, 3, true,
+         {"[001]甲公司|[1122]应收账款|300.00|0.00|130.00|50.00|380.00|0.00",
+          "[001]甲公司|[112201]应收账款_甲组|0.00|0.00|40.00|0.00|40.00|0.00",
+          "[001]甲公司|[2203]预收账款|0.00|50.00|0.00|80.00|0.00|130.00",
+          "[0011]长码公司|[1122]应收账款|1000.00|0.00|999.00|0.00|1999.00|0.00",
+          "[002]乙公司|[1122]应收账款|0.00|0.00|20.00|10.00|10.00|0.00",
+          "合计||1300.00|50.00|1189.00|140.00|2429.00|130.00"}},
         {"two types required together, sign rule without accounts", {"01", "02"}, false, "", 1, 2, true,
-         {"[001]甲公司/[007]销售部||2026.01|0.00|0.00|100.00|0.00|100.00|0.00",
-          "[001]甲公司/[007]销售部||2026.02|100.00|0.00|30.00|0.00|130.00|0.00",
-          "[001]甲公司/[008]市场部||2026.01|0.00|0.00|0.00|50.00|0.00|50.00",
-          "[0011]长码公司/[007]销售部||2026.01|0.00|0.00|999.00|0.00|999.00|0.00",
-          "[002]乙公司/[008]市场部||2026.02|0.00|0.00|0.00|10.00|0.00|10.00", "合计|||0.00|0.00|1129.00|60.00|0.00|0.00"}},
-        {"accounts merged: the opening lies on its side", {"01"}, false, "", 2, 2, false,
-         {"[001]甲公司||2026.02|300.00|0.00|40.00|80.00|260.00|0.00",
-          "[002]乙公司||2026.02|0.00|0.00|0.00|10.00|0.00|10.00", "合计|||0.00|0.00|40.00|90.00|0.00|0.00"}},
+         {"[001]甲公司/[007]销售部||0.00|0.00|130.00|0.00|130.00|0.00",
+          "[001]甲公司/[008]市场部||0.00|0.00|0.00|50.00|0.00|50.00",
+          "[0011]长码公司/[007]销售部||0.00|0.00|999.00|0.00|999.00|0.00",
+          "[002]乙公司/[008]市场部||0.00|0.00|0.00|10.00|0.00|10.00",
+          "合计||0.00|0.00|1129.00|60.00|1129.00|60.00"}},
+        {"accounts merged; items without movement in the range keep their balance", {"01"}, false, "", 3, 3, false,
+         {"[001]甲公司||260.00|0.00|0.00|0.00|260.00|0.00",
+          "[0011]长码公司||1999.00|0.00|0.00|0.00|1999.00|0.00",
+          "[002]乙公司||0.00|10.00|20.00|0.00|10.00|0.00",
+          "合计||2259.00|10.00|20.00|0.00|2269.00|0.00"}},
+        {"earlier unposted vouchers open the range when taken in", {"01"}, true, "1122", 3, 3, true,
+         {"[001]甲公司|[1122]应收账款|380.00|0.00|0.00|0.00|380.00|0.00",
+          "[001]甲公司|[112201]应收账款_甲组|40.00|0.00|0.00|0.00|40.00|0.00",
+          "[0011]长码公司|[1122]应收账款|1999.00|0.00|0.00|0.00|1999.00|0.00",
+          "[002]乙公司|[1122]应收账款|-10.00|0.00|20.00|0.00|10.00|0.00",
+          "合计||2409.00|0.00|20.00|0.00|2429.00|0.00"}},
         {"the account filter holds for the openings as well", {"01"}, false, "2203", 2, 2, false,
-         {"[001]甲公司||2026.02|0.00|50.00|0.00|80.00|0.00|130.00", "合计|||0.00|0.00|0.00|80.00|0.00|0.00"}},
+         {"[001]甲公司||0.00|50.00|0.00|80.00|0.00|130.00", "合计||0.00|50.00|0.00|80.00|0.00|130.00"}},
         {"a short type code is not the tail of another", {"1"}, true, "", 1, 2, true,
-         {"[001]工程一|[112201]应收账款_甲组|2026.02|0.00|0.00|40.00|0.00|40.00|0.00",
-          "合计|||0.00|0.00|40.00|0.00|0.00|0.00"}},
-        {"no line: only the total", {"1"}, true, "", 1, 1, true, {"合计|||0.00|0.00|0.00|0.00|0.00|0.00"}},
+         {"[001]工程一|[112201]应收账款_甲组|0.00|0.00|40.00|0.00|40.00|0.00", "合计||0.00|0.00|40.00|0.00|40.00|0.00"}},
+        {"no balance and no line: only the total", {"1"}, true, "", 1, 1, true, {"合计||0.00|0.00|0.00|0.00|0.00|0.00"}},
     };
     for (const QString& engine : TestEnv::engines())
         for (const auto& [name, types, showAccount, account, from, to, unposted, rows] : cases)
@@ -508,22 +549,14 @@ void TstHsReports::agingMatchesItemDetail()
             d.FromMonth = 1;
             d.ToMonth = 3;
             d.TypeCode = "01";
-            d.ItemCode = a.hscode;
+            d.ItemCodes = {a.hscode};
             d.AccountCode = "1122";
             d.IncludeUnposted = unposted;
-            // The closing of 1122 and its sub-accounts: each account's last
-            // line (or its "小计") before the next account starts.
-            QMap<QString, double> closings;
-            QString account;
-            for (const HsReports::DetailRow& r : HsReports::ItemDetail(s.db, s.session, d)) {
-                if (!r.kmcode.isEmpty())
-                    account = r.kmcode;
-                if (r.showsClosing() && r.kind != HsReports::DetailRow::Total)
-                    closings[account] = r.qmjje - r.qmdje;
-            }
-            double closing = 0;
-            for (double c : closings)
-                closing += c;
+            // 1122 with its sub-accounts is one block: it closes on its last row.
+            const QList<HsReports::DetailRow> detail = HsReports::ItemDetail(s.db, s.session, d);
+            QVERIFY(!detail.isEmpty());
+            QCOMPARE(detail.first().kind, HsReports::DetailRow::BroughtForward);
+            const double closing = detail.last().qmje;
             QVERIFY2(money(a.balance) == money(closing),
                      qPrintable(QString("%1: aging %2, item detail %3").arg(a.hscode, money(a.balance), money(closing))));
         }

@@ -84,6 +84,13 @@ void TstHsReportsForms::detailSelection()
     QVERIFY(dlg.edtHsxm->text().isEmpty());
     dlg.cboTp->setCurrentIndex(0);
     dlg.hsxm->ButtonClick();
+    // Each pick adds an item, once.
+    dlg.hsxm->Pick = [](const QString&, QWidget*) -> std::optional<QPair<QString, QString>> {
+        return QPair<QString, QString>("002", "乙公司");
+    };
+    dlg.hsxm->ButtonClick();
+    dlg.hsxm->ButtonClick();
+    QCOMPARE(dlg.edtHsxm->text(), QString("[001]甲公司；[002]乙公司"));
 
     dlg.edtKm->setText("1122]");
     rec.clear();
@@ -95,13 +102,31 @@ void TstHsReportsForms::detailSelection()
     dlg.chkReg->setChecked(false);
     dlg.btnOk->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
-    const HsReports::DetailFilter f = dlg.Filter();
-    QCOMPARE(QStringList({f.TypeCode, f.ItemCode, f.AccountCode}), QStringList({"03", "001", "1122"}));
+    HsReports::DetailFilter f = dlg.Filter();
+    QCOMPARE(QStringList({f.TypeCode, f.AccountCode}), QStringList({"03", "1122"}));
+    QCOMPARE(f.ItemCodes, QStringList({"001", "002"}));
     QCOMPARE(f.FromMonth, 1);
     QCOMPARE(f.ToMonth, 3);
     QVERIFY(!f.IncludeUnposted);
-    QCOMPARE(dlg.TitleText(),
-             QString("单位：明远商贸        会计期：2026年第1期～第3期        核算项目：[001]甲公司        会计科目：[1122]应收账款"));
+    QCOMPARE(dlg.TitleText(), QString("单位：明远商贸        会计期：2026年第1期～第3期        核算项目：[001]甲公司；[002]乙公司"
+                                      "        会计科目：[1122]应收账款"));
+
+    // Every item of the type: the field is emptied and closed, the title says so.
+    dlg.chkAllHs->setChecked(true);
+    QVERIFY(dlg.edtHsxm->text().isEmpty() && !dlg.edtHsxm->isEnabled());
+    dlg.edtKm->clear();
+    dlg.btnOk->click();
+    f = dlg.Filter();
+    QVERIFY(f.ItemCodes.isEmpty());
+    QVERIFY(f.AccountCode.isEmpty());
+    QVERIFY(dlg.TitleText().endsWith("        核算项目：全部客户"));
+    // Unticked, an item must be chosen again.
+    dlg.chkAllHs->setChecked(false);
+    rec.clear();
+    dlg.setResult(0);
+    dlg.btnOk->click();
+    QCOMPARE(rec.last(), QString("请选择核算项目"));
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
 }
 
 void TstHsReportsForms::totalSelection()
@@ -214,38 +239,55 @@ void TstHsReportsForms::mainWindowCommands()
     auto* aging = qobject_cast<TfrmZlRep*>(open[2]);
     QVERIFY(detail && total && aging);
 
-    // The detail: one account, so no "小计"; the opening shows empty at zero.
+    // The detail, shaped like a ledger: the item's brought-forward row, its
+    // lines with the abstract and running balance, the period's totals.
     VGrid* g = detail->grid;
-    QCOMPARE(g->rowCount(), 3);
-    QCOMPARE(QStringList({g->displayText(0, 0), g->displayText(0, 2), g->displayText(0, 3), g->displayText(0, 7)}),
-             QStringList({"1122-应收账款", "记-1", "", "300.00"}));
-    QCOMPARE(g->displayText(1, 7), QString("200.00"));
-    QCOMPARE(QStringList({g->displayText(2, 0), g->displayText(2, 5), g->displayText(2, 6), g->displayText(2, 7)}),
-             QStringList({"合计", "300.00", "100.00", ""}));
+    auto row = [](VGrid* g, int r) {
+        QStringList cells;
+        for (int c = 0; c < g->columnCount(); ++c)
+            cells << g->displayText(r, c);
+        return cells.join('|');
+    };
+    QStringList titles;
+    for (int c = 0; c < g->columnCount(); ++c)
+        titles << g->column(c).Title;
+    QCOMPARE(titles, QStringList({"核算项目", "会计科目", "2026|月", "2026|日", "凭证|字", "凭证|号", "摘      要", "借方金额",
+                                  "贷方金额", "方向", "余  额"}));
+    QCOMPARE(g->rowCount(), 5);
+    const qint64 first = detail->rows().at(1).pid;
+    QCOMPARE(row(g, 0), QString("[001]甲公司|[1122]应收账款|||||上年结转......|||平|"));
+    QCOMPARE(row(g, 1), QString("||1|5|记|1|摘要%1-1|300.00||借|300.00").arg(first));
+    QCOMPARE(row(g, 2), QString("||1|5|记|2|摘要%1-2||100.00|借|200.00").arg(first + 1));
+    QCOMPARE(row(g, 3), QString("||||||本期合计|300.00|100.00|借|200.00"));
+    QCOMPARE(row(g, 4), QString("||||||本年累计|300.00|100.00|借|200.00"));
+    // The abstract is as wide as it needs: no line is cut short.
+    const int briefColumn = 6;
+    QVERIFY(g->column(briefColumn).Width >= g->fontMetrics().horizontalAdvance(g->displayText(0, briefColumn)));
     QCOMPARE(detail->lblTitle->text().contains("核算项目：[001]甲公司"), true);
     qint64 opened = 0;
     detail->OpenVoucher = [&](qint64 pid) { opened = pid; };
     g->view()->setCurrentIndex(g->model()->index(1, 0));
     detail->btnPz->trigger();
-    QCOMPARE(opened, detail->rows().at(1).pid);
+    QCOMPARE(opened, first);
     opened = 0;
-    g->view()->setCurrentIndex(g->model()->index(2, 0));
-    detail->btnPz->trigger();
-    QCOMPARE(opened, qint64(0));
+    for (int r : {0, 3, 4}) {
+        g->view()->setCurrentIndex(g->model()->index(r, 0));
+        detail->btnPz->trigger();
+        QCOMPARE(opened, qint64(0));
+    }
 
-    // The summary: customer, account and month columns built for the run.
+    // The summary: a row per customer and account with opening, movement and
+    // closing; the total adds the balances too.
     g = total->grid;
-    QStringList titles;
+    titles.clear();
     for (int c = 0; c < g->columnCount(); ++c)
         titles << g->column(c).Title;
-    QCOMPARE(titles, QStringList({"客户", "科目名称", "会计期间", "期初余额|借方", "期初余额|贷方", "本期发生额|借方",
-                                  "本期发生额|贷方", "期末余额|借方", "期末余额|贷方"}));
+    QCOMPARE(titles, QStringList({"客户", "科目名称", "期初余额|借方", "期初余额|贷方", "本期发生额|借方", "本期发生额|贷方",
+                                  "期末余额|借方", "期末余额|贷方"}));
     QCOMPARE(g->rowCount(), 3);
-    QCOMPARE(QStringList({g->displayText(0, 0), g->displayText(0, 1), g->displayText(0, 2), g->displayText(0, 7)}),
-             QStringList({"[001]甲公司", "[1122]应收账款", "2026.01", "200.00"}));
-    QCOMPARE(QStringList({g->displayText(1, 0), g->displayText(1, 2), g->displayText(1, 5), g->displayText(1, 7)}),
-             QStringList({"[002]乙公司", "2026.03", "80.00", "80.00"}));
-    QCOMPARE(g->displayText(2, 0), QString("合计"));
+    QCOMPARE(row(g, 0), QString("[001]甲公司|[1122]应收账款|||300.00|100.00|200.00|"));
+    QCOMPARE(row(g, 1), QString("[002]乙公司|[1122]应收账款|||80.00||80.00|"));
+    QCOMPARE(row(g, 2), QString("合计||||380.00|100.00|280.00|"));
 
     // The aging: interval columns add up to "余额", in the rows and the footer.
     g = aging->grid;

@@ -1,6 +1,7 @@
 #include "ledger/books/forms/bookwindow.h"
 
 #include <QAction>
+#include <QEvent>
 #include <algorithm>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -73,7 +74,11 @@ void BookWindow::btnPrintClick()
 void BookWindow::btnExportClick()
 {
     prepareOutput();
-    ExportGridToXls(grid, this);
+    // The file carries what the print carries above the grid.
+    QStringList head;
+    if (lblTitle->text() != QStringLiteral("标题："))
+        head << lblTitle->text();
+    ExportGridToXls(grid, this, pnlTitle->text(), head);
 }
 
 // ---- the ledgers' columns ----------------------------------------------------------
@@ -107,8 +112,75 @@ void ShowBookColumns(VGrid* grid, int accountYear, int style, const Books::Book&
         grid->setColumnVisible(c, c >= BookRowsModel::FirstSub || BookColumnShown(style, c));
     // The summary takes what the window's width leaves, except in the
     // multi-column style, whose columns run on to the right.
+    FitColumnsToContent(grid, style != Books::MultiColumnStyle ? int(BookRowsModel::Brief) : -1);
+}
+
+namespace {
+
+// Gives the stretching column what the view's width leaves beyond the other
+// columns, never less than its content. Lives on the grid's viewport.
+class StretchColumn : public QObject {
+public:
+    StretchColumn(VGrid* grid) : QObject(grid->view()->viewport()), m_grid(grid)
+    {
+        setObjectName(QStringLiteral("stretchColumn"));
+        grid->view()->viewport()->installEventFilter(this);
+    }
+    void set(int column, int least)
+    {
+        m_column = column;
+        m_least = least;
+        apply();
+    }
+    void apply()
+    {
+        if (m_column < 0 || m_column >= m_grid->columnCount())
+            return;
+        int others = 0;
+        for (int c : m_grid->visibleColumns())
+            if (c != m_column)
+                others += m_grid->column(c).Width;
+        const int width = std::max(m_least, m_grid->view()->viewport()->width() - others);
+        if (width != m_grid->column(m_column).Width)
+            m_grid->setColumnWidth(m_column, width);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            apply();
+        return false;
+    }
+
+private:
+    VGrid* m_grid;
+    int m_column = -1;
+    int m_least = 0;
+};
+
+} // namespace
+
+void FitColumnsToContent(VGrid* grid, int stretchColumn)
+{
     QHeaderView* h = grid->view()->horizontalHeader();
     h->setSectionResizeMode(QHeaderView::Interactive);
-    if (style != Books::MultiColumnStyle)
-        h->setSectionResizeMode(BookRowsModel::Brief, QHeaderView::Stretch);
+    const QFontMetrics text = grid->view()->fontMetrics();
+    const QFontMetrics title = h->fontMetrics();
+    // The rows the model holds: a long book hands over its first screenfuls,
+    // which show what its columns carry.
+    const int rows = std::min(grid->rowCount(), 1000);
+    // No column wider than this for its content alone: one long abstract
+    // should not push the figures of every line off the screen.
+    const int widest = std::max(240, text.horizontalAdvance(QLatin1Char('0')) * 40);
+    for (int c : grid->visibleColumns()) {
+        int width = title.horizontalAdvance(grid->leafTitle(c)) + 16;
+        for (int r = 0; r < rows; ++r)
+            width = std::max(width, text.horizontalAdvance(grid->displayText(r, c)) + 12);
+        grid->setColumnWidth(c, std::min(width, std::max(widest, title.horizontalAdvance(grid->leafTitle(c)) + 16)));
+    }
+    auto* stretch = grid->view()->viewport()->findChild<StretchColumn*>(QStringLiteral("stretchColumn"), Qt::FindDirectChildrenOnly);
+    if (!stretch)
+        stretch = new StretchColumn(grid);
+    stretch->set(stretchColumn, stretchColumn >= 0 && stretchColumn < grid->columnCount() ? grid->column(stretchColumn).Width : 0);
 }

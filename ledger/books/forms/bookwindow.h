@@ -58,3 +58,8 @@ QList<GridColumn> BookColumns(int accountYear, int style, const QStringList& sub
 bool BookColumnShown(int style, int column);
 // Sets the grid's columns, their visibility and widths for the book in the style.
 void ShowBookColumns(VGrid* grid, int accountYear, int style, const Books::Book& book);
+// Sizes the shown columns to their titles and to what the rows hold, so that
+// nothing is cut short; the stretch column (the abstract; -1 for none) takes
+// in addition what the window's width leaves. The grid scrolls sideways when
+// the content is wider than the window.
+void FitColumnsToContent(VGrid* grid, int stretchColumn);

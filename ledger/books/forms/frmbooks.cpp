@@ -49,6 +49,7 @@ void TfrmBookTotal::ShowBook(const Books::BookChoice& choice)
     pnlTitle->setText(Books::BookTitle(m_dm.conZt, choice.AccountCode, QStringLiteral("总分类账")));
     lblTitle->setText(Books::PeriodTitleLine(m_dm.conZt, m_dm.session, choice.FromPeriod, choice.ToPeriod));
     tmp->setBook(std::move(book));
+    FitColumnsToContent(grid, BookRowsModel::Brief);
 }
 
 void TfrmBookTotal::btnQueryClick()

@@ -57,8 +57,10 @@ TfrmHsDetail::TfrmHsDetail(const LedgerContext& ctx, QWidget* parent) : BookWind
     tmp = new HsRowsModel(this);
     tmp->setObjectName(QStringLiteral("tmp"));
     grid->SetupKey = QStringLiteral("HsDetail");
-    QList<ReportColumn> columns = HsReports::ItemDetailColumns();
+    // The window names the item and the account; their codes are the command line's.
+    QList<ReportColumn> columns = HsReports::ItemDetailColumns(m_dm.session.AccountYear);
     columns.removeAt(HsReports::DetailKmCode);
+    columns.removeAt(HsReports::DetailHsCode);
     grid->setColumns(columns);
     grid->setModel(tmp);
     ApplyColumnSetup(grid->SetupKey, grid);
@@ -74,8 +76,8 @@ TfrmHsDetail::TfrmHsDetail(const LedgerContext& ctx, QWidget* parent) : BookWind
 void TfrmHsDetail::RunItemDetail(const HsReports::DetailFilter& filter, const QString& title)
 {
     QList<HsReports::DetailRow> rows = HsReports::ItemDetail(m_dm.conZt, m_dm.session, filter);
-    ReportTable table = HsReports::ItemDetailTable(rows);
-    table.removeColumns({QStringLiteral("kmcode")});
+    ReportTable table = HsReports::ItemDetailTable(rows, m_dm.session.AccountYear);
+    table.removeColumns({QStringLiteral("hscode"), QStringLiteral("kmcode")});
     QList<bool> sums;
     sums.reserve(rows.size());
     for (const HsReports::DetailRow& r : rows)
@@ -85,6 +87,7 @@ void TfrmHsDetail::RunItemDetail(const HsReports::DetailFilter& filter, const QS
     m_rows = std::move(rows);
     tmp->setColumnCount(grid->columnCount());
     tmp->setRows(std::move(cells), std::move(sums));
+    FitColumnsToContent(grid, HsReports::DetailBrief - 2);
 }
 
 void TfrmHsDetail::btnQueryClick()
@@ -135,6 +138,7 @@ void TfrmHsTotal::RunItemSummary(const HsReports::TotalFilter& filter, const QSt
     grid->setColumns(columns);
     tmp->setColumnCount(int(columns.size()));
     tmp->setRows(std::move(cells), std::move(sums));
+    FitColumnsToContent(grid, filter.ShowAccount ? int(columns.size()) - 7 : -1);
 }
 
 void TfrmHsTotal::btnQueryClick()

@@ -22,7 +22,7 @@ private:
     QList<bool> m_sums;
 };
 
-// "核算项目明细表": one item's lines by account with running balances.
+// "核算项目明细表": a ledger per item (and account) with running balances.
 class TfrmHsDetail : public BookWindow {
     Q_OBJECT
 public:
@@ -45,8 +45,8 @@ private:
     QList<HsReports::DetailRow> m_rows;
 };
 
-// "核算项目汇总表": per item combination, (account,) and month; the columns
-// follow the chosen item types.
+// "核算项目汇总表": per item combination (and account) its opening, movement
+// and closing; the columns follow the chosen item types.
 class TfrmHsTotal : public BookWindow {
     Q_OBJECT
 public:

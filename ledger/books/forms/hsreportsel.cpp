@@ -82,9 +82,14 @@ ItemField::ItemField(QLineEdit* edit, Database zt, std::function<QString()> type
     connect(button, &QAction::triggered, m_edit, Guard::Slot(m_edit, [this] { ButtonClick(); }));
     m_edit->setReadOnly(true);
     m_edit->installEventFilter(this);
+    // Emptied by a key or by the dialog (another type chosen): nothing is chosen.
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty())
+            m_codes.clear();
+    });
 }
 
-QString ItemField::code() const { return m_edit->text().isEmpty() ? QString() : CodeOfListItem(m_edit->text()); }
+QString ItemField::code() const { return m_codes.isEmpty() ? QString() : m_codes.first(); }
 
 void ItemField::ButtonClick()
 {
@@ -93,8 +98,16 @@ void ItemField::ButtonClick()
     if (type.isEmpty())
         return;
     const auto chosen = Pick(type, m_edit->window());
-    if (chosen)
-        m_edit->setText(ListItem(chosen->first, chosen->second));
+    if (!chosen)
+        return;
+    const QString text = ListItem(chosen->first, chosen->second);
+    if (!Several || m_codes.isEmpty()) {
+        m_edit->setText(text);
+        m_codes = {chosen->first};
+    } else if (!m_codes.contains(chosen->first)) {
+        m_edit->setText(m_edit->text() + QStringLiteral("；") + text);
+        m_codes << chosen->first;
+    }
 }
 
 bool ItemField::eventFilter(QObject* watched, QEvent* e)
@@ -134,6 +147,8 @@ TfrmHsDetailSel::TfrmHsDetailSel(Database zt, const SessionContext& session, QWi
     edtKm = accountEdit(this, "edtKm");
     cboTp = typeList(this);
     edtHsxm = itemEdit(this);
+    chkAllHs = new QCheckBox(QStringLiteral("全部项目"), this);
+    chkAllHs->setObjectName(QStringLiteral("chkAllHs"));
     chkReg = unpostedBox(this);
 
     auto* form = new QGridLayout;
@@ -144,18 +159,28 @@ TfrmHsDetailSel::TfrmHsDetailSel(Database zt, const SessionContext& session, QWi
     form->addWidget(new QLabel(QStringLiteral("项目类别"), this), 2, 0);
     form->addWidget(cboTp, 2, 1);
     form->addWidget(new QLabel(QStringLiteral("核算项目"), this), 3, 0);
-    form->addWidget(edtHsxm, 3, 1);
+    auto* items = new QHBoxLayout;
+    items->addWidget(edtHsxm, 1);
+    items->addWidget(chkAllHs);
+    form->addLayout(items, 3, 1);
     form->addWidget(chkReg, 4, 1);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(form);
     lay->addLayout(OkCancelRow(this, btnOk, btnCancel));
-    tabOrder({cboMonth, cboMonth2, edtKm, cboTp, edtHsxm, chkReg, btnOk, btnCancel});
+    tabOrder({cboMonth, cboMonth2, edtKm, cboTp, edtHsxm, chkAllHs, chkReg, btnOk, btnCancel});
 
     EnterAsTab(this);
     km = new AccountField(edtKm, m_zt, m_session.CodeLayout);
     hsxm = new ItemField(edtHsxm, m_zt, [this] { return CodeOfListItem(cboTp->currentText()); });
     hsxm->Next = edtKm;
+    hsxm->Several = true;
     connect(cboTp, &QComboBox::currentIndexChanged, edtHsxm, &QLineEdit::clear);
+    // Every item of the type: the field has nothing to choose.
+    connect(chkAllHs, &QCheckBox::toggled, this, [this](bool all) {
+        if (all)
+            edtHsxm->clear();
+        edtHsxm->setEnabled(!all);
+    });
     connect(btnOk, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnOkClick(); }));
     Guard::Run(this, [this] {
         selectOpenPeriod(m_zt, m_session, cboMonth, cboMonth2);
@@ -165,7 +190,8 @@ TfrmHsDetailSel::TfrmHsDetailSel(Database zt, const SessionContext& session, QWi
 
 void TfrmHsDetailSel::btnOkClick()
 {
-    if (edtHsxm->text().isEmpty()) {
+    const bool all = chkAllHs->isChecked();
+    if (!all && hsxm->codes().isEmpty()) {
         Messages::Info(this, QStringLiteral("请选择核算项目"));
         edtHsxm->setFocus();
         return;
@@ -175,10 +201,11 @@ void TfrmHsDetailSel::btnOkClick()
     m_filter.FromMonth = cboMonth->currentIndex() + 1;
     m_filter.ToMonth = cboMonth2->currentIndex() + 1;
     m_filter.TypeCode = CodeOfListItem(cboTp->currentText());
-    m_filter.ItemCode = hsxm->code();
+    m_filter.ItemCodes = all ? QStringList() : hsxm->codes();
     m_filter.AccountCode = km->code();
     m_filter.IncludeUnposted = chkReg->isChecked();
-    m_title = HsReports::DetailTitleLine(m_zt, m_session, m_filter, edtHsxm->text(), edtKm->text());
+    const QString items = all ? HsReports::ChosenItemsText({}, NameOfListItem(cboTp->currentText())) : edtHsxm->text();
+    m_title = HsReports::DetailTitleLine(m_zt, m_session, m_filter, items, edtKm->text());
     accept();
 }
 

@@ -19,7 +19,7 @@ class QSpinBox;
 
 // The "核算项目" field: "[code]name" from the item picker of the type chosen
 // beside it; no typing. Enter on the empty field opens the picker; Backspace
-// and Delete empty it.
+// and Delete empty it. With Several, each pick adds an item ("；" between).
 class ItemField : public QObject {
     Q_OBJECT
 public:
@@ -29,8 +29,11 @@ public:
     std::function<std::optional<QPair<QString, QString>>(const QString& type, QWidget* parent)> Pick;
     // Where the focus goes after Enter opened the picker.
     QWidget* Next = nullptr;
+    bool Several = false;
 
     QString code() const;
+    // The items chosen, in the order picked.
+    QStringList codes() const { return m_codes; }
     void ButtonClick();
 
 protected:
@@ -40,10 +43,12 @@ private:
     QLineEdit* m_edit;
     Database m_zt;
     std::function<QString()> m_type;
+    QStringList m_codes;
 };
 
 // "请选择过滤条件" of the item detail: periods, an optional account, the
-// item type and item, and whether unposted vouchers count.
+// item type and its items (one, several, or all), and whether unposted
+// vouchers count.
 class TfrmHsDetailSel : public QDialog {
     Q_OBJECT
 public:
@@ -54,6 +59,7 @@ public:
     QLineEdit* edtKm;
     QComboBox* cboTp;
     QLineEdit* edtHsxm;
+    QCheckBox* chkAllHs;
     QCheckBox* chkReg;
     QPushButton* btnOk;
     QPushButton* btnCancel;
