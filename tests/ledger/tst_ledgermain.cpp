@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -95,6 +96,7 @@ private slots:
     void backgroundPicture();
     void setAboutAndHelp_data() { TestEnv::addEngineRows(); }
     void setAboutAndHelp();
+    void guideNamesTheMenus();
     void closeButtonClosesMdiWindow_data() { TestEnv::addEngineRows(); }
     void closeButtonClosesMdiWindow();
     void chineseStandardButtons();
@@ -722,6 +724,67 @@ void TstLedgerMain::setAboutAndHelp()
     QVERIFY(help->Browser->toPlainText().contains(QStringLiteral("填制凭证")));
     w.Action("mnuHelp")->trigger();
     QCOMPARE(w.findChildren<TfrmHelp*>().size(), 1);
+}
+
+void TstLedgerMain::guideNamesTheMenus()
+{
+    QFile file(QStringLiteral(":/help/guide.html"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString guide = QString::fromUtf8(file.readAll()).remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    const LedgerMenuTable table = LedgerMenus();
+    // The administration program's menus, as its main window names them
+    // (without the accelerators); the ledger does not link that program.
+    const QHash<QString, QStringList> admin{
+        {QStringLiteral("【帐 套】"), {"新建", "修改", "删除", "备份", "恢复"}},
+        {QStringLiteral("【操作员】"), {"操作员管理", "权限设置", "修改密码"}},
+        {QStringLiteral("【维 护】"), {"帐套初始化", "结转下年", "退出管理"}},
+    };
+    int places = 0;
+    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("(【[^】]+】)→“([^”]+)”")).globalMatch(guide);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString menu = m.captured(1), command = m.captured(2);
+        ++places;
+        if (admin.contains(menu)) {
+            QVERIFY2(admin[menu].contains(command), qPrintable(menu + command));
+            continue;
+        }
+        QString menuName;
+        for (const Commands::Menu& x : table.menus)
+            if (x.caption == menu)
+                menuName = x.name;
+        QVERIFY2(!menuName.isEmpty(), qPrintable(QStringLiteral("no menu ") + menu));
+        bool found = false;
+        for (const LedgerCommand& c : table.commands)
+            found = found || (c.row.menu == menuName && c.row.caption == command);
+        QVERIFY2(found, qPrintable(menu + "→" + command));
+    }
+    QVERIFY(places >= 8);
+    // A list of what a menu holds: "【帐簿管理】：总分类帐、明细帐、帐龄分析，…".
+    it = QRegularExpression(QStringLiteral("(【[^】]+】)：([^，。；]+)")).globalMatch(guide);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        QString menuName;
+        for (const Commands::Menu& x : table.menus)
+            if (x.caption == m.captured(1))
+                menuName = x.name;
+        QVERIFY2(!menuName.isEmpty(), qPrintable(m.captured(1)));
+        for (const QString& command : m.captured(2).split(QStringLiteral("、")).join(QStringLiteral("和")).split(QStringLiteral("和"))) {
+            bool found = false;
+            for (const LedgerCommand& c : table.commands)
+                found = found || (c.row.menu == menuName && c.row.caption == command.trimmed());
+            QVERIFY2(found, qPrintable(m.captured(1) + command));
+        }
+    }
+    // "工具栏“填制凭证”": a tool button of that caption.
+    it = QRegularExpression(QStringLiteral("工具栏“([^”]+)”")).globalMatch(guide);
+    while (it.hasNext()) {
+        const QString button = it.next().captured(1);
+        bool found = false;
+        for (const LedgerCommand& c : table.commands)
+            found = found || (!c.row.button.isEmpty() && (c.row.buttonCaption.isEmpty() ? c.row.caption : c.row.buttonCaption) == button);
+        QVERIFY2(found, qPrintable(button));
+    }
 }
 
 void TstLedgerMain::closeButtonClosesMdiWindow()
