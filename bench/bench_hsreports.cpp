@@ -103,7 +103,7 @@ int main(int argc, char** argv)
         detail.FromMonth = 1;
         detail.ToMonth = 12;
         detail.TypeCode = QStringLiteral("01");
-        detail.ItemCode = QStringLiteral("001");
+        detail.ItemCodes = {QStringLiteral("001")};
         int detailRows = 0;
         const double detailTime = best([&] { detailRows = int(HsReports::ItemDetail(db, session, detail).size()); });
         int plainRows = 0;

@@ -413,7 +413,7 @@ void RegisterReportCommands()
                   p.addOption({QStringLiteral("account"), QStringLiteral("科目代码（含下级）"), QStringLiteral("C")});
                   addPeriodOptions(p);
                   addPostedOnly(p);
-                  AddOutputOptions(p, HsReports::ItemDetailColumns());
+                  AddOutputOptions(p, HsReports::ItemDetailColumns(0));
               },
               itemDetail});
     Register({QStringLiteral("report item-summary"), QStringLiteral("核算项目汇总表"),

@@ -703,7 +703,9 @@ void TstCli::outputsForPeopleAndSpreadsheets()
     const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
     QVERIFY2(xml.contains(QStringLiteral("<t>科目代码</t>")) && xml.contains(QStringLiteral("<t>期初余额</t>")), qPrintable(xml));
     QVERIFY(!xml.contains(QStringLiteral("qcjje")));
-    QVERIFY(xml.contains(QRegularExpression(QStringLiteral("<c r=\"B3\"[^>]*t=\"inlineStr\"><is><t>=1\\+2</t>"))));
+    // The title and the period line come first, then the two caption rows.
+    QVERIFY(xml.contains(QRegularExpression(QStringLiteral("<c r=\"A1\"[^>]*><is><t>科目余额表</t>"))));
+    QVERIFY(xml.contains(QRegularExpression(QStringLiteral("<c r=\"B5\"[^>]*t=\"inlineStr\"><is><t>=1\\+2</t>"))));
     QVERIFY(!xml.contains(QStringLiteral("<f>")));
 }
 

@@ -876,11 +876,17 @@ void TstBasicDataForms::abstractsGrid()
     QCOMPARE(m->row(0).values.first(), QStringLiteral("收到货款"));
     QCOMPARE(m->row(n - 1).key.toInt(), n + 1);
 
-    // Closing with a pending change and answering No discards it.
+    // Closing with a pending change: 取消 stays with the row as typed, No discards it.
     rec.clear();
-    rec.answer(false);
+    rec.answerSave(Messages::Answer::Cancel);
     w->grid->view()->setCurrentIndex(m->index(0, 0));
     m->setData(m->index(0, 0), QStringLiteral("改过的"));
+    QVERIFY(!w->close());
+    QVERIFY(!guard.isNull());
+    QCOMPARE(m->data(m->index(0, 0)).toString(), QStringLiteral("改过的"));
+    QCOMPARE(rec.records.last().kind, Messages::Kind::SaveQuestion);
+    rec.clear();
+    rec.answer(false);
     w->close();
     QCOMPARE(rec.texts(), QStringList{"数据已修改，是否保存？"});
     QCOMPARE(d.dm.conZt.scalar("select count(*) from zz_brief where brief=?", {QStringLiteral("改过的")}).toInt(), 0);

@@ -374,10 +374,14 @@ void CodeListEditForm::closeEvent(QCloseEvent* e)
     const bool close = Guard::Value(this, false, [&] {
         PostPendingEdit();
         if (m_model && m_model->state() != RowEditModel::State::Browse) {
-            if (!Messages::Ask(this, QStringLiteral("数据已修改，是否保存？")))
-                btnCancelClick();
-            else if (!Post())
-                return false;
+            switch (Messages::AskSave(this, QStringLiteral("数据已修改，是否保存？"))) {
+            case Messages::Answer::Cancel: return false; // back to the row as typed
+            case Messages::Answer::No: btnCancelClick(); break;
+            case Messages::Answer::Yes:
+                if (!Post())
+                    return false;
+                break;
+            }
         }
         return true;
     });

@@ -117,45 +117,67 @@ void ShowBookColumns(VGrid* grid, int accountYear, int style, const Books::Book&
 
 namespace {
 
-// Gives the stretching column what the view's width leaves beyond the other
-// columns, never less than its content. Lives on the grid's viewport.
-class StretchColumn : public QObject {
+// Sizes a grid's columns to what they show and keeps them so: again when the
+// grid's font changes (a window filled before it is placed in the main
+// window takes the main window's font only then), and the stretching column
+// again when the view's width changes. Lives on the grid's viewport.
+class ColumnFit : public QObject {
 public:
-    StretchColumn(VGrid* grid) : QObject(grid->view()->viewport()), m_grid(grid)
+    explicit ColumnFit(VGrid* grid) : QObject(grid->view()->viewport()), m_grid(grid)
     {
-        setObjectName(QStringLiteral("stretchColumn"));
+        setObjectName(QStringLiteral("columnFit"));
         grid->view()->viewport()->installEventFilter(this);
     }
-    void set(int column, int least)
+    void fit(int stretchColumn)
     {
-        m_column = column;
-        m_least = least;
-        apply();
-    }
-    void apply()
-    {
-        if (m_column < 0 || m_column >= m_grid->columnCount())
-            return;
-        int others = 0;
-        for (int c : m_grid->visibleColumns())
-            if (c != m_column)
-                others += m_grid->column(c).Width;
-        const int width = std::max(m_least, m_grid->view()->viewport()->width() - others);
-        if (width != m_grid->column(m_column).Width)
-            m_grid->setColumnWidth(m_column, width);
+        m_stretch = stretchColumn;
+        QTableView* view = m_grid->view();
+        const QFontMetrics text = view->fontMetrics();
+        const QFontMetrics title = view->horizontalHeader()->fontMetrics();
+        // The rows the model holds: a long book hands over its first
+        // screenfuls, which show what its columns carry.
+        const int rows = std::min(m_grid->rowCount(), 1000);
+        // No column wider than this for its content alone: one long abstract
+        // should not push the figures of every line off the screen.
+        const int widest = std::max(240, text.horizontalAdvance(QLatin1Char('0')) * 40);
+        for (int c : m_grid->visibleColumns()) {
+            const int titleWidth = title.horizontalAdvance(m_grid->leafTitle(c)) + 16;
+            int width = titleWidth;
+            for (int r = 0; r < rows; ++r)
+                width = std::max(width, text.horizontalAdvance(m_grid->displayText(r, c)) + 12);
+            m_grid->setColumnWidth(c, std::min(width, std::max(widest, titleWidth)));
+        }
+        m_least = m_stretch >= 0 && m_stretch < m_grid->columnCount() ? m_grid->column(m_stretch).Width : 0;
+        stretch();
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::Resize)
-            apply();
+        if (e->type() == QEvent::FontChange)
+            fit(m_stretch);
+        else if (e->type() == QEvent::Resize)
+            stretch();
         return false;
     }
 
 private:
+    // The stretching column takes what the view's width leaves, never less than its content.
+    void stretch()
+    {
+        if (m_stretch < 0 || m_stretch >= m_grid->columnCount())
+            return;
+        int others = 0;
+        for (int c : m_grid->visibleColumns())
+            if (c != m_stretch)
+                others += m_grid->column(c).Width;
+        const int width = std::max(m_least, m_grid->view()->viewport()->width() - others);
+        if (width != m_grid->column(m_stretch).Width)
+            m_grid->setColumnWidth(m_stretch, width);
+    }
+
     VGrid* m_grid;
-    int m_column = -1;
+    int m_stretch = -1;
     int m_least = 0;
 };
 
@@ -163,24 +185,9 @@ private:
 
 void FitColumnsToContent(VGrid* grid, int stretchColumn)
 {
-    QHeaderView* h = grid->view()->horizontalHeader();
-    h->setSectionResizeMode(QHeaderView::Interactive);
-    const QFontMetrics text = grid->view()->fontMetrics();
-    const QFontMetrics title = h->fontMetrics();
-    // The rows the model holds: a long book hands over its first screenfuls,
-    // which show what its columns carry.
-    const int rows = std::min(grid->rowCount(), 1000);
-    // No column wider than this for its content alone: one long abstract
-    // should not push the figures of every line off the screen.
-    const int widest = std::max(240, text.horizontalAdvance(QLatin1Char('0')) * 40);
-    for (int c : grid->visibleColumns()) {
-        int width = title.horizontalAdvance(grid->leafTitle(c)) + 16;
-        for (int r = 0; r < rows; ++r)
-            width = std::max(width, text.horizontalAdvance(grid->displayText(r, c)) + 12);
-        grid->setColumnWidth(c, std::min(width, std::max(widest, title.horizontalAdvance(grid->leafTitle(c)) + 16)));
-    }
-    auto* stretch = grid->view()->viewport()->findChild<StretchColumn*>(QStringLiteral("stretchColumn"), Qt::FindDirectChildrenOnly);
-    if (!stretch)
-        stretch = new StretchColumn(grid);
-    stretch->set(stretchColumn, stretchColumn >= 0 && stretchColumn < grid->columnCount() ? grid->column(stretchColumn).Width : 0);
+    grid->view()->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    auto* fit = grid->view()->viewport()->findChild<ColumnFit*>(QStringLiteral("columnFit"), Qt::FindDirectChildrenOnly);
+    if (!fit)
+        fit = new ColumnFit(grid);
+    fit->fit(stretchColumn);
 }

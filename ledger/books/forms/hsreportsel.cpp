@@ -89,7 +89,20 @@ ItemField::ItemField(QLineEdit* edit, Database zt, std::function<QString()> type
     });
 }
 
-QString ItemField::code() const { return m_codes.isEmpty() ? QString() : m_codes.first(); }
+QString ItemField::code() const
+{
+    if (!m_codes.isEmpty())
+        return m_codes.first();
+    // Text put in by other means than the picker names one item.
+    return m_edit->text().isEmpty() ? QString() : CodeOfListItem(m_edit->text());
+}
+
+QStringList ItemField::codes() const
+{
+    if (!m_codes.isEmpty() || m_edit->text().isEmpty())
+        return m_codes;
+    return {code()};
+}
 
 void ItemField::ButtonClick()
 {

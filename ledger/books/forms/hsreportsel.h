@@ -33,7 +33,7 @@ public:
 
     QString code() const;
     // The items chosen, in the order picked.
-    QStringList codes() const { return m_codes; }
+    QStringList codes() const;
     void ButtonClick();
 
 protected:
