@@ -15,6 +15,9 @@ struct DatabaseState {
     bool failed = false; // an inner guard ended without commit: the outer one must roll back
     bool suspect = false; // a statement failed: the connection may have been lost
     bool closed = false;  // closed on purpose: stays closed
+    // The program's shared claim on the database, given back once the
+    // connection is closed (members go after the destructor's body).
+    std::shared_ptr<void> claim;
 
     // Before the next statement outside a transaction, after a failure: a
     // connection the server dropped (restarted, timed out, ended by an
@@ -319,7 +322,14 @@ void Database::close()
     if (m_state) {
         m_state->closed = true;
         m_state->db.close();
+        m_state->claim.reset();
     }
+}
+
+void Database::holdClaim(std::shared_ptr<void> claim)
+{
+    if (m_state)
+        m_state->claim = std::move(claim);
 }
 
 // ---- Transaction ----------------------------------------------------------

@@ -83,6 +83,9 @@ public:
     static QString likeEscapeClause();
 
     void close();
+    // Keeps the engine's shared claim on the database for as long as this
+    // connection is open.
+    void holdClaim(std::shared_ptr<void> claim);
 
 private:
     std::shared_ptr<DatabaseState> m_state;

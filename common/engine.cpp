@@ -1,7 +1,9 @@
 #include "common/engine.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QSqlError>
 
@@ -33,6 +35,7 @@ public:
         return f;
     }
     QString fileOf(const QString& name) const { return folder() + '/' + name + QStringLiteral(".db"); }
+    QString claimFileOf(const QString& name) const { return folder() + '/' + name + QStringLiteral(".claim"); }
 
     QString describe() const override { return QStringLiteral("内嵌数据库 ") + folder(); }
 
@@ -47,10 +50,22 @@ public:
     Database open(const QString& name) override
     {
         requireValidName(name);
+        // The claim comes before the file: a restore swapping files holds it.
+        std::shared_ptr<void> claim;
+        if (IsClaimedDatabaseName(name))
+            claim = ClaimFile::shared(claimFileOf(name), name);
         const QString file = fileOf(name);
         if (!QFile::exists(file))
             throw DbError(QStringLiteral("数据库不存在：") + name);
-        return openFile(name, file);
+        Database d = openFile(name, file);
+        d.holdClaim(std::move(claim));
+        return d;
+    }
+
+    DatabaseClaim claimExclusive(const QString& name) override
+    {
+        requireValidName(name);
+        return ClaimFile::exclusive(claimFileOf(name), name);
     }
 
     Database openFile(const QString& name, const QString& file)
@@ -162,7 +177,9 @@ public:
         if (!m_settings.user.isEmpty())
             db.setUserName(m_settings.user);
         db.setDatabaseName(serverDb);
-        QString opts = QStringLiteral("connect_timeout=10");
+        // The session names its process, so that an exclusive claim can tell
+        // this program's own sessions from everybody else's.
+        QString opts = QStringLiteral("connect_timeout=10;application_name=") + processTag();
         // A connection test with typed fields uses those alone: a stored password
         // (ours or the user's ~/.pgpass) must not make a wrong or empty one pass.
         const QString pf = m_typedOnly ? VelmarHome::path() + QStringLiteral("/.no-password-file") : PasswordFile::path();
@@ -187,9 +204,87 @@ public:
 
     Database open(const QString& name) override
     {
-        if (name != QLatin1String("master"))
-            requireValidName(name);
+        if (name == QLatin1String("master"))
+            return connect(name, serverName(name));
+        requireValidName(name);
+        try {
+            return connect(name, serverName(name));
+        } catch (const DbError&) {
+            if (!IsClaimedDatabaseName(name) || !reopenAfterLostClaim(name))
+                throw;
+        }
         return connect(name, serverName(name));
+    }
+
+    static QString processTag()
+    {
+        static const QString tag = QStringLiteral("velmar-%1-%2")
+                                       .arg(QCoreApplication::applicationPid())
+                                       .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+        return tag;
+    }
+    static QString claimKey(const QString& serverDb) { return QStringLiteral("velmar-claim:") + serverDb; }
+    // Database names are checked against a fixed pattern before they get
+    // here; one read back from the catalogue is quoted all the same.
+    static QString quoted(const QString& serverDb) { return '"' + QString(serverDb).replace('"', QStringLiteral("\"\"")) + '"'; }
+
+    // Client sessions on the database other than this program's own.
+    static qint64 otherSessions(Database& m, const QString& serverDb)
+    {
+        return m.scalar(QStringLiteral("select count(*) from pg_stat_activity where datname=? and pid<>pg_backend_pid() "
+                                       "and backend_type='client backend' and coalesce(application_name,'')<>?"),
+                        {serverDb, processTag()})
+            .toLongLong();
+    }
+
+    // A database closed to connections by a claim whose holder is gone (the
+    // program ended without releasing it) is opened again; one whose holder is
+    // still at work refuses with ClaimedRefusal. False: not closed by a claim.
+    bool reopenAfterLostClaim(const QString& name)
+    {
+        const QString db = serverName(name);
+        Database m = maintenance();
+        Query q = m.exec(QStringLiteral("select datallowconn from pg_database where datname=?"), {db});
+        if (!q.next() || q.value(0).toBool())
+            return false;
+        if (!m.scalar(QStringLiteral("select pg_try_advisory_lock(hashtext(?))"), {claimKey(db)}).toBool())
+            throw VelmarError(ClaimedRefusal(name));
+        m.exec(QStringLiteral("alter database %1 allow_connections true").arg(quoted(db)));
+        m.exec(QStringLiteral("select pg_advisory_unlock(hashtext(?))"), {claimKey(db)});
+        return true;
+    }
+
+    // The claim is an advisory lock held by a session of its own (so that it
+    // ends with the program, however that ends) and the database closed to
+    // new connections; it is refused while others are connected, also those
+    // that came in just before it was closed.
+    DatabaseClaim claimExclusive(const QString& name) override
+    {
+        requireValidName(name);
+        const QString db = serverName(name);
+        const QString key = claimKey(db);
+        auto m = std::make_shared<Database>(maintenance());
+        if (!m->scalar(QStringLiteral("select pg_try_advisory_lock(hashtext(?))"), {key}).toBool())
+            throw VelmarError(InUseRefusal(name));
+        // By its number: a restore renames the database while it holds the claim.
+        const QVariant oid = m->scalar(QStringLiteral("select oid from pg_database where datname=?"), {db});
+        DatabaseClaim claim([m, oid, key] {
+            if (oid.isValid()) {
+                const QString now =
+                    m->scalar(QStringLiteral("select datname from pg_database where oid=?"), {oid}).toString();
+                if (!now.isEmpty())
+                    m->exec(QStringLiteral("alter database %1 allow_connections true").arg(quoted(now)));
+            }
+            m->exec(QStringLiteral("select pg_advisory_unlock(hashtext(?))"), {key});
+        });
+        if (otherSessions(*m, db) > 0)
+            throw VelmarError(InUseRefusal(name));
+        if (oid.isValid()) {
+            m->exec(QStringLiteral("alter database %1 allow_connections false").arg(quoted(db)));
+            if (otherSessions(*m, db) > 0)
+                throw VelmarError(InUseRefusal(name));
+        }
+        return claim;
     }
 
     bool databaseExists(const QString& name) override

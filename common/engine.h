@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "common/claims.h"
 #include "common/connsettings.h"
 #include "common/database.h"
 
@@ -35,6 +36,15 @@ public:
     virtual void renameDatabase(const QString& from, const QString& to) = 0;
     // Ends every other connection to the database (before a drop or a restore).
     virtual void endSessions(const QString& name) = 0;
+
+    // Every open of the system database or an account set holds a shared claim
+    // on it for as long as the connection lives (the embedded engine: a lock
+    // on a file beside the database; the server: the session itself). Whatever
+    // replaces, removes or empties such a database takes this first: refused
+    // with InUseRefusal while another program has it open, and until released
+    // no other program can open it. This program's own connections are left
+    // alone (those of the server are ended by a drop or rename, as before).
+    virtual DatabaseClaim claimExclusive(const QString& name) = 0;
 
 protected:
     explicit Engine(const ConnectionSettings& s) : m_settings(s) {}

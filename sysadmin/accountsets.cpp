@@ -133,6 +133,18 @@ void writeChartTransfers(Database& zt, int firstLevelLength)
                         {DefinitionLine{profit, J, profit, D}, DefinitionLine{retained, D, profit, D}});
 }
 
+// The table a creation writes into its new database before anything else.
+const QString HalfBuiltMark = QStringLiteral("velmar_halfbuilt");
+
+// Left by a creation that never finished: marked, or without a single table
+// (it ended before even the mark went in).
+bool isHalfBuilt(Engine& engine, const QString& dbName)
+{
+    Database db = engine.open(dbName);
+    const QStringList tables = db.handle().tables();
+    return tables.isEmpty() || tables.contains(HalfBuiltMark, Qt::CaseInsensitive);
+}
+
 QVariant levelValue(const AccountSetInput& in, int k)
 {
     // Levels beyond the set's count stay NULL.
@@ -342,17 +354,26 @@ void CreateAccountSet(TdmSys& dm, const AccountSetInput& in)
                             "pztype) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
              values);
 
-    // No committed row names this database, so whatever is there was left by an
-    // interrupted creation: start it again from the template.
-    if (engine.databaseExists(dbName))
+    // No row names this database, yet it may hold a set all the same (one that
+    // a restore of an older system database no longer lists): only what an
+    // interrupted creation left is built again.
+    if (engine.databaseExists(dbName)) {
+        if (!isHalfBuilt(engine, dbName))
+            throw VelmarError(QStringLiteral("数据库") + dbName + QStringLiteral("已存在，不能用它创建新帐套"));
+        const DatabaseClaim claim = engine.claimExclusive(dbName);
         engine.dropDatabase(dbName);
+    }
     engine.createDatabase(dbName);
-    // Should the drop fail too, the database is left without a row; the next
-    // creation with this code rebuilds it.
+    // Should the drop fail too, the database is left without a row, but
+    // marked; the next creation with this code rebuilds it.
     HalfBuiltDatabase made(engine, dbName);
     {
         Database zt = engine.open(dbName);
+        // Committed before the work, gone with its commit: a creation ended
+        // half-way (the program killed) leaves the mark behind.
+        zt.exec(QStringLiteral("create table %1(started text)").arg(HalfBuiltMark));
         Transaction built(zt);
+        zt.exec(QStringLiteral("drop table %1").arg(HalfBuiltMark));
         // Schema, parameter rows and the twelve periods of the start year.
         Initializer::LayAccountSetTemplate(zt, year);
         writeVoucherTypes(zt, VoucherTypeNames(in.pzType, in.customTypes));
@@ -482,6 +503,9 @@ void DeleteAccountSet(TdmSys& dm, const QString& code)
     dm.Log(QStringLiteral("删除帐套") + code);
     if (dm.conZt.isValid() && dm.conZt.name() == dbName)
         dm.conZt = Database();
+    // A program still working in the set would go on writing into a database
+    // that is gone: refused while anyone has it open.
+    const DatabaseClaim claim = engine.claimExclusive(dbName);
     KillDatabaseSessions(engine, dbName);
     engine.dropDatabase(dbName);
     try {

@@ -74,7 +74,8 @@ AccountSetRecord LoadAccountSet(Database& sys, const QString& code);
 QString CheckNewAccountSet(Database& sys, const AccountSetInput& in);
 // Builds the set's database from the template and lists the set, as one step:
 // a failure leaves neither a ztparam row nor the new database. A database of that
-// name that no set lists is what an interrupted creation left; it is rebuilt.
+// name that exists already is refused with its name, unless an interrupted
+// creation left it (marked, or empty); that one is rebuilt.
 void CreateAccountSet(TdmSys& dm, const AccountSetInput& in);
 
 // The modify dialog's view of a set: opens conZt on it.
@@ -90,8 +91,8 @@ void ModifyAccountSet(TdmSys& dm, const AccountSetInput& in);
 
 // "至少要保留一个帐套" when fewer than two sets are listed.
 QString DeleteRefusal(Database& sys);
-// Ends the other sessions on the set's database, drops it and removes its row.
-// The row goes exactly when the database goes.
+// Drops the set's database and removes its row; refused while another program
+// has the set open. The row goes exactly when the database goes.
 void DeleteAccountSet(TdmSys& dm, const QString& code);
 
 }

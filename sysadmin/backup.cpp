@@ -280,6 +280,10 @@ QStringList RestoreArchive(Engine& engine, Database& sys, const RestoreRequest& 
         if (!items.contains(c))
             items << c;
     }
+    // Nobody may have a database open while it is replaced, nor open it until the restore is done.
+    std::vector<DatabaseClaim> claims;
+    for (const QString& item : items)
+        claims.push_back(engine.claimExclusive(databaseOf(item)));
     const std::unique_ptr<QTemporaryDir> work = PrivateWorkFolder(RestoreWorkFolder());
     QStringList entries;
     for (const QString& item : items)

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "common/activitylog.h"
 #include "common/connsettings.h"
 #include "common/database.h"
 #include "common/engine.h"
@@ -101,6 +102,31 @@ int rowsWithoutAccount(Database& zt, const QString& table)
 
 // ---- initialisation --------------------------------------------------------------
 
+QString InitGroupCaption(InitGroup g)
+{
+    switch (g) {
+    case InitGroup::Vouchers:
+        return QStringLiteral("凭证");
+    case InitGroup::Accounts:
+        return QStringLiteral("会计科目");
+    case InitGroup::Items:
+        return QStringLiteral("核算项目");
+    case InitGroup::Settlements:
+        return QStringLiteral("结算方式");
+    case InitGroup::Currencies:
+        return QStringLiteral("币别");
+    case InitGroup::Transfers:
+        return QStringLiteral("转帐定义");
+    case InitGroup::Rights:
+        return QStringLiteral("操作员权限");
+    case InitGroup::Log:
+        return QStringLiteral("系统日志");
+    case InitGroup::Operators:
+        return QStringLiteral("操作员");
+    }
+    return {};
+}
+
 bool IsSystemGroup(InitGroup g)
 {
     return g == InitGroup::Rights || g == InitGroup::Log || g == InitGroup::Operators;
@@ -127,12 +153,40 @@ void InitialiseData(TdmSys& dm, const QString& code, const QSet<InitGroup>& chos
             groups << g;
     if (groups.isEmpty())
         throw VelmarError(QStringLiteral("请选择数据项目"));
-    Database& db = system ? dm.conSys : dm.OpenAccountSet(code);
-    Transaction t(db);
+    Database& sys = dm.conSys;
+    Database& db = system ? sys : dm.OpenAccountSet(code);
+    // Tables emptied under a running program would leave it working on
+    // vouchers and accounts that are gone. The connection is opened first:
+    // on the server the claim keeps new ones out, ours included.
+    const DatabaseClaim claim = dm.engine().claimExclusive(system ? QStringLiteral("kvtsys") : AccountSetDatabaseName(code));
+
+    QStringList captions;
     for (InitGroup g : groups)
-        for (const QString& sql : statementsOf(g))
-            db.exec(sql);
-    t.commit();
+        captions << InitGroupCaption(g);
+    QString entry = QStringLiteral("帐套初始化[") + (system ? SysAdminLogName() : code) + QStringLiteral("]：")
+                    + captions.join(QStringLiteral("、"));
+    // The entry goes in with the emptying, in one transaction with it where
+    // both live in the system database: nothing is emptied unlogged.
+    Transaction logged(sys);
+    const bool clearsLog = groups.contains(InitGroup::Log);
+    if (clearsLog) {
+        sys.lockForWrite(QStringLiteral("xlog"));
+        entry += QStringLiteral("，删除日志%1条").arg(sys.scalar(QStringLiteral("select count(*) from xlog")).toLongLong());
+    }
+    {
+        Transaction t(db);
+        for (InitGroup g : groups)
+            if (g != InitGroup::Log)
+                for (const QString& sql : statementsOf(g))
+                    db.exec(sql);
+        t.commit();
+    }
+    dm.Log(entry);
+    // The log keeps the entry that says who emptied it, when and how much
+    // went; the numbers go on from there.
+    if (clearsLog)
+        sys.exec(QStringLiteral("delete from xlog where xh<(select max(xh) from xlog)"));
+    logged.commit();
 }
 
 // ---- carry forward ---------------------------------------------------------------

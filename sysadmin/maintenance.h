@@ -20,10 +20,15 @@ enum class InitGroup { Vouchers, Accounts, Items, Settlements, Currencies, Trans
 // log along; accounts, items and settlement methods take the vouchers along.
 QSet<InitGroup> WithDependencies(const QSet<InitGroup>& chosen);
 bool IsSystemGroup(InitGroup g);
+// "凭证", "会计科目", ... as the dialog's boxes name them.
+QString InitGroupCaption(InitGroup g);
 
 // Empties the chosen account-set groups of one set (code) or the chosen system
 // groups (code empty), as one transaction: a failure leaves everything as it
 // was. "请选择数据项目" when nothing applies. The operator admin always stays.
+// Refused while another program has that database open; writes the log entry
+// "帐套初始化[code]：groups" (系统帐套 for the system), and an emptied log keeps
+// that entry, with the number of entries removed, and its numbering.
 void InitialiseData(TdmSys& dm, const QString& code, const QSet<InitGroup>& groups);
 
 // ---- carry forward ----

@@ -177,3 +177,28 @@ bool ZipFolder(const QString& folder, const QString& target)
     }
     return zip_close(z) == 0;
 }
+
+QString OtherProgram::open(const QString& connectionString, const QString& dbName)
+{
+    stop();
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start(QStringLiteral(VELMAR_HOLDDB), {connectionString, dbName});
+    if (!m_process->waitForStarted(30000))
+        return QStringLiteral("not started");
+    while (!m_process->canReadLine())
+        if (!m_process->waitForReadyRead(30000))
+            break;
+    return QString::fromUtf8(m_process->readLine()).trimmed();
+}
+
+void OtherProgram::stop()
+{
+    if (!m_process)
+        return;
+    m_process->closeWriteChannel();
+    if (!m_process->waitForFinished(30000))
+        m_process->kill();
+    m_process->waitForFinished(5000);
+    m_process.reset();
+}

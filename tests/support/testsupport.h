@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -54,6 +55,22 @@ private:
     QTemporaryDir m_home;
     std::unique_ptr<Engine> m_engine;
     QStringList m_created;
+};
+
+// Another program holding a database open: a child process that opens it
+// through the engine, as the programs do, and keeps it until stopped.
+class OtherProgram {
+public:
+    OtherProgram() = default;
+    ~OtherProgram() { stop(); }
+    OtherProgram(const OtherProgram&) = delete;
+    // "open" once it holds the database, else "refused " and the reason.
+    QString open(const QString& connectionString, const QString& dbName);
+    // Lets go of the database and waits for the process to end.
+    void stop();
+
+private:
+    std::unique_ptr<QProcess> m_process;
 };
 
 // Packs the files under a folder into a zip archive, their paths relative to

@@ -99,8 +99,9 @@ void TstMaintenance::initialiseGroups_data()
         *row("currencies alone") << e << false << QList<int>{int(G::Currencies)} << QStringList{"zz_bb"}
                                  << QStringList{"zz_pzmaster", "zz_kmzd"};
         *row("operators take rights and log along")
-            << e << true << QList<int>{int(G::Operators)} << QStringList{"rolelist", "xlog"} << QStringList{"ztparam"};
-        *row("log alone") << e << true << QList<int>{int(G::Log)} << QStringList{"xlog"}
+            << e << true << QList<int>{int(G::Operators)} << QStringList{"rolelist"} << QStringList{"ztparam"};
+        // An emptied log keeps the entry that says so.
+        *row("log alone") << e << true << QList<int>{int(G::Log)} << QStringList{}
                           << QStringList{"rolelist", "operator"};
     }
 }
