@@ -394,8 +394,10 @@ void TstAccountSets::leftoverDatabaseIsRebuilt()
 {
     QFETCH(QString, engine);
     AdminFixture a(engine);
-    // What an interrupted creation may leave: a database that no set lists.
+    // What an interrupted creation leaves: a database that no set lists, with
+    // the creation's mark and whatever it had laid.
     a.f.engine().createDatabase("kvt007");
+    a.f.engine().open("kvt007").exec("create table velmar_halfbuilt (started text)");
     a.f.engine().open("kvt007").exec("create table leftover (x integer)");
     CreateAccountSet(a.dm, newSet("007"));
     Database zt = a.open("007");
