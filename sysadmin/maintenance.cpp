@@ -173,6 +173,8 @@ void InitialiseData(TdmSys& dm, const QString& code, const QSet<InitGroup>& chos
         sys.lockForWrite(QStringLiteral("xlog"));
         entry += QStringLiteral("，删除日志%1条").arg(sys.scalar(QStringLiteral("select count(*) from xlog")).toLongLong());
     }
+    // Written first: a log that cannot be written stops the emptying.
+    dm.Log(entry);
     {
         Transaction t(db);
         for (InitGroup g : groups)
@@ -181,7 +183,6 @@ void InitialiseData(TdmSys& dm, const QString& code, const QSet<InitGroup>& chos
                     db.exec(sql);
         t.commit();
     }
-    dm.Log(entry);
     // The log keeps the entry that says who emptied it, when and how much
     // went; the numbers go on from there.
     if (clearsLog)

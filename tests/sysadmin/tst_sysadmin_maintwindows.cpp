@@ -171,8 +171,10 @@ void TstMaintWindows::initialisationWindow()
     });
     w.N9->trigger();
     QCOMPARE(drive.seen(), QStringLiteral("TfrmInit"));
-    QCOMPARE(a.count("select count(*) from xlog"), 0);
-    QCOMPARE(w.ListView1->topLevelItemCount(), 0);
+    // The log keeps one entry, the one saying it was emptied, and the view starts again from it.
+    QCOMPARE(a.count("select count(*) from xlog"), 1);
+    QCOMPARE(w.ListView1->topLevelItemCount(), 1);
+    QVERIFY(w.ListView1->topLevelItem(0)->text(4).startsWith(QStringLiteral("帐套初始化[系统帐套]：系统日志，删除日志")));
 }
 
 void TstMaintWindows::carryForwardWindow()
