@@ -75,10 +75,10 @@ void TstClaimsAdmin::heldDatabaseRefused()
     const bool system = Op(op) == Op::EmptySystem;
     const QString held = system ? QStringLiteral("kvtsys") : QStringLiteral("kvt001");
     QTemporaryDir box;
+    RestoreRequest restore;
     if (Op(op) == Op::Restore) {
-        Backup(a.dm, box.path());
-        QCOMPARE(UnpackArchive(QDir(box.path()).entryInfoList({"*.vqa"}).value(0).filePath()),
-                 (QStringList{SystemRestoreItem(), "[000]", "[001]"}));
+        restore.archive = Backup(a.dm, box.path()).path;
+        restore.codes = QStringList{"001"};
     }
     // What the operation would remove, written after the backup.
     a.open("001").exec("insert into zz_brief(xh,brief) values(7,'提现')");
@@ -94,7 +94,7 @@ void TstClaimsAdmin::heldDatabaseRefused()
             InitialiseData(a.dm, "001", {InitGroup::Accounts});
             break;
         case Op::Restore:
-            Restore(a.dm, false, {"001"}, false);
+            Restore(a.dm, restore);
             break;
         case Op::EmptySystem:
             InitialiseData(a.dm, QString(), {InitGroup::Rights});
