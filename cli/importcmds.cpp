@@ -5,6 +5,7 @@
 
 #include "cli/cli.h"
 #include "cli/output.h"
+#include "common/activitylog.h"
 #include "common/ledgerrights.h"
 #include "ledger/vouchers/voucherimport.h"
 
@@ -25,15 +26,27 @@ int importVouchers(Context& ctx, QCommandLineParser& p)
     ctx.LoginAccountSet();
     ctx.RequireLedgerRight(LedgerRight::VoucherEntry);
 
-    QList<SheetRow> rows;
+    // The sheet is read as the import goes; a file that cannot be read ends it
+    // with nothing saved, named as before.
+    QString unreadable;
+    const SheetSource sheet = [&](const std::function<void(SheetRow&)>& take) {
+        try {
+            ReadVoucherSheet(path, take);
+        } catch (const VelmarError& e) {
+            unreadable = e.message();
+            throw;
+        }
+    };
+    ImportOutcome out;
     try {
-        rows = ReadVoucherSheet(path);
-    } catch (const VelmarError& e) {
-        PrintError(e.message());
+        out = ImportVouchersFrom(ctx.zt, ctx.session, sheet, dryRun, QDate::currentDate(), allowRepeat);
+    } catch (const VelmarError&) {
+        if (unreadable.isEmpty())
+            throw;
+        PrintError(unreadable);
         PrintError(QStringLiteral("导入失败，未保存任何凭证"));
         return ExitFailed;
     }
-    const ImportOutcome out = ImportVouchers(ctx.zt, ctx.session, rows, dryRun, QDate::currentDate(), allowRepeat);
     if (!out.ok()) {
         for (const ImportFault& f : out.faults)
             PrintError(QStringLiteral("第%1行：").arg(f.row) + f.message);
@@ -48,13 +61,11 @@ int importVouchers(Context& ctx, QCommandLineParser& p)
         PrintLine(QStringLiteral("检查通过，共 %1 张凭证（未保存）").arg(out.saved));
         return ExitOk;
     }
-    for (const QString& text : out.logTexts) {
-        try {
-            ctx.Log(text);
-        } catch (const VelmarError& e) {
-            PrintError(QStringLiteral("日志写入失败(") + e.message() + ')');
-            break;
-        }
+    // A year's sheet makes a hundred thousand entries: written together, not one each.
+    try {
+        WriteActivityLog(ctx.sys, ctx.session.OperatorName, ctx.session.AccountSetName, out.logTexts);
+    } catch (const VelmarError& e) {
+        PrintError(QStringLiteral("日志写入失败(") + e.message() + ')');
     }
     if (out.repeats.isEmpty())
         PrintLine(QStringLiteral("导入成功，共 %1 张凭证").arg(out.saved));

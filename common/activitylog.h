@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 class Database;
 
@@ -11,3 +12,7 @@ inline QString SysAdminLogName() { return QStringLiteral("系统帐套"); }
 // Database errors go to the caller.
 void WriteActivityLog(Database& sys, const QString& operatorName, const QString& accountSetName,
                       const QString& text);
+// Several entries in their order, numbered under one lock and written in one
+// transaction (an import logs each of its vouchers).
+void WriteActivityLog(Database& sys, const QString& operatorName, const QString& accountSetName,
+                      const QStringList& texts);

@@ -1,10 +1,12 @@
 #include "ledger/vouchers/journalexport.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <cmath>
 
 #include "common/database.h"
 #include "common/reportvalue.h"
+#include "common/rowstream.h"
 #include "common/routines.h"
 #include "ledger/vouchers/voucherquery.h"
 
@@ -32,7 +34,22 @@ public:
             m_names.insert(q.str(0), journalText(q.str(1)));
     }
     // "1002 银行存款:100201 工商银行": the code path with each level's name.
-    QString accountName(const QString& code) const
+    // A year's lines name a few hundred accounts: each path is made once.
+    const QString& accountName(const QString& code) const
+    {
+        auto it = m_paths.constFind(code);
+        if (it == m_paths.cend())
+            it = m_paths.insert(code, pathOf(code));
+        return *it;
+    }
+    bool isLeaf(const QString& code) const
+    {
+        auto it = m_names.upperBound(code);
+        return it == m_names.end() || !it.key().startsWith(code);
+    }
+
+private:
+    QString pathOf(const QString& code) const
     {
         QStringList parts;
         QStringList path = m_layout.AncestorCodes(code);
@@ -43,15 +60,10 @@ public:
         }
         return parts.join(':');
     }
-    bool isLeaf(const QString& code) const
-    {
-        auto it = m_names.upperBound(code);
-        return it == m_names.end() || !it.key().startsWith(code);
-    }
 
-private:
     const AccountCodeLayout& m_layout;
     QMap<QString, QString> m_names;
+    mutable QHash<QString, QString> m_paths;
 };
 
 QString posting(const QString& account, double amount, const QString& tags = QString())
@@ -65,17 +77,19 @@ QString posting(const QString& account, double amount, const QString& tags = QSt
 QMap<QString, double> openingBalances(Database& zt, const Chart& chart, int year, const JournalRange& range)
 {
     const QString posted = range.postedOnly ? QStringLiteral(" and m.regflag=1") : QString();
+    // The year's openings (leaf rows only: a parent repeats its children) and
+    // what the periods before the range moved, in one grouped read; the first
+    // column tells them apart.
     QMap<QString, double> opening;
-    Query q = zt.exec(QStringLiteral("select kmcode, coalesce(jje,0)-coalesce(dje,0) from zz_kmye where xyear=? and xmonth=0"), {year});
-    while (q.next())
-        if (chart.isLeaf(q.str(0)))
-            opening[q.str(0)] += q.d(1);
-    Query b = zt.exec(QStringLiteral("select d.kmcode, sum(d.jje-d.dje) from zz_pzdetail d join zz_pzmaster m on m.pid=d.pid "
+    Query q = zt.exec(QStringLiteral("select 0, kmcode, sum(coalesce(jje,0)-coalesce(dje,0)) from zz_kmye where xyear=? and xmonth=0 "
+                                     "group by kmcode union all "
+                                     "select 1, d.kmcode, sum(d.jje-d.dje) from zz_pzdetail d join zz_pzmaster m on m.pid=d.pid "
                                      "where m.xyear=? and m.xmonth<?")
-                          + posted + QStringLiteral(" group by d.kmcode"),
-                      {year, range.from});
-    while (b.next())
-        opening[b.str(0)] += b.d(1);
+                          + posted + QStringLiteral(" group by d.kmcode order by 1, 2"),
+                      {year, year, range.from});
+    while (q.next())
+        if (q.i(0) == 1 || chart.isLeaf(q.str(1)))
+            opening[q.str(1)] += q.d(2);
     QMap<QString, double> r;
     for (auto it = opening.cbegin(); it != opening.cend(); ++it) {
         const double c = cents(it.value());
@@ -119,28 +133,54 @@ QString JournalText(Database& zt, const SessionContext& session, const JournalRa
         out += '\n';
     }
 
-    Query m = zt.exec(QStringLiteral("select m.pid, m.djdate, t.tpname, m.pztp, m.pzno, m.checkflag, m.regflag from zz_pzmaster m "
-                                     "left join zz_pztype t on t.tpcode=m.pztp where m.xyear=? and m.xmonth>=? and m.xmonth<=?")
-                          + posted + QStringLiteral(" order by m.djdate, m.xmonth, m.pztp, m.pzno, m.pid"),
-                      {year, range.from, range.to});
-    while (m.next()) {
-        const QString type = m.str(2).isEmpty() ? m.str(3) : m.str(2);
-        const QString status = m.i(6) == 1 ? QStringLiteral(" *") : m.i(5) == 1 ? QStringLiteral(" !") : QString();
-        QString lines;
-        QString description;
-        Query d = zt.exec(QStringLiteral("select brief, kmcode, hscode, jje, dje, sl from zz_pzdetail where pid=? order by xh"), {m.i(0)});
-        while (d.next()) {
-            if (description.isEmpty())
-                description = journalText(d.str(0));
-            QStringList tags;
-            for (const QString& pair : d.str(2).split(',', Qt::SkipEmptyParts))
-                tags << journalText(pair.section(':', 0, 0)) + ':' + journalText(pair.section(':', 1)).replace(',', ' ');
-            if (std::abs(d.d(5)) > 0)
-                tags << QStringLiteral("qty:") + QString::number(d.d(5), 'g', 15);
-            lines += posting(chart.accountName(d.str(1)), d.d(3) - d.d(4), tags.join(QStringLiteral(", ")));
+    // Every line of the range in the journal's order, headers joined on, read
+    // as one stream: a voucher ends where the next pid begins. A voucher
+    // without lines still shows, as its header alone.
+    RowStream d(zt, QStringLiteral("select m.pid, m.djdate, t.tpname, m.pztp, m.pzno, m.checkflag, m.regflag, "
+                                           "d.brief, d.kmcode, d.hscode, d.jje, d.dje, d.sl from zz_pzmaster m "
+                                           "left join zz_pztype t on t.tpcode=m.pztp left join zz_pzdetail d on d.pid=m.pid "
+                                           "where m.xyear=? and m.xmonth>=? and m.xmonth<=?")
+                                + posted + QStringLiteral(" order by m.djdate, m.xmonth, m.pztp, m.pzno, m.pid, d.xh"),
+                {year, range.from, range.to});
+    QHash<QString, QString> itemTags; // a line's items as tags; a year repeats few combinations
+    QString head, lines, description;
+    qint64 pid = 0;
+    bool any = false;
+    auto endVoucher = [&] {
+        if (any)
+            out += head + description + '\n' + lines + '\n';
+        lines.clear();
+        description.clear();
+    };
+    while (d.next()) {
+        if (!any || d.i(0) != pid) {
+            endVoucher();
+            any = true;
+            pid = d.i(0);
+            const QString type = d.str(2).isEmpty() ? d.str(3) : d.str(2);
+            const QString status = d.i(6) == 1 ? QStringLiteral(" *") : d.i(5) == 1 ? QStringLiteral(" !") : QString();
+            head = d.str(1) + status + QStringLiteral(" (") + journalText(type + '-' + d.str(4)).remove(')') + QStringLiteral(") ");
         }
-        out += m.str(1) + status + QStringLiteral(" (") + journalText(type + '-' + m.str(4)).remove(')') + QStringLiteral(") ")
-            + description + '\n' + lines + '\n';
+        if (d.isNull(8))
+            continue; // the header of a voucher without lines
+        if (description.isEmpty())
+            description = journalText(d.str(7));
+        const QString hscode = d.str(9);
+        auto tags = itemTags.constFind(hscode);
+        if (tags == itemTags.cend()) {
+            QStringList pairs;
+            for (const QString& pair : hscode.split(',', Qt::SkipEmptyParts))
+                pairs << journalText(pair.section(':', 0, 0)) + ':' + journalText(pair.section(':', 1)).replace(',', ' ');
+            tags = itemTags.insert(hscode, pairs.join(QStringLiteral(", ")));
+        }
+        QString lineTags = *tags;
+        if (std::abs(d.d(12)) > 0) {
+            if (!lineTags.isEmpty())
+                lineTags += QStringLiteral(", ");
+            lineTags += QStringLiteral("qty:") + QString::number(d.d(12), 'g', 15);
+        }
+        lines += posting(chart.accountName(d.str(8)), d.d(10) - d.d(11), lineTags);
     }
+    endVoucher();
     return out;
 }

@@ -83,6 +83,18 @@ bool PastAmountLimit(double v) { return std::fabs(v) >= AmountLimit; }
 
 QString periodEndedText(int month) { return QStringLiteral("第") + QString::number(month) + QStringLiteral("期已结账"); }
 
+// The facts as the database holds them at the moment of each check.
+class DatabaseFacts final : public VoucherFacts {
+public:
+    explicit DatabaseFacts(Database& zt) : m_zt(zt) {}
+    bool accountExists(const QString& code) override { return AccountExists(m_zt, code); }
+    bool hasSubAccounts(const QString& code) override { return HasSubAccounts(m_zt, code); }
+    bool periodEnded(int month) override { return IsPeriodEnded(m_zt, month); }
+
+private:
+    Database& m_zt;
+};
+
 } // namespace
 
 // ---- reading -------------------------------------------------------------------------
@@ -271,6 +283,12 @@ QString TakeVoucherNumber(Database& zt, const QString& type, int month, int year
 
 LineCheck CheckLineAccount(Database& zt, const VoucherLine& line)
 {
+    DatabaseFacts facts(zt);
+    return CheckLineAccount(facts, line);
+}
+
+LineCheck CheckLineAccount(VoucherFacts& facts, const VoucherLine& line)
+{
     LineCheck c;
     if (line.km.isEmpty()) {
         c.message = QStringLiteral("请选择会计科目");
@@ -279,19 +297,25 @@ LineCheck CheckLineAccount(Database& zt, const VoucherLine& line)
     const QString code = CodeOfListItem(line.km);
     // A code that is no longer (or never was) in the chart is as wrong as a
     // mistyped text: a line must name an account that exists.
-    if (!line.km.startsWith('[') || code.isEmpty() || code != line.kmcode || !AccountExists(zt, line.kmcode)) {
+    if (!line.km.startsWith('[') || code.isEmpty() || code != line.kmcode || !facts.accountExists(line.kmcode)) {
         c.message = QStringLiteral("会计科目输入错误");
         c.clearAccount = true;
         return c;
     }
-    if (HasSubAccounts(zt, line.kmcode))
+    if (facts.hasSubAccounts(line.kmcode))
         c.message = QStringLiteral("不是末级科目");
     return c;
 }
 
 LineCheck CheckVoucherLine(Database& zt, const VoucherLine& line, const QList<VoucherItemRow>& items)
 {
-    LineCheck c = CheckLineAccount(zt, line);
+    DatabaseFacts facts(zt);
+    return CheckVoucherLine(facts, line, items);
+}
+
+LineCheck CheckVoucherLine(VoucherFacts& facts, const VoucherLine& line, const QList<VoucherItemRow>& items)
+{
+    LineCheck c = CheckLineAccount(facts, line);
     if (!c.message.isEmpty())
         return c;
     if (line.brief.trimmed().isEmpty()) {
@@ -351,6 +375,12 @@ VoucherTotals DraftTotals(const QList<VoucherLine>& lines)
 
 QString CheckVoucherHeader(Database& zt, const SessionContext& session, const VoucherDraft& draft, const QDate& today)
 {
+    DatabaseFacts facts(zt);
+    return CheckVoucherHeader(facts, session, draft, today);
+}
+
+QString CheckVoucherHeader(VoucherFacts& facts, const SessionContext& session, const VoucherDraft& draft, const QDate& today)
+{
     const VoucherTotals t = DraftTotals(draft.lines);
     if (std::abs(t.debit - t.credit) > MoneyEpsilon)
         return QStringLiteral("借贷不平衡");
@@ -360,7 +390,7 @@ QString CheckVoucherHeader(Database& zt, const SessionContext& session, const Vo
         return QStringLiteral("凭证日期年份错误");
     if (draft.date.month() < session.StartMonth)
         return QStringLiteral("凭证日期不能在启用日期之前");
-    if (IsPeriodEnded(zt, draft.date.month()))
+    if (facts.periodEnded(draft.date.month()))
         return periodEndedText(draft.date.month());
     return {};
 }

@@ -99,6 +99,16 @@ QString TakeVoucherNumber(Database& zt, const QString& type, int month, int year
 constexpr double AmountLimit = 1e13;
 inline QString AmountLimitText() { return QStringLiteral("金额的整数部分不能超过13位"); }
 
+// What the checks of a voucher ask of the books. Entry asks the database at
+// each check; an import answers from the chart and periods it read once.
+class VoucherFacts {
+public:
+    virtual ~VoucherFacts() = default;
+    virtual bool accountExists(const QString& code) = 0;
+    virtual bool hasSubAccounts(const QString& code) = 0;
+    virtual bool periodEnded(int month) = 0;
+};
+
 // The result of the line check: empty message and !focusItems when the line may be stored.
 struct LineCheck {
     QString message;          // the refusal, shown under "错误"
@@ -107,12 +117,14 @@ struct LineCheck {
     bool ok() const { return message.isEmpty() && !focusItems; }
 };
 LineCheck CheckVoucherLine(Database& zt, const VoucherLine& line, const QList<VoucherItemRow>& items);
+LineCheck CheckVoucherLine(VoucherFacts& facts, const VoucherLine& line, const QList<VoucherItemRow>& items);
 // The line with its amounts (debit, credit, foreign) rounded to the cent, half
 // away from zero; quantity, price and rate keep their own precision.
 VoucherLine LineAtTheCent(VoucherLine line);
 // The account part of the line check alone: what the line's account text and
 // code must be before anything else of the line counts.
 LineCheck CheckLineAccount(Database& zt, const VoucherLine& line);
+LineCheck CheckLineAccount(VoucherFacts& facts, const VoucherLine& line);
 // The item row check: empty when the row may be kept.
 QString CheckItemRow(const VoucherItemRow& row);
 
@@ -142,6 +154,8 @@ VoucherTotals DraftTotals(const QList<VoucherLine>& lines);
 
 // The header checks of saving, in their order; empty when the voucher may be saved.
 QString CheckVoucherHeader(Database& zt, const SessionContext& session, const VoucherDraft& draft,
+                           const QDate& today);
+QString CheckVoucherHeader(VoucherFacts& facts, const SessionContext& session, const VoucherDraft& draft,
                            const QDate& today);
 
 struct SaveOutcome {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "common/session.h"
 
@@ -26,6 +27,9 @@ struct SheetRow {
 // Excel on Chinese Windows saves it. Throws VelmarError when it cannot be
 // read, or names the row ("第3行：…") where the text is neither.
 QList<SheetRow> ReadVoucherSheet(const QString& path);
+// The same rows handed to take one at a time, as they are read: a sheet of a
+// year's vouchers is never held as rows.
+void ReadVoucherSheet(const QString& path, const std::function<void(SheetRow&)>& take);
 // The text of a CSV's bytes, as ReadVoucherSheet reads it.
 QString DecodeSheetText(QByteArray bytes);
 
@@ -51,4 +55,11 @@ struct ImportOutcome {
 // trial nothing is kept even when every voucher passes. Throws VelmarError
 // "文件中没有凭证行" for a sheet without a single voucher line or fault.
 ImportOutcome ImportVouchers(Database& zt, const SessionContext& session, const QList<SheetRow>& rows, bool trial,
+                             const QDate& today, bool allowRepeat = false);
+// The same for rows handed on as they are read (the source calls its argument
+// once per row): each voucher is checked as soon as its rows are in and
+// written in batches while the sheet is sound, so memory does not grow with
+// the sheet. Whatever the source throws ends the import with nothing saved.
+using SheetSource = std::function<void(const std::function<void(SheetRow&)>& take)>;
+ImportOutcome ImportVouchersFrom(Database& zt, const SessionContext& session, const SheetSource& sheet, bool trial,
                              const QDate& today, bool allowRepeat = false);

@@ -1,4 +1,7 @@
 #include <QtTest>
+#include <cstdio>
+
+#include "common/engine.h"
 
 #include "common/database.h"
 #include "common/routines.h"
@@ -15,6 +18,8 @@ class TstProcedures : public QObject {
 private slots:
     void journalOpeningBalances_data();
     void journalOpeningBalances();
+    void journalOfDemoSet_data();
+    void journalOfDemoSet();
     void importKeepsAllOrNothing_data() { TestEnv::addEngineRows(); }
     void importKeepsAllOrNothing();
     void importTakesCentsAndOneSide_data();
@@ -26,6 +31,10 @@ private slots:
     void importReportsEveryFault();
     void importRefusesRepeats_data() { TestEnv::addEngineRows(); }
     void importRefusesRepeats();
+    void importSavesNothingWhenTheLastRowFails_data() { TestEnv::addEngineRows(); }
+    void importSavesNothingWhenTheLastRowFails();
+    void importNumbersBesideAnotherSaver_data() { TestEnv::addEngineRows(); }
+    void importNumbersBesideAnotherSaver();
     void postingAsksInOrder_data() { TestEnv::addEngineRows(); }
     void postingAsksInOrder();
 };
@@ -108,6 +117,49 @@ void TstProcedures::journalOpeningBalances()
     QVERIFY2(text.contains(QStringLiteral("    1002 银行存款:100201 工商银行  1000.01 CNY\n")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("    期初余额不平衡  -0.01 CNY\n")), qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("100203")));
+}
+
+// The demonstration set's journal, byte for byte as it was written when the
+// export still read voucher by voucher: a faster reader must not change a byte.
+void TstProcedures::journalOfDemoSet_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("postedOnly");
+    QTest::addColumn<QString>("file");
+    TestEnv::addEngineColumn();
+    for (const QString& e : TestEnv::engines()) {
+        QTest::addRow("whole year [%s]", qPrintable(e)) << 1 << false << "demo-year.journal" << e;
+        QTest::addRow("posted only [%s]", qPrintable(e)) << 1 << true << "demo-posted.journal" << e;
+        QTest::addRow("from the second period [%s]", qPrintable(e)) << 2 << false << "demo-from2.journal" << e;
+    }
+}
+
+void TstProcedures::journalOfDemoSet()
+{
+    QFETCH(int, from);
+    QFETCH(bool, postedOnly);
+    QFETCH(QString, file);
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    f.createSystemAndDemo();
+    Database db = f.engine().open("kvtdemo");
+    SessionContext s = TestFixture::session({4, 2, 2}, db.scalar("select min(xyear) from zz_pzmaster").toInt());
+    s.AccountSetName = QStringLiteral("演示帐套");
+    JournalRange range;
+    range.from = from;
+    range.postedOnly = postedOnly;
+    const QByteArray text = JournalText(db, s, range).toUtf8();
+    // VELMAR_WRITE_EXPECTED=1 writes the files afresh, for a change meant to show in the journal.
+    const QString path = QStringLiteral(VELMAR_TEST_DATA "/") + file;
+    if (qEnvironmentVariableIsSet("VELMAR_WRITE_EXPECTED")) {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        return;
+    }
+    QFile expected(path);
+    QVERIFY2(expected.open(QIODevice::ReadOnly), qPrintable(file));
+    QCOMPARE(text, expected.readAll());
 }
 
 void TstProcedures::importKeepsAllOrNothing()
@@ -397,5 +449,127 @@ void TstProcedures::postingAsksInOrder()
     QCOMPARE(posted(), 2);
 }
 
-QTEST_GUILESS_MAIN(TstProcedures)
+// A sheet of 600 sound vouchers whose very last row names an account the
+// chart does not have: the vouchers before it were already written in
+// batches, and must all go again, with the numbers they took.
+void TstProcedures::importSavesNothingWhenTheLastRowFails()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    VoucherTestData::seed(db);
+    SessionContext s = TestFixture::session({4, 2, 2});
+    s.OperatorName = QStringLiteral("张会计");
+    QList<SheetRow> sheet;
+    for (int v = 1; v <= 600; ++v) {
+        sheet << row(2 * v - 1, QString("2026-03-%1,记帐,%2,a,560203,10,,01:001;02:005,,,,").arg(1 + v % 28).arg(v));
+        sheet << row(2 * v, QString("2026-03-%1,记帐,%2,a,100201,,10,,,,,").arg(1 + v % 28).arg(v));
+    }
+    sheet.last() = row(1200, "2026-03-13,记帐,600,a,100299,,10,,,,,");
+    const ImportOutcome out = ImportVouchers(db, s, sheet, false, QDate(2026, 12, 31));
+    QCOMPARE(out.faults.size(), 1);
+    QCOMPARE(out.faults.first().row, 1200);
+    QCOMPARE(out.faults.first().message, QStringLiteral("会计科目输入错误"));
+    QCOMPARE(out.saved, 0);
+    QVERIFY(out.logTexts.isEmpty());
+    QCOMPARE(voucherCount(db), 0);
+    QCOMPARE(db.scalar("select count(*) from zz_pzdetail").toInt(), 0);
+    QCOMPARE(db.scalar("select count(*) from zz_pzno").toInt(), 0);
+
+    // Put right, the sheet goes in whole, numbered from 1 in the order of its rows.
+    sheet.last() = row(1200, "2026-03-13,记帐,600,a,100201,,10,,,,,");
+    QVERIFY(ImportVouchers(db, s, sheet, false, QDate(2026, 12, 31)).ok());
+    QCOMPARE(voucherCount(db), 600);
+    QCOMPARE(db.scalar("select count(*) from zz_pzdetail where hscode='01:001,02:005'").toInt(), 600);
+    QCOMPARE(db.scalar("select pzno from zz_pzmaster where djdate='2026-03-03' order by pid limit 1").toString(), QStringLiteral("0002"));
+    QCOMPARE(db.scalar("select pzno from zz_pzno where pztp='0' and xmonth=3").toInt(), 600);
+}
+
+namespace {
+
+// The other workstation: saves vouchers of March one by one as entry does,
+// waiting out the import's lock, until it has saved the number asked.
+int saveBeside(const QString& connection, const QString& dbName, int count)
+{
+    std::unique_ptr<Engine> engine = Engine::fromString(connection);
+    Database db = engine->open(dbName);
+    SessionContext s = TestFixture::session({4, 2, 2});
+    s.OperatorName = QStringLiteral("李会计");
+    int saved = 0;
+    while (saved < count) {
+        VoucherDraft d;
+        d.date = QDate(2026, 3, 20);
+        d.pztp = QStringLiteral("0");
+        d.djpsn = s.OperatorName;
+        d.lines = {VoucherTestData::line(1, QStringLiteral("旁边"), QStringLiteral("1001"), 5, 0),
+                   VoucherTestData::line(2, QStringLiteral("旁边"), QStringLiteral("6001"), 0, 5)};
+        const SaveOutcome out = SaveVoucher(db, nullptr, s, d, QDate(2026, 12, 31));
+        if (out.saved) {
+            ++saved;
+            std::printf("%s\n", qPrintable(out.pzno));
+            std::fflush(stdout);
+        } else if (!out.dbFailure) {
+            std::fprintf(stderr, "%s\n", qPrintable(out.message));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+// Another process saves vouchers into March while sheets of March are
+// imported: between them every number of the type and month is given once,
+// from 1 on, none skipped.
+void TstProcedures::importNumbersBesideAnotherSaver()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    VoucherTestData::seed(db);
+    SessionContext s = TestFixture::session({4, 2, 2});
+    s.OperatorName = QStringLiteral("张会计");
+    const int besides = 60;
+    QProcess saver;
+    saver.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--save-beside"), f.connectionString(), QStringLiteral("kvt001"), QString::number(besides)});
+    QVERIFY(saver.waitForStarted());
+    // The imports begin once the other saver is under way.
+    while (voucherCount(db) == 0 && saver.state() == QProcess::Running)
+        QThread::msleep(5);
+    int imported = 0;
+    for (int sheetNo = 0; sheetNo < 6; ++sheetNo) {
+        QList<SheetRow> sheet;
+        for (int v = 1; v <= 25; ++v) {
+            const QString date = QString("2026-03-%1").arg(1 + v % 28, 2, 10, QChar('0'));
+            const QString amount = QString::number(sheetNo * 100 + v);
+            sheet << row(2 * v - 1, date + ",记帐,," + "导入,1001," + amount + ",,,,,,");
+            sheet << row(2 * v, date + ",记帐,," + "导入,6001,," + amount + ",,,,,");
+        }
+        const ImportOutcome out = ImportVouchers(db, s, sheet, false, QDate(2026, 12, 31));
+        QVERIFY2(out.ok(), qPrintable(out.faults.value(0).message));
+        imported += out.saved;
+    }
+    QVERIFY(saver.waitForFinished(120000));
+    QCOMPARE(saver.exitCode(), 0);
+    QCOMPARE(imported, 150);
+    const int total = besides + imported;
+    Query numbers = db.exec("select count(*), count(distinct pzno), max(pzno), min(pzno) from zz_pzmaster where pztp='0' and xmonth=3");
+    QVERIFY(numbers.next());
+    QCOMPARE(int(numbers.i(0)), total);
+    QCOMPARE(int(numbers.i(1)), total);
+    QCOMPARE(numbers.str(2).toInt(), total);
+    QCOMPARE(numbers.str(3).toInt(), 1);
+    QCOMPARE(db.scalar("select pzno from zz_pzno where pztp='0' and xmonth=3").toInt(), total);
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], "--save-beside") == 0)
+        return saveBeside(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
+    TstProcedures t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_procedures.moc"
