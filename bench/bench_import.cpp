@@ -5,6 +5,8 @@
 // the journal export of that year against a plain ordered select of its lines.
 // Peak memory is the process's high-water mark after the import.
 //   VELMAR_BENCH_IMPORT_VOUCHERS   vouchers to generate (default 100000)
+//   VELMAR_BENCH_IMPORT_SHEET      a file: the generated sheet is also kept
+//                                  there, to import by hand with velmar
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -108,6 +110,11 @@ bool bench(const QString& engineName, int vouchers)
     QTemporaryDir dir;
     const QString sheet = dir.filePath("year.csv");
     writeSheet(sheet, vouchers, year, typeName, accounts, items, {});
+    const QString keep = qEnvironmentVariable("VELMAR_BENCH_IMPORT_SHEET");
+    if (!keep.isEmpty()) {
+        QFile::remove(keep);
+        QFile::copy(sheet, keep);
+    }
     const long before = peakKb();
 
     QElapsedTimer t;

@@ -63,15 +63,17 @@ private:
 
 // ---- PostgreSQL side -------------------------------------------------------------
 
-PGconn* connectionOf(const QSqlDatabase& db)
+PGconn* connectionOf(const QSqlDriver* driver)
 {
-    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    const QVariant v = driver ? driver->handle() : QVariant();
     // The driver names the type by its typedef or by the struct behind it.
     const bool pg = v.isValid() && (qstrcmp(v.typeName(), "PGconn*") == 0 || qstrcmp(v.typeName(), "pg_conn*") == 0);
     if (!pg || !*static_cast<PGconn* const*>(v.constData()))
         throw DbError(QStringLiteral("数据库连接不可用"));
     return *static_cast<PGconn* const*>(v.constData());
 }
+
+PGconn* connectionOf(const QSqlDatabase& db) { return connectionOf(db.driver()); }
 
 QString pgError(PGconn* conn) { return QString::fromUtf8(PQerrorMessage(conn)).trimmed(); }
 
@@ -498,6 +500,67 @@ qint64 SqliteToPostgres(SqliteFile& in, const QString& table, const QStringList&
         throw DbError(pgError(conn));
     finishCopy(conn);
     return rows;
+}
+
+void CopyRowsToPostgres(const QSqlDriver* pg, const QString& table, const QStringList& columns,
+                        const QList<QVariantList>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    PGconn* conn = connectionOf(pg);
+    startCopy(conn, QStringLiteral("copy %1(%2) from stdin").arg(table, copyColumns(columns)), PGRES_COPY_IN);
+    CopyGuard guard(conn, true);
+    std::string buf;
+    constexpr size_t Chunk = 1 << 18;
+    buf.reserve(Chunk + 4096);
+    auto put = [&] {
+        if (!buf.empty() && PQputCopyData(conn, buf.data(), int(buf.size())) != 1)
+            throw DbError(pgError(conn));
+        buf.clear();
+    };
+    char number[32];
+    const int ncols = int(columns.size());
+    for (const QVariantList& row : rows) {
+        for (int c = 0; c < ncols; ++c) {
+            if (c)
+                buf += '\t';
+            const QVariant& v = row.at(c);
+            switch (v.typeId()) {
+            case QMetaType::UnknownType: buf += "\\N"; break;
+            case QMetaType::Bool: buf += v.toBool() ? '1' : '0'; break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::Long: {
+                const auto r = std::to_chars(number, number + sizeof number, v.toLongLong());
+                buf.append(number, r.ptr);
+                break;
+            }
+            case QMetaType::Double:
+            case QMetaType::Float: {
+                const auto r = std::to_chars(number, number + sizeof number, v.toDouble());
+                buf.append(number, r.ptr);
+                break;
+            }
+            default: {
+                if (v.isNull() && v.typeId() != QMetaType::QString) {
+                    buf += "\\N";
+                    break;
+                }
+                const QByteArray t = v.toString().toUtf8();
+                escapeCopy(t.constData(), int(t.size()), buf);
+            }
+            }
+        }
+        buf += '\n';
+        if (buf.size() >= Chunk)
+            put();
+    }
+    put();
+    guard.done();
+    if (PQputCopyEnd(conn, nullptr) != 1)
+        throw DbError(pgError(conn));
+    finishCopy(conn);
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
 #include <QStringList>
 #include <utility>
 
@@ -46,6 +47,13 @@ private:
 // current transaction) into the same columns of a table of the file. Returns
 // the rows copied.
 qint64 PostgresToSqlite(const QSqlDatabase& pg, const QString& table, const QStringList& columns, SqliteFile& out);
+
+// Writes rows of values into the columns of a PostgreSQL table through COPY
+// on the driver's connection,
+// inside the connection's current transaction: an invalid value is NULL, a
+// null text is empty text, doubles travel in their shortest exact form.
+void CopyRowsToPostgres(const QSqlDriver* pg, const QString& table, const QStringList& columns,
+                        const QList<QVariantList>& rows);
 
 // Copies the rows of a table of the file into the same columns of a
 // PostgreSQL table, inside the connection's current transaction.

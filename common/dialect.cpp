@@ -1,9 +1,6 @@
 #include "common/dialect.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -121,14 +118,32 @@ QString SqliteDialect::roundExpr(const QString& expr, int decimals) const
 bool SqliteDialect::insertRows(QSqlQuery& q, const QString& table, const QStringList& columns,
                                const QList<QVariantList>& rows) const
 {
-    // One prepared statement run once per row costs less than preparing long
-    // multi-row statements.
-    if (!q.prepare(QStringLiteral("insert into %1(%2) values(%3)")
-                       .arg(table, columns.join(','), QStringList(columns.size(), QStringLiteral("?")).join(','))))
+    // Several rows to a statement, prepared once and run for each full group:
+    // what each run costs besides its rows is paid once per group. The rest
+    // go one at a time through a statement of one row.
+    const int ncols = int(columns.size());
+    const int perStatement = qBound(1, 999 / qMax(1, ncols), 50);
+    const QString one = '(' + QStringList(ncols, QStringLiteral("?")).join(',') + ')';
+    const QString head = QStringLiteral("insert into %1(%2) values").arg(table, columns.join(','));
+    qsizetype r = 0;
+    if (rows.size() >= perStatement) {
+        if (!q.prepare(head + QStringList(perStatement, one).join(',')))
+            return false;
+        for (; r + perStatement <= rows.size(); r += perStatement) {
+            for (int k = 0; k < perStatement; ++k)
+                for (int c = 0; c < ncols; ++c)
+                    q.bindValue(k * ncols + c, bindable(rows.at(r + k).at(c)));
+            if (!q.exec())
+                return false;
+        }
+    }
+    if (r == rows.size())
+        return true;
+    if (!q.prepare(head + one))
         return false;
-    for (const QVariantList& row : rows) {
-        for (int c = 0; c < columns.size(); ++c)
-            q.bindValue(c, bindable(row.at(c)));
+    for (; r < rows.size(); ++r) {
+        for (int c = 0; c < ncols; ++c)
+            q.bindValue(c, bindable(rows.at(r).at(c)));
         if (!q.exec())
             return false;
     }
@@ -248,22 +263,10 @@ QString PostgresDialect::roundExpr(const QString& expr, int decimals) const
 bool PostgresDialect::insertRows(QSqlQuery& q, const QString& table, const QStringList& columns,
                                  const QList<QVariantList>& rows) const
 {
-    // One statement, whatever the number of rows: they travel as one JSON value
-    // that the server unpacks into the table's own row type. Numbers are
-    // written in their shortest exact form, so every double arrives as the
-    // same double.
-    QJsonArray array;
-    for (const QVariantList& row : rows) {
-        QJsonObject object;
-        for (int c = 0; c < columns.size(); ++c)
-            object.insert(columns[c], QJsonValue::fromVariant(bindable(row.at(c))));
-        array.append(object);
-    }
-    if (!q.prepare(QStringLiteral("insert into %1(%2) select %2 from json_populate_recordset(cast(null as %1), cast(? as json))")
-                       .arg(table, columns.join(','))))
-        return false;
-    q.addBindValue(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
-    return q.exec();
+    // COPY: the rows as one stream of text, parsed by the server at its own
+    // speed, every double in its shortest exact form. A failure is thrown.
+    Bulk::CopyRowsToPostgres(q.driver(), table, columns, rows);
+    return true;
 }
 
 // Each statement of a posting runs for a fraction of a second: compiling it to

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 #include "common/database.h"
@@ -16,6 +17,10 @@ namespace {
 // name and ";" starts a comment.
 QString journalText(QString s)
 {
+    // Most names hold nothing to change: a year's journal asks a few hundred thousand times.
+    const bool plain = std::none_of(s.cbegin(), s.cend(), [](QChar c) { return c == ':' || c == ';' || c.isSpace(); });
+    if (plain)
+        return s;
     s.replace(':', QStringLiteral("：")).replace(';', QStringLiteral("；"));
     s.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
     return s.trimmed();
@@ -143,6 +148,7 @@ QString JournalText(Database& zt, const SessionContext& session, const JournalRa
                                 + posted + QStringLiteral(" order by m.djdate, m.xmonth, m.pztp, m.pzno, m.pid, d.xh"),
                 {year, range.from, range.to});
     QHash<QString, QString> itemTags; // a line's items as tags; a year repeats few combinations
+    QHash<QString, QString> briefTexts; // and few abstracts
     QString head, lines, description;
     qint64 pid = 0;
     bool any = false;
@@ -163,8 +169,13 @@ QString JournalText(Database& zt, const SessionContext& session, const JournalRa
         }
         if (d.isNull(8))
             continue; // the header of a voucher without lines
-        if (description.isEmpty())
-            description = journalText(d.str(7));
+        if (description.isEmpty()) {
+            const QString brief = d.str(7);
+            auto text = briefTexts.constFind(brief);
+            if (text == briefTexts.cend())
+                text = briefTexts.insert(brief, journalText(brief));
+            description = *text;
+        }
         const QString hscode = d.str(9);
         auto tags = itemTags.constFind(hscode);
         if (tags == itemTags.cend()) {

@@ -186,10 +186,18 @@ QDate parseDate(const QString& text)
     // The form every sheet of ours and most programs write, read without the
     // general parser: a year's sheet has hundreds of thousands of dates.
     if (t.size() == 10 && t[4] == '-' && t[7] == '-') {
-        bool y = false, m = false, d = false;
-        const QDate date(QStringView(t).left(4).toInt(&y), QStringView(t).mid(5, 2).toInt(&m), QStringView(t).mid(8, 2).toInt(&d));
-        if (y && m && d && date.isValid() && t[5].isDigit() && t[8].isDigit())
-            return date;
+        auto digits = [&](int from, int n) {
+            int v = 0;
+            for (int i = from; i < from + n; ++i) {
+                if (t[i] < '0' || t[i] > '9')
+                    return -1;
+                v = v * 10 + (t[i].unicode() - '0');
+            }
+            return v;
+        };
+        const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+        if (y >= 0 && m >= 0 && d >= 0)
+            return QDate(y, m, d); // invalid where the day is not in the calendar, as the general parser finds too
     }
     for (const char* f : {"yyyy-MM-dd", "yyyy-M-d", "yyyy/M/d", "yyyy.M.d", "yyyyMMdd"}) {
         const QDate d = QDate::fromString(t, QString::fromLatin1(f));
@@ -261,7 +269,7 @@ public:
             if (p.b(QStringLiteral("ended")))
                 m_ended.insert(int(p.i(0)));
         // The vouchers held, by date and type, each by its lines.
-        RowStream h(zt, QStringLiteral("select m.pid, m.djdate, m.pztp, m.pzno, d.kmcode, d.hscode, d.jje, d.dje "
+        RowStream h(zt, QStringLiteral("select m.pid, m.djdate, m.pztp, m.pzno, d.kmcode, d.hscode, d.jje, d.dje, m.xmonth "
                                        "from zz_pzmaster m join zz_pzdetail d on d.pid=m.pid where m.xyear=? "
                                        "order by m.pid"),
                     {year});
@@ -277,7 +285,7 @@ public:
             if (h.i(0) != pid) {
                 keep();
                 pid = h.i(0);
-                key = h.str(1) + '\x1f' + h.str(2);
+                key = h.str(1) + '\x1f' + h.str(2) + '\x1f' + h.str(8);
                 pzno = h.str(3);
             }
             VoucherLine l;
@@ -307,7 +315,8 @@ public:
     // The held voucher with the same lines, as "记-0005"; empty when there is none.
     QString same(const VoucherDraft& draft) const
     {
-        const auto it = m_held.constFind(draft.date.toString(Qt::ISODate) + '\x1f' + draft.pztp);
+        const auto it = m_held.constFind(draft.date.toString(Qt::ISODate) + '\x1f' + draft.pztp + '\x1f'
+                                         + QString::number(draft.date.month()));
         if (it == m_held.cend())
             return {};
         const quint64 mine = signatureHash(lineSignature(draft.lines));
@@ -522,7 +531,7 @@ private:
         // The items in the order of the account's types, as the entry form keeps them.
         QMap<QString, QString> given;
         const QString items = c.value(CItems);
-        if (!items.trimmed().isEmpty()) {
+        if (!items.isEmpty()) {
             static const QRegularExpression separators(QStringLiteral("[,;，；]"));
             for (const QString& pair : items.split(separators, Qt::SkipEmptyParts)) {
                 const QString t = pair.section(':', 0, 0).trimmed(), i = pair.section(':', 1).trimmed();
