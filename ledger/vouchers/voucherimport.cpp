@@ -724,6 +724,12 @@ ImportOutcome ImportVouchersFrom(Database& zt, const SessionContext& session, co
         }
         if (lostRow)
             return;
+        // As saving refuses it: lines within the limit may still add up past it.
+        if (checks.size() == faultsBefore) {
+            const VoucherTotals totals = DraftTotals(v.draft.lines);
+            if (std::fabs(totals.debit) >= AmountLimit || std::fabs(totals.credit) >= AmountLimit)
+                checks.append({from, AmountLimitText()});
+        }
         const QString same = books.same(v.draft);
         if (!same.isEmpty()) {
             result.repeats.append({from, QStringLiteral("与已有凭证 %1（%2）相同，可能是重复导入")
