@@ -974,12 +974,22 @@ void TstPz::closeQuestion()
     type("5");
     w->grid->setCurrentIndex(w->tmp->index(3, PzLineModel::ColBrief)); // refused: the line is incomplete
     rec.clear();
-    rec.answer(true); // save: refused, so the window stays with the input
+    rec.answerSave(Messages::Answer::Cancel); // back to the voucher, nothing lost
+    w->close();
+    QCOMPARE(rec.texts(), QStringList({"凭证已修改，保存吗？"}));
+    QCOMPARE(rec.records.first().kind, Messages::Kind::SaveQuestion);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->EntryMode, 1);
+    QCOMPARE(w->tmp->line(0).kmcode, QString("1001"));
+    QCOMPARE(w->tmp->line(0).jje, 5.0);
+    rec.clear();
+    rec.answerSave(Messages::Answer::Yes); // save: refused, so the window stays with the input
     w->close();
     QCOMPARE(rec.texts(), QStringList({"凭证已修改，保存吗？", "请输入摘要"}));
     QVERIFY(w->isVisible());
+    QCOMPARE(w->tmp->line(0).jje, 5.0);
     rec.clear();
-    rec.answer(false); // do not save: it closes
+    rec.answerSave(Messages::Answer::No); // do not save: it closes
     w->close();
     QVERIFY(!w->isVisible());
     QCOMPARE(stored(env.db, "zz_pzmaster"), 0);

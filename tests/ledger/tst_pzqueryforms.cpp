@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileDialog>
+#include <QProcess>
 #include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,6 +91,33 @@ void runWithFilter(TfrmMain& w, const char* command, const std::function<void(Se
     w.RunCommand(command);
     QVERIFY(!ok.seen().isEmpty());
 }
+
+// The window's "导出" with the file dialog answered by fileName; the sheet's XML as written.
+QString exportedSheet(QAction* exportCommand, const QString& fileName)
+{
+    ModalDriver save([&](QWidget* dlg) {
+        auto* fd = qobject_cast<QFileDialog*>(dlg);
+        QVERIFY(fd);
+        fd->selectFile(fileName);
+        static_cast<QDialog*>(fd)->accept();
+    });
+    exportCommand->trigger();
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), fileName, QStringLiteral("xl/worksheets/sheet1.xml")});
+    unzip.waitForFinished(30000);
+    return QString::fromUtf8(unzip.readAllStandardOutput());
+}
+
+// The title in A1 and the period line in A2, above the table, as a book's export has them.
+bool headedBy(const QString& xml, const QString& title, const QString& periodLine)
+{
+    const auto cell = [&](const QString& ref, const QString& text) {
+        return QRegularExpression(QStringLiteral("<c r=\"%1\"[^>]*><is><t>%2</t>").arg(ref, QRegularExpression::escape(text)))
+            .match(xml)
+            .hasMatch();
+    };
+    return cell("A1", title) && cell("A2", periodLine);
+}
 } // namespace
 
 void TstPzQueryForms::reviewRoad()
@@ -162,6 +191,12 @@ void TstPzQueryForms::reviewRoad()
     list->btnUnCheckAll->trigger();
     QCOMPARE(rec.last(), QStringLiteral("没有需要弃审的凭证"));
     QCOMPARE(d.count("select count(*) from zz_pzmaster where xmonth=3 and checkflag=1"), march);
+
+    // Its export carries the title and the period line above the vouchers.
+    QTemporaryDir out;
+    const QString xml = exportedSheet(query->btnExport, out.filePath("list.xlsx"));
+    QVERIFY2(headedBy(xml, QStringLiteral("凭证查询"), query->lblTitle->text()), qPrintable(xml.left(1500)));
+    QVERIFY(xml.contains(query->grid->displayText(0, VoucherListModel::Pzno)));
 }
 
 void TstPzQueryForms::filterDialog()
@@ -358,6 +393,10 @@ void TstPzQueryForms::summary()
     QCOMPARE(sum->grid->footerText(1), QStringLiteral("合计："));
     QVERIFY(sum->grid->footerText(2) != QStringLiteral("0.00"));
     QCOMPARE(sum->grid->footerText(2), sum->grid->footerText(3));
+    QTemporaryDir out;
+    const QString xml = exportedSheet(sum->btnExport, out.filePath("sum.xlsx"));
+    QVERIFY2(headedBy(xml, QStringLiteral("凭证汇总表"), QString("单位：%1        凭证日期：%2-01-01～%2-01-31").arg(ReadParam(d.dm.conZt, 18)).arg(d.year)),
+             qPrintable(xml.left(1500)));
 
     // "查询" with a range of no vouchers: an empty sheet whose totals read 0.00.
     ModalDriver again([&](QWidget* dlg) {

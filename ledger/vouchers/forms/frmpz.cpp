@@ -627,8 +627,14 @@ bool TfrmPz::closeQuestion()
         filled = filled || l.hasAccount();
     if (!filled)
         return true;
-    if (!Messages::Ask(this, QStringLiteral("凭证已修改，保存吗？")))
+    switch (Messages::AskSave(this, QStringLiteral("凭证已修改，保存吗？"))) {
+    case Messages::Answer::No:
         return true;
+    case Messages::Answer::Cancel:
+        return false; // back to the voucher as typed
+    case Messages::Answer::Yes:
+        break;
+    }
     // A refused save keeps the window open with the input.
     return SaveVoucherNow();
 }

@@ -347,4 +347,11 @@ void TfrmPzQuery::btnSetupClick()
     dlg.exec();
 }
 
-void TfrmPzQuery::btnExportClick() { ExportGridToXls(grid, this); }
+void TfrmPzQuery::btnExportClick()
+{
+    // The file carries what the print carries above the grid.
+    QStringList head;
+    if (!lblTitle->text().isEmpty())
+        head << lblTitle->text();
+    ExportGridToXls(grid, this, pnlTitle->text(), head);
+}

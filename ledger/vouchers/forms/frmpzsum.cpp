@@ -87,4 +87,11 @@ void TfrmPzSum::btnPrintClick()
     PrintGrid(grid, o, this);
 }
 
-void TfrmPzSum::btnExportClick() { ExportGridToXls(grid, this); }
+void TfrmPzSum::btnExportClick()
+{
+    // The file carries what the print carries above the grid.
+    QStringList head;
+    if (!lblTitle->text().isEmpty())
+        head << lblTitle->text();
+    ExportGridToXls(grid, this, pnlTitle->text(), head);
+}
