@@ -9,6 +9,7 @@
 
 #include "common/config.h"
 #include "common/errors.h"
+#include "common/schemaversion.h"
 
 namespace {
 
@@ -59,7 +60,23 @@ public:
             throw DbError(QStringLiteral("数据库不存在：") + name);
         Database d = openFile(name, file);
         d.holdClaim(std::move(claim));
-        return d;
+        return checkedSchema(name, std::move(d));
+    }
+
+    QString keepCopyBeforeUpgrade(Database& db, const QString& name, int version) override
+    {
+        const QString copy = fileOf(name) + QStringLiteral(".v%1.bak").arg(version);
+        const QString part = copy + QStringLiteral(".part");
+        QFile::remove(part);
+        // One read transaction: the copy is the database as committed, the
+        // journal's pages included, which a plain file copy would miss.
+        db.exec(QStringLiteral("vacuum into ?"), {part});
+        QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // A copy left by an attempt that failed is older than the database now.
+        QFile::remove(copy);
+        if (!QFile::rename(part, copy))
+            throw DbError(QStringLiteral("无法保存升级前的数据库副本：") + copy);
+        return copy;
     }
 
     DatabaseClaim claimExclusive(const QString& name) override
@@ -207,13 +224,15 @@ public:
         if (name == QLatin1String("master"))
             return connect(name, serverName(name));
         requireValidName(name);
+        Database d;
         try {
-            return connect(name, serverName(name));
+            d = connect(name, serverName(name));
         } catch (const DbError&) {
             if (!IsClaimedDatabaseName(name) || !reopenAfterLostClaim(name))
                 throw;
+            d = connect(name, serverName(name));
         }
-        return connect(name, serverName(name));
+        return checkedSchema(name, std::move(d));
     }
 
     static QString processTag()
@@ -370,6 +389,20 @@ void Engine::requireValidName(const QString& name)
 {
     if (!IsValidDatabaseName(name))
         throw DbError(QStringLiteral("数据库名称无效：") + name);
+}
+
+QString Engine::keepCopyBeforeUpgrade(Database&, const QString&, int)
+{
+    return {};
+}
+
+Database Engine::checkedSchema(const QString& name, Database db)
+{
+    // Working copies of a restore are loaded from checked copies; only the
+    // databases the programs use by name are upgraded.
+    if (IsClaimedDatabaseName(name))
+        SchemaVersion::OnOpen(*this, name, db);
+    return db;
 }
 
 QString Engine::newConnectionName(const QString& name)

@@ -46,10 +46,19 @@ public:
     // alone (those of the server are ended by a drop or rename, as before).
     virtual DatabaseClaim claimExclusive(const QString& name) = 0;
 
+    // Keeps the database as it stands before an upgrade changes its schema: the
+    // embedded engine copies the file to <file>.v<version>.bak beside it; the
+    // server keeps none (its upgrade runs under the exclusive claim, in
+    // transactions). Returns the copy's path, or "".
+    virtual QString keepCopyBeforeUpgrade(Database& db, const QString& name, int version);
+
 protected:
     explicit Engine(const ConnectionSettings& s) : m_settings(s) {}
     static void requireValidName(const QString& name);
     static QString newConnectionName(const QString& name);
+    // Every open of the system database or an account set passes through here:
+    // an older schema is upgraded, a newer one refused.
+    Database checkedSchema(const QString& name, Database db);
     ConnectionSettings m_settings;
 };
 

@@ -8,6 +8,7 @@
 #include "common/errors.h"
 #include "common/passwords.h"
 #include "common/posting.h"
+#include "common/schemaversion.h"
 #include "common/seedloader.h"
 
 namespace Initializer {
@@ -70,7 +71,7 @@ void WritePeriods(Database& db, int year)
 
 void LayAccountSetTemplate(Database& db, int year)
 {
-    db.execScript(SchemaScript(QStringLiteral("zt")));
+    SchemaVersion::LaySchema(db, SchemaVersion::Kind::AccountSet);
     SeedLoader::loadFolder(db, QStringLiteral("template"), year);
     WritePeriods(db, year);
 }
@@ -79,7 +80,7 @@ void CreateSystemDatabase(Engine& engine)
 {
     const int year = currentYear();
     buildDatabase(engine, QStringLiteral("kvtsys"), [&](Database& db) {
-        db.execScript(SchemaScript(QStringLiteral("sys")));
+        SchemaVersion::LaySchema(db, SchemaVersion::Kind::System);
         SeedLoader::loadFolder(db, QStringLiteral("sys"), year, [&](const QString& table, QMap<QString, QString>& row) {
             // Seeded operators all start with the configured password, each hashed
             // with a salt of its own: one shared hash would tell anyone reading
@@ -94,7 +95,7 @@ void CreateDemoDatabase(Engine& engine)
 {
     const int year = currentYear();
     buildDatabase(engine, QStringLiteral("kvtdemo"), [&](Database& db) {
-        db.execScript(SchemaScript(QStringLiteral("zt")));
+        SchemaVersion::LaySchema(db, SchemaVersion::Kind::AccountSet);
         SeedLoader::loadFolder(db, QStringLiteral("demo"), year);
         if (db.scalar(QStringLiteral("select count(*) from zz_kjq")).toLongLong() == 0)
             WritePeriods(db, year);

@@ -60,4 +60,9 @@ create table kmdata (
   kmtype varchar(10) not null default '',
   fx varchar(1) not null default 'J',
   primary key (clsid, kmcode)
-)
+);
+-- The version of this schema the database has (one row): opening an older
+-- database brings it up to date through the upgrade steps; see schemaversion.h.
+create table velmar_schema (
+  version integer not null
+);

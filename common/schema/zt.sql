@@ -185,4 +185,9 @@ create table zz_jzdetail (
   stype varchar(1) not null default '0',
   svalue double precision not null default 0,
   primary key (pid, xh)
-)
+);
+-- The version of this schema the database has (one row): opening an older
+-- database brings it up to date through the upgrade steps; see schemaversion.h.
+create table velmar_schema (
+  version integer not null
+);

@@ -14,6 +14,7 @@
 
 #include "common/config.h"
 #include "common/initializer.h"
+#include "common/seedloader.h"
 
 namespace {
 // CTest runs each database test once per engine; the PostgreSQL run of a
@@ -103,6 +104,30 @@ Database TestFixture::createAccountSet(const QString& dbName, int year)
     Initializer::LayAccountSetTemplate(db, year);
     t.commit();
     return db;
+}
+
+QString TestFixture::firstSchemaDir() { return QStringLiteral(VELMAR_FIRSTSCHEMA_DIR); }
+
+void TestFixture::createFirstSchemaHome()
+{
+    for (const auto& [name, kind] : {std::pair{QStringLiteral("kvtsys"), QStringLiteral("sys")},
+                                     std::pair{QStringLiteral("kvt001"), QStringLiteral("zt")}}) {
+        m_engine->createDatabase(name);
+        m_created << name;
+        // An empty database is no database of its kind yet: this open upgrades nothing.
+        Database db = m_engine->open(name);
+        QFile script(firstSchemaDir() + '/' + kind + QStringLiteral(".sql"));
+        if (!script.open(QIODevice::ReadOnly))
+            throw VelmarError(QStringLiteral("missing ") + script.fileName());
+        Transaction t(db);
+        db.execScript(QString::fromUtf8(script.readAll()));
+        QDirIterator rows(firstSchemaDir() + '/' + kind, {QStringLiteral("*.tsv")}, QDir::Files);
+        while (rows.hasNext()) {
+            const QFileInfo f(rows.next());
+            SeedLoader::loadTable(db, f.filePath(), f.completeBaseName(), 2026);
+        }
+        t.commit();
+    }
 }
 
 SessionContext TestFixture::session(const QList<int>& levels, int year, int startMonth)

@@ -42,6 +42,12 @@ public:
     void createSystemAndDemo(const QString& adminPassword = QString());
     // An empty account-set database from the template, for the year.
     Database createAccountSet(const QString& dbName = QStringLiteral("kvt001"), int year = 2026);
+    // kvtsys and the account set kvt001 as the first schema, from before databases
+    // recorded their version, left them (tests/support/firstschema): laid on
+    // connections that are never upgraded, so that the next open finds version 1.
+    void createFirstSchemaHome();
+    // That fixture's folder.
+    static QString firstSchemaDir();
     // A session for an account set with the given level lengths.
     static SessionContext session(const QList<int>& levels = {4, 2, 2}, int year = 2026, int startMonth = 1);
     // The connection goes away under the program's feet: PostgreSQL ends its

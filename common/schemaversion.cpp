@@ -1,0 +1,240 @@
+#include "common/schemaversion.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QMutex>
+#include <QThread>
+
+#include "common/activitylog.h"
+#include "common/claims.h"
+#include "common/database.h"
+#include "common/engine.h"
+#include "common/errors.h"
+#include "common/initializer.h"
+
+namespace SchemaVersion {
+
+namespace {
+
+const QString VersionTable = QStringLiteral("velmar_schema");
+
+void script(Database& db, const char* name)
+{
+    QFile f(QStringLiteral(":/schema/steps/") + QLatin1String(name) + QStringLiteral(".sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw VelmarError(QStringLiteral("缺少数据库升级脚本 ") + QLatin1String(name));
+    db.execScript(QString::fromUtf8(f.readAll()));
+}
+
+struct Step {
+    int version;
+    Kind kind;
+    void (*run)(Database&);
+};
+
+// The steps, in order: each brings a database of its kind to its number. A new
+// step takes the next number, and whatever it adds goes into the schema script
+// (or the seed rows) of new databases as well.
+const Step Steps[] = {
+    // The books' covering indexes; the posted flag out of the period index.
+    {2, Kind::AccountSet, [](Database& db) { script(db, "002-zt"); }},
+    // Profit-and-loss transfers marked; a voucher records the transfer that made it.
+    {3, Kind::AccountSet, [](Database& db) { script(db, "003-zt"); }},
+    // The chart a set was made from (parameter 25): empty, read from its accounts.
+    {4, Kind::AccountSet,
+     [](Database& db) {
+         if (!db.exec(QStringLiteral("select pid from params where pid=?"), {25}).next())
+             db.exec(QStringLiteral("insert into params(pid,pvalue) values(?,?)"), {25, QString()});
+     }},
+    // Each currency's rate at the end of each period.
+    {5, Kind::AccountSet, [](Database& db) { script(db, "005-zt"); }},
+    // 期末调汇 is a command that can be granted.
+    {6, Kind::System,
+     [](Database& db) { db.exec(QStringLiteral("update roles set flag=? where roleid=?"), {0, 1701}); }},
+};
+
+QMutex g_notesLock;
+QStringList g_notes;
+int g_claimWaitMs = 30000;
+
+bool hasTable(const QStringList& tables, const QString& name)
+{
+    return tables.contains(name, Qt::CaseInsensitive);
+}
+
+// The table whose presence makes a database one of its kind, of the first schema on.
+QString baseTable(Kind kind) { return kind == Kind::System ? QStringLiteral("ztparam") : QStringLiteral("zz_pzmaster"); }
+
+void record(Database& db, int version)
+{
+    if (db.exec(QStringLiteral("select version from velmar_schema")).next())
+        db.exec(QStringLiteral("update velmar_schema set version=?"), {version});
+    else
+        db.exec(QStringLiteral("insert into velmar_schema(version) values(?)"), {version});
+}
+
+QString whatIs(const QString& dbName)
+{
+    if (dbName == QLatin1String("kvtsys"))
+        return QStringLiteral("系统帐套");
+    if (dbName == QLatin1String("kvtdemo"))
+        return QStringLiteral("帐套[000]");
+    return QStringLiteral("帐套[") + dbName.mid(3) + ']';
+}
+
+// The set's name as the log shows it; the code when the system database does not list it.
+QString logNameOf(Database& sys, const QString& dbName)
+{
+    if (dbName == QLatin1String("kvtsys"))
+        return SysAdminLogName();
+    const QString code = dbName == QLatin1String("kvtdemo") ? QStringLiteral("000") : dbName.mid(3);
+    const QString name = sys.scalar(QStringLiteral("select ztname from ztparam where ztcode=?"), {code}).toString();
+    return name.isEmpty() ? code : name;
+}
+
+} // namespace
+
+Kind KindOf(const QString& dbName)
+{
+    return dbName.endsWith(QLatin1String("sys")) ? Kind::System : Kind::AccountSet;
+}
+
+int Current()
+{
+    int last = 1;
+    for (const Step& s : Steps)
+        last = std::max(last, s.version);
+    return last;
+}
+
+int VersionOf(Database& db, Kind kind)
+{
+    const QStringList tables = db.handle().tables();
+    // A creation that never finished is the creation's to clear away.
+    if (hasTable(tables, QStringLiteral("velmar_halfbuilt")))
+        return 0;
+    if (hasTable(tables, VersionTable)) {
+        const QVariant v = db.scalar(QStringLiteral("select max(version) from velmar_schema"));
+        if (v.isValid() && !v.isNull())
+            return v.toInt();
+    }
+    return hasTable(tables, baseTable(kind)) ? 1 : 0;
+}
+
+void LaySchema(Database& db, Kind kind)
+{
+    db.execScript(Initializer::SchemaScript(kind == Kind::System ? QStringLiteral("sys") : QStringLiteral("zt")));
+    record(db, Current());
+}
+
+bool HasStepsAfter(int version, Kind kind)
+{
+    for (const Step& s : Steps)
+        if (s.version > version && s.kind == kind)
+            return true;
+    return false;
+}
+
+QString NewerRefusal(const QString& dbName, int found)
+{
+    return QStringLiteral("%1的数据库结构版本为%2，本程序只能打开版本%3及以前的数据库，请安装新版本的程序")
+        .arg(whatIs(dbName))
+        .arg(found)
+        .arg(Current());
+}
+
+int Upgrade(Database& db, Kind kind)
+{
+    const int found = VersionOf(db, kind);
+    if (found == 0)
+        return found;
+    if (found > Current())
+        throw VelmarError(NewerRefusal(db.name(), found));
+    if (found == Current())
+        return found;
+    {
+        // The first schema had no version table: it comes with the first bump.
+        Transaction t(db);
+        if (!hasTable(db.handle().tables(), VersionTable)) {
+            db.exec(QStringLiteral("create table velmar_schema (version integer not null)"));
+            record(db, found);
+        }
+        t.commit();
+    }
+    int at = found;
+    for (const Step& s : Steps) {
+        if (s.version <= at)
+            continue;
+        Transaction t(db);
+        if (s.kind == kind)
+            s.run(db);
+        record(db, s.version);
+        t.commit();
+        at = s.version;
+    }
+    return found;
+}
+
+void OnOpen(Engine& engine, const QString& dbName, Database& db)
+{
+    const Kind kind = KindOf(dbName);
+    int found = VersionOf(db, kind);
+    if (found == 0 || found == Current())
+        return;
+    if (found > Current())
+        throw VelmarError(NewerRefusal(dbName, found));
+
+    // Nobody else may read the tables while they change shape: the claim, or a
+    // wait for the programs that hold the database (another may be upgrading it).
+    DatabaseClaim claim;
+    const qint64 giveUp = QDateTime::currentMSecsSinceEpoch() + g_claimWaitMs;
+    for (;;) {
+        try {
+            claim = engine.claimExclusive(dbName);
+            break;
+        } catch (const VelmarError&) {
+            if (QDateTime::currentMSecsSinceEpoch() >= giveUp)
+                throw VelmarError(QStringLiteral("%1需要由数据库结构版本%2升级到版本%3，但它正在被其他程序使用，请先退出使用该帐套的程序")
+                                      .arg(whatIs(dbName))
+                                      .arg(found)
+                                      .arg(Current()));
+            QThread::msleep(200);
+        }
+        found = VersionOf(db, kind);
+        if (found == Current())
+            return;
+    }
+    found = VersionOf(db, kind);
+    if (found == Current())
+        return;
+    if (found > Current())
+        throw VelmarError(NewerRefusal(dbName, found));
+    if (HasStepsAfter(found, kind))
+        engine.keepCopyBeforeUpgrade(db, dbName, found);
+    Upgrade(db, kind);
+
+    const QString note = QStringLiteral("%1的数据库结构已由版本%2升级到版本%3").arg(whatIs(dbName)).arg(found).arg(Current());
+    {
+        QMutexLocker lock(&g_notesLock);
+        g_notes << note;
+    }
+    claim.release();
+    if (kind == Kind::System) {
+        WriteActivityLog(db, QString(), SysAdminLogName(), note);
+    } else if (engine.databaseExists(QStringLiteral("kvtsys"))) {
+        Database sys = engine.open(QStringLiteral("kvtsys"));
+        WriteActivityLog(sys, QString(), logNameOf(sys, dbName), note);
+    }
+}
+
+QStringList TakeNotes()
+{
+    QMutexLocker lock(&g_notesLock);
+    QStringList notes;
+    notes.swap(g_notes);
+    return notes;
+}
+
+void SetClaimWait(int milliseconds) { g_claimWaitMs = milliseconds; }
+
+}
