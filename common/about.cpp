@@ -4,10 +4,12 @@
 #include "common/connsettings.h"
 #include "common/errors.h"
 
+QString ProgramVersion() { return QStringLiteral(VELMAR_VERSION); }
+
 QStringList AboutLines(const QString& program)
 {
     QStringList lines;
-    lines << program + QStringLiteral("  版本 ") + QStringLiteral(VELMAR_VERSION);
+    lines << program + QStringLiteral("  版本 ") + ProgramVersion();
     lines << QStringLiteral("Velmar 主目录：") + VelmarHome::path();
     const QString stored = StoredConnectionString();
     try {

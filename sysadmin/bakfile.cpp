@@ -18,7 +18,9 @@
 #include "common/errors.h"
 #include "common/initializer.h"
 #include "common/dialect.h"
+#include "common/about.h"
 #include "common/bulkcopy.h"
+#include "common/schemaversion.h"
 
 namespace SysAdmin {
 
@@ -183,6 +185,8 @@ void WriteBak(Engine& engine, const QString& dbName, const QString& file, const 
     items.insert(QStringLiteral("engine"), engine.settings().engineName());
     items.insert(QStringLiteral("database"), dbName);
     items.insert(QStringLiteral("created"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    items.insert(QStringLiteral("program"), ProgramVersion());
+    items.insert(QStringLiteral("schema"), QString::number(SchemaVersion::Current()));
     for (auto it = listing.begin(); it != listing.end(); ++it)
         items.insert(QStringLiteral("ztparam.") + it.key(), it.value());
 
@@ -222,11 +226,9 @@ BakInfo checkBak(const QString& file, const QString& name, const QString& expect
             && (!q.exec(QStringLiteral("pragma quick_check")) || !q.next()
                 || q.value(0).toString() != QLatin1String("ok")))
             throw refuse(QStringLiteral("文件已损坏"));
-        const QString odd = notPlainTable(q, QStringList{QString::fromLatin1(ManifestTable)} + SchemaTables(expectedKind));
-        if (odd == QLatin1String(ManifestTable))
-            throw refuse(QStringLiteral("缺少清单"));
+        const QString odd = notPlainTable(q, {QString::fromLatin1(ManifestTable)});
         if (!odd.isEmpty())
-            throw refuse(odd + QStringLiteral("不是数据表"));
+            throw refuse(QStringLiteral("缺少清单"));
         if (!q.exec(QStringLiteral("select item,value from %1 limit %2").arg(ManifestTable).arg(MaxManifestRows + 1)))
             throw refuse(QStringLiteral("缺少清单"));
         QMap<QString, QString> items;
@@ -243,6 +245,7 @@ BakInfo checkBak(const QString& file, const QString& name, const QString& expect
         info.engine = items.value(QStringLiteral("engine"));
         info.database = items.value(QStringLiteral("database"));
         info.created = items.value(QStringLiteral("created"));
+        info.program = items.value(QStringLiteral("program"));
         if (info.format != BakFormat)
             throw refuse(QStringLiteral("格式版本不支持"));
         if (info.kind != expectedKind)
@@ -250,7 +253,41 @@ BakInfo checkBak(const QString& file, const QString& name, const QString& expect
         for (auto it = items.begin(); it != items.end(); ++it)
             if (it.key().startsWith(QLatin1String("ztparam.")))
                 info.listing.insert(it.key().mid(8), it.value());
-        for (const QString& table : SchemaTables(expectedKind)) {
+        // The schema version the copy holds; a copy from before versions were
+        // recorded has the first schema.
+        info.schema = 1;
+        if (!db.record(QStringLiteral("velmar_schema")).isEmpty()) {
+            if (!notPlainTable(q, {QStringLiteral("velmar_schema")}).isEmpty())
+                throw refuse(QStringLiteral("velmar_schema不是数据表"));
+            if (!q.exec(QStringLiteral("select max(version) from velmar_schema")) || !q.next())
+                throw refuse(QStringLiteral("无法读取表velmar_schema"));
+            info.schema = q.value(0).isNull() ? 1 : q.value(0).toInt();
+        }
+        if (info.schema > SchemaVersion::Current())
+            throw refuse(QStringLiteral("数据库结构版本为%1，本程序只能恢复版本%2及以前的备份，请安装新版本的程序")
+                             .arg(info.schema)
+                             .arg(SchemaVersion::Current()));
+        // A copy of today's schema holds every table of it; an older one the
+        // tables its manifest counts, which loading brings up to date.
+        QStringList tables = SchemaTables(expectedKind);
+        if (info.schema < SchemaVersion::Current()) {
+            const QStringList known = tables;
+            tables.clear();
+            for (auto it = items.begin(); it != items.end(); ++it) {
+                if (!it.key().startsWith(QLatin1String("rows.")))
+                    continue;
+                // Only names this program knows reach a statement.
+                if (!known.contains(it.key().mid(5)))
+                    throw refuse(QStringLiteral("清单中有未知的表"));
+                tables << it.key().mid(5);
+            }
+            if (tables.isEmpty())
+                throw refuse(QStringLiteral("缺少清单"));
+        }
+        const QString notTable = notPlainTable(q, tables);
+        if (!notTable.isEmpty())
+            throw refuse(notTable + QStringLiteral("不是数据表"));
+        for (const QString& table : tables) {
             const QString key = QStringLiteral("rows.") + table;
             if (!items.contains(key) || db.record(table).isEmpty())
                 throw refuse(QStringLiteral("缺少表") + table);
@@ -297,11 +334,43 @@ bool completeAsDatabase(const QString& path, const QString& file, const QString&
     return true;
 }
 
+// A copy of an older schema is brought up to date where it lies (a working
+// file of the restore), through the same steps as a database, and its
+// manifest counts the rows again; then it loads as any copy of today's schema.
+void upgradeCopy(const QString& file, const QString& kind)
+{
+    const QString name = QFileInfo(file).fileName();
+    if (checkBak(file, name, kind, false).schema >= SchemaVersion::Current())
+        return;
+    checkBak(file, name, kind, true);
+    BakConnection bak(file, false);
+    {
+        QSqlQuery q(bak.db());
+        // The steps write into the copy: nothing of the file's own may run with them.
+        run(q, QStringLiteral("select count(*) from sqlite_master where type in ('trigger','view')"));
+        if (q.next() && q.value(0).toLongLong() > 0)
+            throw VelmarError(name + QStringLiteral("不是有效的帐套备份(含有触发器或视图)"));
+    }
+    {
+        Database copy(bak.db(), Dialect::Sqlite, QStringLiteral("kvtbak"));
+        const SchemaVersion::Kind which = kind == QLatin1String("sys") ? SchemaVersion::Kind::System
+                                                                       : SchemaVersion::Kind::AccountSet;
+        SchemaVersion::Upgrade(copy, which);
+        Transaction t(copy);
+        for (const QString& table : SchemaTables(kind))
+            copy.exec(QStringLiteral("insert or replace into %1(item,value) values(?,?)").arg(ManifestTable),
+                      {QStringLiteral("rows.") + table,
+                       QString::number(copy.scalar(QStringLiteral("select count(*) from ") + table).toLongLong())});
+        t.commit();
+    }
+}
+
 } // namespace
 
 void LoadBak(Engine& engine, const QString& file, const QString& dbName, const Progress& progress)
 {
     const QString kind = SchemaKindOf(dbName);
+    upgradeCopy(file, kind);
     const QStringList tables = SchemaTables(kind);
     report(progress, dbName, 0, tables.size());
     const SqlDialect& dialect = engine.dialect();

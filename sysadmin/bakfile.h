@@ -28,6 +28,8 @@ struct BakInfo {
     QString engine;   // "embedded" or "postgres": where it was taken
     QString database; // the logical name it was taken from
     QString created;  // yyyy-MM-dd HH:mm:ss
+    QString program;  // the version of the program that wrote it ("" before it was recorded)
+    int schema = 1;   // the schema version of its database
     QMap<QString, qint64> rows;  // per table
     QMap<QString, QString> listing; // an account set's ztparam row, column -> value (NULL absent)
 };
@@ -48,7 +50,8 @@ void WriteBak(Engine& engine, const QString& dbName, const QString& file,
 // look before LoadBak, which always makes it.
 BakInfo CheckBak(const QString& file, const QString& expectedKind, bool wholeFile = true);
 
-// Creates dbName (which must not exist) from a checked copy, in one
+// Creates dbName (which must not exist) from a checked copy (one of an older
+// schema is first upgraded where it lies), in one
 // transaction; on any failure the new database is dropped again. On SQLite a
 // copy with exactly this program's schema becomes the database file itself,
 // checked where it lies.
