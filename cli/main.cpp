@@ -15,6 +15,7 @@ void RegisterPeriodCommands();
 void RegisterAdminCommands();
 void RegisterJournalCommands();
 void RegisterImportCommands();
+void RegisterCashierCommands();
 void RegisterWorkbookCommands();
 } // namespace Cli
 
@@ -196,6 +197,7 @@ int main(int argc, char** argv)
     RegisterPeriodCommands();
     RegisterJournalCommands();
     RegisterImportCommands();
+    RegisterCashierCommands();
     RegisterWorkbookCommands();
     RegisterAdminCommands();
     return run(app->arguments());

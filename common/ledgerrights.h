@@ -11,6 +11,12 @@ constexpr int VoucherSummary = 1009;
 constexpr int GeneralLedger = 1301;
 constexpr int DetailLedger = 1303;
 constexpr int Aging = 1305;
+// The cashier's books (出纳管理).
+constexpr int CashJournal = 1311;
+constexpr int BankJournal = 1313;
+constexpr int BankStatement = 1315;
+constexpr int BankReconcile = 1317;
+constexpr int ReconciliationStatement = 1319;
 constexpr int ItemDetail = 1501;
 constexpr int ItemSummary = 1503;
 constexpr int AccountBalance = 1505;

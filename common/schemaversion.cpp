@@ -51,6 +51,20 @@ const Step Steps[] = {
     // 期末调汇 is a command that can be granted.
     {6, Kind::System,
      [](Database& db) { db.exec(QStringLiteral("update roles set flag=? where roleid=?"), {0, 1701}); }},
+    // The cashier's bank statements, their imports, the accounts' mappings and the matches.
+    {7, Kind::AccountSet, [](Database& db) { script(db, "007-zt"); }},
+    // The cashier's commands can be granted.
+    {8, Kind::System,
+     [](Database& db) {
+         const QList<QPair<int, QString>> roles{{1311, QStringLiteral("现金日记账")},
+                                                {1313, QStringLiteral("银行日记账")},
+                                                {1315, QStringLiteral("银行对账单")},
+                                                {1317, QStringLiteral("银行对账")},
+                                                {1319, QStringLiteral("余额调节表")}};
+         for (const auto& [id, name] : roles)
+             if (!db.exec(QStringLiteral("select roleid from roles where roleid=?"), {id}).next())
+                 db.exec(QStringLiteral("insert into roles(roleid,rolename,flag) values(?,?,?)"), {id, name, 0});
+     }},
 };
 
 QMutex g_notesLock;

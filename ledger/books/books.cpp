@@ -421,6 +421,8 @@ struct LineRecord {
     QString kmcode;
     QString brief;
     QString jstp;
+    QString jsno;
+    QString djdate;
     double jje, dje, qty, price;
 };
 
@@ -539,7 +541,7 @@ DetailLedgerInput ReadDetailLedger(Database& db, const SessionContext& session, 
     QVariantList params{year, choice.FromPeriod, choice.ToPeriod};
     const QString codes = inList(accountCodes, params);
     const QString extra = quantities ? QStringLiteral("d.sl,d.price") : foreign ? QStringLiteral("d.wje,d.hl") : QStringLiteral("0,0");
-    Query q = db.exec(QStringLiteral("select m.pid,d.xh,d.kmcode,m.xmonth,m.djdate,m.pztp,m.pzno,d.brief,d.jstp,d.jje,d.dje,")
+    Query q = db.exec(QStringLiteral("select m.pid,d.xh,d.kmcode,m.xmonth,m.djdate,m.pztp,m.pzno,d.brief,d.jstp,d.jje,d.dje,d.jsno,")
                           + extra
                           + QStringLiteral(" from zz_pzdetail d cross join zz_pzmaster m "
                                            "where m.pid=d.pid and m.xyear=? and m.xmonth>=? and m.xmonth<=? and d.kmcode in ")
@@ -553,7 +555,8 @@ DetailLedgerInput ReadDetailLedger(Database& db, const SessionContext& session, 
         l.xh = int(q.i(1));
         l.kmcode = q.str(2);
         l.xmonth = int(q.i(3));
-        l.xday = QStringView(q.str(4)).mid(8, 2).toInt();
+        l.djdate = q.str(4).left(10);
+        l.xday = QStringView(l.djdate).mid(8, 2).toInt();
         l.pztp = q.str(5);
         l.typeRank = 0;
         l.pzno = q.str(6);
@@ -564,8 +567,9 @@ DetailLedgerInput ReadDetailLedger(Database& db, const SessionContext& session, 
         l.jstp = q.str(8);
         l.jje = q.d(9);
         l.dje = q.d(10);
-        l.qty = q.d(11);
-        l.price = q.d(12);
+        l.jsno = q.str(11);
+        l.qty = q.d(12);
+        l.price = q.d(13);
         if (lines.empty() || l.pztp != lines.back().pztp)
             typeRanks.insert(l.pztp, 0);
         lines.push_back(std::move(l));
@@ -598,6 +602,9 @@ DetailLedgerInput ReadDetailLedger(Database& db, const SessionContext& session, 
     for (LineRecord& l : lines) {
         DetailLine d;
         d.pid = l.pid;
+        d.xh = l.xh;
+        d.djdate = std::move(l.djdate);
+        d.jsno = std::move(l.jsno);
         d.xmonth = l.xmonth;
         d.xday = l.xday;
         d.pztp = std::move(l.pztp);

@@ -84,8 +84,10 @@ Book DetailLedger(Database& db, const SessionContext& session, const BookChoice&
 // method already by name.
 struct DetailLine {
     qint64 pid = 0;
+    int xh = 0;
     int xmonth = 0, xday = 0;
-    QString pztp, pzno, kmcode, brief, jstp;
+    QString djdate; // the voucher's date, yyyy-MM-dd
+    QString pztp, pzno, kmcode, brief, jstp, jsno;
     double jje = 0, dje = 0;
     // Quantity and unit price, or foreign amount and rate, as the style reads them.
     double qty = 0, price = 0;

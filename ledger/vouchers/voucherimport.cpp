@@ -159,18 +159,20 @@ QString cellText(const Reports::Cell& c)
     }
 }
 
-void readXlsx(const QString& path, const std::function<void(SheetRow&)>& take)
+// The first columnCount columns of the first sheet; a number in dateColumn
+// (from 1; 0 for none) is a date.
+void readXlsx(const QString& path, int columnCount, int dateColumn, const std::function<void(SheetRow&)>& take)
 {
     const Reports::Workbook wb = Reports::ReadWorkbook(path, Reports::FileType::Xlsx);
     const Reports::Sheet& s = wb.sheet(0);
     for (int r = 1; r <= s.LastRow(); ++r) {
         SheetRow row{r, {}};
         bool any = false;
-        for (int c = 1; c <= ColumnCount; ++c) {
+        for (int c = 1; c <= columnCount; ++c) {
             const Reports::Cell& cell = s.cell(r, c);
             QString t = cellText(cell);
             // A date typed into a spreadsheet is a day number counted from 1899-12-30.
-            if (c == CDate + 1 && cell.kind == Reports::Cell::Number)
+            if (c == dateColumn && cell.kind == Reports::Cell::Number)
                 t = QDate(1899, 12, 30).addDays(qint64(cell.number)).toString(Qt::ISODate);
             any = any || !t.trimmed().isEmpty();
             row.cells << t;
@@ -650,8 +652,13 @@ QString DecodeSheetText(QByteArray bytes) { return QString::fromUtf8(sheetUtf8(s
 
 void ReadVoucherSheet(const QString& path, const std::function<void(SheetRow&)>& take)
 {
+    ReadSheetRows(path, ColumnCount, CDate + 1, take);
+}
+
+void ReadSheetRows(const QString& path, int columnCount, int dateColumn, const std::function<void(SheetRow&)>& take)
+{
     if (QFileInfo(path).suffix().toLower() == QLatin1String("xlsx"))
-        readXlsx(path, take);
+        readXlsx(path, columnCount, dateColumn, take);
     else
         readCsv(path, take);
 }

@@ -30,6 +30,10 @@ QList<SheetRow> ReadVoucherSheet(const QString& path);
 // The same rows handed to take one at a time, as they are read: a sheet of a
 // year's vouchers is never held as rows.
 void ReadVoucherSheet(const QString& path, const std::function<void(SheetRow&)>& take);
+// Any sheet read so: of an .xlsx its first columnCount columns, a number in
+// dateColumn (from 1; 0 for none) as the date it stands for; a CSV's cells as
+// they are.
+void ReadSheetRows(const QString& path, int columnCount, int dateColumn, const std::function<void(SheetRow&)>& take);
 // The text of a CSV's bytes, as ReadVoucherSheet reads it.
 QString DecodeSheetText(QByteArray bytes);
 

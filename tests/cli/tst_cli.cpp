@@ -249,6 +249,9 @@ void TstCli::booksAndListsRun()
         {{"report", "aging", "--account", "1122", "--type", "03", "--width", "30", "--unit", "day", "--count", "3"}, "hscode,hsname,balance,30天以内"},
         {{"report", "vouchers", "--from", "1", "--to", "1", "--lines"}, "pid,xmonth,djdate,pztp,pzno"},
         {{"report", "summary", "--from", "1"}, "kmcode,kmname,jje,dje"},
+        {{"report", "cashbook", "--account", "100201", "--from", "YYYY-01-01", "--to", "YYYY-03-31"},
+         "xmonth,xday,pztp,pzno,brief,jstp,jsno,dfkm,jje,dje,fx,qmje"},
+        {{"report", "cashbook", "--account", "1001"}, "xmonth,xday,pztp,pzno,brief,dfkm,jje,dje,fx,qmje"},
         {{"sets"}, "ztcode,ztname,xyear"},
     };
     for (const auto& [args, header] : cases) {

@@ -138,9 +138,14 @@ void TfrmMain::buildCommands()
         rows << c.row;
     const Commands::Built built = Commands::Build(this, menuBar(), m_table.menus, rows, MainToolBar, TagProperty,
                                                   [this](const Commands::Command& c) { RunCommand(c.name); });
-    QMenu** menus[] = {&m1, &m2, &m3, &m4, &m5, &m6, &m7, &m8};
-    for (int i = 0; i < 8; ++i)
-        *menus[i] = built.menus.value(i);
+    // By name: the menu bar's order is the table's, not the numbering's.
+    QMenu** menus[] = {&m1, &m2, &m3, &m4, &m5, &m6, &m7, &m8, &m9};
+    for (int i = 0; i < 9; ++i) {
+        *menus[i] = nullptr;
+        for (QMenu* m : built.menus)
+            if (m->objectName() == QStringLiteral("m%1").arg(i + 1))
+                *menus[i] = m;
+    }
     for (QAction* a : built.items + built.buttons)
         if (TagOf(a) > 0)
             m_commands << a;
@@ -255,7 +260,7 @@ void TfrmMain::HideUnofferedCommands()
     for (QAction* a : std::as_const(m_commands))
         if (hidden.contains(TagOf(a)))
             a->setVisible(false);
-    for (QMenu* m : {m1, m2, m3, m4, m5, m6, m7, m8})
+    for (QMenu* m : {m1, m2, m3, m4, m5, m6, m7, m8, m9})
         TidyMenu(m);
 }
 

@@ -70,6 +70,7 @@ public:
 
     // Menus.
     QMenu *m1, *m2, *m3, *m4, *m5, *m6, *m7, *m8;
+    QMenu* m9; // 【出纳管理】, shown after 【帐簿管理】
     QToolBar* MainToolBar;
     QMdiArea* MDIClient;
     // Operator, business date, company, and the open account set.
