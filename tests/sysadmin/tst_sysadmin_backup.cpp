@@ -7,6 +7,7 @@
 
 #include "common/config.h"
 #include "common/dbswap.h"
+#include "common/schemaversion.h"
 #include "sysadmin/accountsets.h"
 #include "sysadmin/backup.h"
 #include "sysadmin/bakfile.h"
@@ -52,6 +53,9 @@ private slots:
     void verifyNamesTheDamagedCopy();
     void encryptedArchive_data() { TestEnv::addEngineRows(); }
     void encryptedArchive();
+    void firstSchemaArchiveRestoresUpgraded_data() { TestEnv::addEngineRows(); }
+    void firstSchemaArchiveRestoresUpgraded();
+    void newerCopyIsRefused();
 
 private:
     void deletedSetInner();
@@ -992,6 +996,119 @@ void TstBackup::encryptedArchive()
     req.password = password;
     Restore(a.dm, req);
     QCOMPARE(dump(a.open("001"), "zt"), rows);
+}
+
+// An archive as the program of the first schema wrote it: kvt001 of the
+// first-schema fixture copied whole, with the manifest of that time (no
+// schema or program version, a row count for each of its tables).
+static QString firstSchemaArchive(const QString& folder)
+{
+    TestFixture old(QStringLiteral("sqlite"));
+    old.createFirstSchemaHome();
+    const QString copy = folder + "/zt001.bak";
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "oldcopy");
+        raw.setDatabaseName(old.home() + "/data/kvt001.db");
+        if (!raw.open())
+            return {};
+        QSqlQuery q(raw);
+        q.prepare("vacuum into ?");
+        q.addBindValue(copy);
+        if (!q.exec())
+            return {};
+        q = QSqlQuery();
+        raw.close();
+        raw.setDatabaseName(copy);
+        if (!raw.open())
+            return {};
+        QSqlQuery m(raw);
+        m.exec("create table velmar_manifest (item varchar(200) not null primary key, value text)");
+        QList<QPair<QString, QString>> items{{"format", "1"}, {"kind", "zt"}, {"engine", "embedded"},
+                                             {"database", "kvt001"}, {"created", "2026-03-01 09:00:00"},
+                                             {"ztparam.ztname", QStringLiteral("旧版测试公司")}, {"ztparam.xyear", "2026"},
+                                             {"ztparam.kmjs", "3"}, {"ztparam.kmc1", "4"}, {"ztparam.kmc2", "2"},
+                                             {"ztparam.kmc3", "2"}};
+        QFile script(TestFixture::firstSchemaDir() + "/zt.sql");
+        script.open(QIODevice::ReadOnly);
+        static const QRegularExpression table("create table\\s+([a-z_0-9]+)");
+        auto it = table.globalMatch(QString::fromUtf8(script.readAll()));
+        while (it.hasNext()) {
+            const QString t = it.next().captured(1);
+            QSqlQuery c("select count(*) from " + t, raw);
+            c.next();
+            items.append({"rows." + t, c.value(0).toString()});
+        }
+        for (const auto& [item, value] : items) {
+            m.prepare("insert into velmar_manifest(item,value) values(?,?)");
+            m.addBindValue(item);
+            m.addBindValue(value);
+            m.exec();
+        }
+    }
+    QSqlDatabase::removeDatabase("oldcopy");
+    const QString archive = folder + "/old.vqa";
+    const QByteArray contents = R"({"format":1,"sets":[{"code":"001","name":"旧版测试公司"}]})";
+    Vqa::Write(archive, {copy}, {}, {{Vqa::ContentsEntryName(), contents}});
+    QFile::remove(copy);
+    return archive;
+}
+
+void TstBackup::firstSchemaArchiveRestoresUpgraded()
+{
+    QFETCH(QString, engine);
+    QTemporaryDir box;
+    const QString archive = firstSchemaArchive(box.path());
+    QVERIFY(!archive.isEmpty());
+    AdminFixture a(engine);
+    QCOMPARE(VerifyArchive(archive, {}), QStringList{"zt001.bak"});
+    QCOMPARE(Restore(a.dm, request(archive, false, {"001"}, true)), QStringList{QStringLiteral("[001]旧版测试公司")});
+    Database zt = a.open("001");
+    QCOMPARE(zt.scalar("select version from velmar_schema").toInt(), SchemaVersion::Current());
+    // Every row came along, and what the steps add is there.
+    QCOMPARE(zt.scalar("select count(*) from zz_pzdetail").toInt(), 10);
+    QCOMPARE(zt.scalar("select sum(jje) from zz_kmye where xmonth=2 and kmcode='1002'").toDouble(), 11300.0);
+    QCOMPARE(zt.scalar("select count(*) from zz_kjq where ended=1").toInt(), 2);
+    QCOMPARE(zt.scalar("select count(*) from params where pid=25").toInt(), 1);
+    QCOMPARE(zt.scalar("select count(*) from zz_pzmaster where jzpid=0").toInt(), 5);
+    QCOMPARE(zt.scalar("select count(*) from zz_bbhl").toInt(), 0);
+    // Restored already current: opening it has nothing to upgrade.
+    SchemaVersion::TakeNotes();
+    zt = Database();
+    a.open("001");
+    QVERIFY(SchemaVersion::TakeNotes().isEmpty());
+}
+
+// A copy from a newer program is refused before anything is built.
+void TstBackup::newerCopyIsRefused()
+{
+    AdminFixture a("sqlite");
+    QTemporaryDir box;
+    const BackupResult r = Backup(a.dm, box.path());
+    QTemporaryDir work;
+    Vqa::ExtractBakEntries(r.path, work.path(), {"zt000.bak"});
+    const QString copy = work.filePath("zt000.bak");
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "newer");
+        raw.setDatabaseName(copy);
+        QVERIFY(raw.open());
+        QSqlQuery q(raw);
+        q.prepare("update velmar_schema set version=?");
+        q.addBindValue(SchemaVersion::Current() + 1);
+        QVERIFY(q.exec());
+    }
+    QSqlDatabase::removeDatabase("newer");
+    try {
+        CheckBak(copy, "zt");
+        QFAIL("a newer copy passed");
+    } catch (const VelmarError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("版本为%1").arg(SchemaVersion::Current() + 1)), qPrintable(e.message()));
+    }
+    try {
+        LoadBak(a.f.engine(), copy, "kvtnew005");
+        QFAIL("a newer copy was loaded");
+    } catch (const VelmarError&) {
+    }
+    QVERIFY(!a.f.engine().databaseExists("kvtnew005"));
 }
 
 QTEST_MAIN(TstBackup)
