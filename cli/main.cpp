@@ -6,7 +6,9 @@
 
 #include "cli/cli.h"
 #include "cli/output.h"
+#include "common/about.h"
 #include "common/config.h"
+#include "common/schemaversion.h"
 #include "common/translations.h"
 
 namespace Cli {
@@ -23,6 +25,22 @@ using namespace Cli;
 
 namespace {
 
+// The parser's help names the program by the path it was started from
+// ("Usage: /usr/bin/velmar [options]"): the usage line the reader needs names
+// the command, "用法：velmar post [选项]", followed by its arguments.
+QString CommandHelp(const QString& parserHelp, const QString& command)
+{
+    const QString program = QCoreApplication::arguments().value(0);
+    QString first = parserHelp.section('\n', 0, 0);
+    const qsizetype at = program.isEmpty() ? -1 : first.indexOf(program);
+    QString rest = at < 0 ? first.section(' ', 2) : first.mid(at + program.size()).trimmed();
+    rest.replace(QLatin1String("[options]"), QStringLiteral("[选项]"));
+    QString body = parserHelp.section('\n', 1);
+    body.replace(QRegularExpression(QStringLiteral("^Options:"), QRegularExpression::MultilineOption), QStringLiteral("选项："));
+    body.replace(QRegularExpression(QStringLiteral("^Arguments:"), QRegularExpression::MultilineOption), QStringLiteral("参数："));
+    return QStringLiteral("用法：velmar ") + command + (rest.isEmpty() ? QString() : ' ' + rest) + '\n' + body;
+}
+
 QString usageText()
 {
     QString t = QStringLiteral(
@@ -35,6 +53,7 @@ QString usageText()
         "  --password-file FILE  从文件第一行读取密码（VELMAR_PASSWORD 优先；都没有时在终端询问）\n"
         "  --date yyyy-MM-dd     业务日期（默认今天）\n"
         "  -h, --help            显示帮助；COMMAND --help 显示该命令的帮助\n"
+        "  --version             显示版本\n"
         "\n"
         "命令:\n");
     for (const Command& c : Commands())
@@ -69,6 +88,7 @@ int run(const QStringList& args)
     global.addOption({QStringLiteral("password-file"), QString(), QStringLiteral("FILE")});
     global.addOption({QStringLiteral("date"), QString(), QStringLiteral("DATE")});
     global.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QString()});
+    global.addOption({QStringLiteral("version"), QString()});
     global.addPositionalArgument(QStringLiteral("command"), QString());
     if (!global.parse(args)) {
         PrintError(global.errorText());
@@ -76,6 +96,10 @@ int run(const QStringList& args)
         return ExitUsage;
     }
     const QStringList words = global.positionalArguments();
+    if (global.isSet(QStringLiteral("version"))) {
+        Print((QStringLiteral("velmar (Velmar) ") + ProgramVersion() + '\n').toUtf8());
+        return ExitOk;
+    }
     if (global.isSet(QStringLiteral("help")) || words.isEmpty() || words.first() == QLatin1String("help")) {
         if (words.isEmpty() && !global.isSet(QStringLiteral("help"))) {
             PrintError(usageText());
@@ -113,7 +137,8 @@ int run(const QStringList& args)
         VelmarHome::set(global.value(QStringLiteral("home")));
 
     QCommandLineParser p;
-    p.addHelpOption();
+    // Not addHelpOption(): its --help-all offers Qt's own options, which are no command's.
+    p.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示本命令的帮助")});
     cmd->setup(p);
     QStringList rest{QStringLiteral("velmar ") + cmd->name};
     rest += words.mid(used);
@@ -123,11 +148,7 @@ int run(const QStringList& args)
         return ExitUsage;
     }
     if (p.isSet(QStringLiteral("help"))) {
-        QString help = p.helpText();
-        // The parser names the program by its file; the command is what the reader needs.
-        help.replace(QRegularExpression(QStringLiteral("^(Usage: |用法：)\\S+")),
-                     QStringLiteral("\\1velmar [global options] ") + cmd->name);
-        Print((cmd->summary + '\n' + help).toUtf8());
+        Print((cmd->summary + '\n' + CommandHelp(p.helpText(), cmd->name)).toUtf8());
         return ExitOk;
     }
     if (p.positionalArguments().size() != cmd->positionals) {
@@ -200,5 +221,9 @@ int main(int argc, char** argv)
     RegisterCashierCommands();
     RegisterWorkbookCommands();
     RegisterAdminCommands();
-    return run(app->arguments());
+    const int rc = run(app->arguments());
+    // A database upgraded on the way is worth a line, on stderr beside the errors.
+    for (const QString& note : SchemaVersion::TakeNotes())
+        PrintError(note);
+    return rc;
 }

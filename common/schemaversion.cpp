@@ -223,11 +223,14 @@ void OnOpen(Engine& engine, const QString& dbName, Database& db)
         return;
     if (found > Current())
         throw VelmarError(NewerRefusal(dbName, found));
+    QString copy;
     if (HasStepsAfter(found, kind))
-        engine.keepCopyBeforeUpgrade(db, dbName, found);
+        copy = engine.keepCopyBeforeUpgrade(db, dbName, found);
     Upgrade(db, kind);
 
-    const QString note = QStringLiteral("%1的数据库结构已由版本%2升级到版本%3").arg(whatIs(dbName)).arg(found).arg(Current());
+    QString note = QStringLiteral("%1的数据库结构已由版本%2升级到版本%3").arg(whatIs(dbName)).arg(found).arg(Current());
+    if (!copy.isEmpty())
+        note += QStringLiteral("，升级前的数据库保存在") + copy;
     {
         QMutexLocker lock(&g_notesLock);
         g_notes << note;

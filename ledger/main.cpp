@@ -1,5 +1,10 @@
+#include <cstdio>
+#include <cstring>
+
+#include "common/about.h"
 #include "common/config.h"
 #include "common/widgets/guarded.h"
+#include "common/widgets/upgradenotes.h"
 #include "ledger/shell/dmmain.h"
 #include "ledger/shell/forms/frmmain.h"
 #include "ledger/shell/forms/ledgercommands.h"
@@ -7,6 +12,11 @@
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("ledger (Velmar) %s\n", ProgramVersion().toUtf8().constData());
+            return 0;
+        }
     GuardedApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Velmar财务"));
     app.setWindowIcon(LedgerIcon());
@@ -22,5 +32,6 @@ int main(int argc, char** argv)
 
     TfrmMain w(dm, LedgerMenus());
     w.showMaximized();
+    Messages::TellSchemaUpgrades(&w);
     return app.exec();
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/about.h"
 #include "common/config.h"
 #include "common/connsettings.h"
 #include "common/database.h"
@@ -139,7 +140,7 @@ BackupResult BackupAll(Engine& engine, Database& sys, const QString& folder, con
                  step);
         files << file;
     }
-    const QByteArray contents = QJsonDocument(QJsonObject{{"format", 1}, {"sets", sets}}).toJson(QJsonDocument::Compact);
+    const QByteArray contents = QJsonDocument(QJsonObject{{"format", 1}, {"program", ProgramVersion()}, {"sets", sets}}).toJson(QJsonDocument::Compact);
     BackupResult r;
     r.entries = Vqa::Write(QDir(folder).filePath(ArchiveName(QDateTime::currentDateTime())), files, password,
                            {{Vqa::ContentsEntryName(), contents}}, &r.path);

@@ -1,8 +1,10 @@
 #include <QTextStream>
 
+#include "common/about.h"
 #include "common/config.h"
 #include "common/errors.h"
 #include "common/widgets/guarded.h"
+#include "common/widgets/upgradenotes.h"
 #include "sysadmin/dmmain.h"
 #include "sysadmin/forms/frmmain.h"
 #include "sysadmin/forms/startup.h"
@@ -13,6 +15,10 @@ int main(int argc, char** argv)
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    if (args.contains(QStringLiteral("--version"))) {
+        QTextStream(stdout) << QStringLiteral("sysadmin (Velmar) ") << ProgramVersion() << Qt::endl;
+        return 0;
+    }
     VelmarHome::initFromArguments(args);
     SysAdmin::TakePasswordArgument(args);
 
@@ -35,5 +41,6 @@ int main(int argc, char** argv)
         return 0;
     TfrmMain w(dm);
     w.show();
+    Messages::TellSchemaUpgrades(&w);
     return app.exec();
 }

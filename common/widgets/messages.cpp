@@ -1,8 +1,11 @@
 #include "common/widgets/messages.h"
+#include "common/widgets/upgradenotes.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QStringList>
+
+#include "common/schemaversion.h"
 
 namespace Messages {
 
@@ -51,6 +54,13 @@ Sink& sink() { return g_sink ? *g_sink : g_box; }
 } // namespace
 
 void SetSink(Sink* s) { g_sink = s; }
+
+void TellSchemaUpgrades(QWidget* parent)
+{
+    const QStringList notes = SchemaVersion::TakeNotes();
+    if (!notes.isEmpty())
+        Info(parent, notes.join('\n'));
+}
 
 QString Printable(const QString& text)
 {

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "common/about.h"
 #include "common/errors.h"
 #include "common/widgets/commandtable.h"
 #include "common/widgets/guarded.h"
@@ -70,7 +71,7 @@ const Commands::Table& AdminCommands()
 TfrmMain::TfrmMain(TdmSys& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("TfrmMain"));
-    setWindowTitle(QStringLiteral("系统管理"));
+    setWindowTitle(QStringLiteral("系统管理 ") + ProgramVersion());
     resize(860, 560);
 
     // ---- menus ----

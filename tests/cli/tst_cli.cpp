@@ -2,6 +2,7 @@
 #include <QProcess>
 #include <iconv.h>
 
+#include "common/about.h"
 #include "common/config.h"
 #include "common/database.h"
 #include "common/routines.h"
@@ -390,6 +391,12 @@ void TstCli::wrongUsage()
 
 void TstCli::helpOnEveryCommand()
 {
+    QProcess v;
+    v.start(QStringLiteral(VELMAR_EXE), {"--version"});
+    QVERIFY(v.waitForFinished(60000));
+    QCOMPARE(v.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(v.readAllStandardOutput()), QStringLiteral("velmar (Velmar) %1\n").arg(ProgramVersion()));
+
     QProcess p;
     p.start(QStringLiteral(VELMAR_EXE), {"--help"});
     QVERIFY(p.waitForFinished(60000));
@@ -402,6 +409,7 @@ void TstCli::helpOnEveryCommand()
         if (m.hasMatch() && !line.trimmed().startsWith('-'))
             commands << m.captured(1);
     }
+    QVERIFY(usage.contains("--version"));
     QVERIFY(commands.contains("report balance"));
     QVERIFY(commands.contains("sets"));
     for (const QString& c : commands) {
@@ -411,6 +419,9 @@ void TstCli::helpOnEveryCommand()
         QVERIFY2(h.exitCode() == 0, qPrintable(c));
         const QString help = QString::fromUtf8(h.readAllStandardOutput());
         QVERIFY2(help.contains("--help"), qPrintable(c));
+        // The usage line names the command, not the file it was started from; Qt's own options are no command's.
+        QVERIFY2(help.section('\n', 1, 1).startsWith(QStringLiteral("用法：velmar ") + c + QStringLiteral(" [选项]")), qPrintable(help));
+        QVERIFY2(!help.contains(QStringLiteral(VELMAR_EXE)) && !help.contains("--help-all"), qPrintable(help));
         // Every command with a CSV names its fields.
         QVERIFY2(!help.contains("--captions") || help.contains(QStringLiteral("CSV 的列")), qPrintable(c));
         if (c == QLatin1String("report balance"))

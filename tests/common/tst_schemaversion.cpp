@@ -247,7 +247,11 @@ void TstSchemaVersion::failedStepKeepsTheStepsBefore()
     Database zt = f.engine().open("kvt001");
     QCOMPARE(recorded(zt), SchemaVersion::Current());
     QCOMPARE(zt.scalar("select count(*) from params where pid=25").toInt(), 1);
-    QCOMPARE(SchemaVersion::TakeNotes(), QStringList{QStringLiteral("帐套[001]的数据库结构已由版本4升级到版本%1").arg(SchemaVersion::Current())});
+    const QStringList notes = SchemaVersion::TakeNotes();
+    QCOMPARE(notes.size(), 1);
+    QVERIFY(notes[0].startsWith(QStringLiteral("帐套[001]的数据库结构已由版本4升级到版本%1").arg(SchemaVersion::Current())));
+    if (engine == QLatin1String("sqlite"))
+        QVERIFY(notes[0].endsWith(QStringLiteral("，升级前的数据库保存在") + f.home() + "/data/kvt001.db.v4.bak"));
 }
 
 QTEST_GUILESS_MAIN(TstSchemaVersion)

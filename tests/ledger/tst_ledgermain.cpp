@@ -12,6 +12,7 @@
 #include <QTextBrowser>
 #include <QToolBar>
 
+#include "common/about.h"
 #include "common/columnwidths.h"
 #include "common/config.h"
 #include "common/translations.h"
@@ -249,7 +250,7 @@ void TstLedgerMain::commandsAsDesigned()
     Logged l(engine);
     const LedgerMenuTable declared = LedgerMenus();
     TfrmMain w(l.dm, declared);
-    QCOMPARE(w.windowTitle(), QStringLiteral("Velmar财务管理系统【V2010】(build100723)"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Velmar财务管理系统 ") + ProgramVersion());
     auto items = [](QMenu* m) {
         QStringList r;
         for (QAction* a : m->actions())

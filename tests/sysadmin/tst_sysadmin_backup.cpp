@@ -1,10 +1,13 @@
 #include <QtTest>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <QThread>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 #include <zip.h>
 
+#include "common/about.h"
 #include "common/config.h"
 #include "common/dbswap.h"
 #include "common/schemaversion.h"
@@ -247,6 +250,14 @@ void TstBackup::archiveHoldsEveryDatabase()
     const BakInfo demo = copyIn(r.path, "zt000.bak");
     QCOMPARE(demo.database, QStringLiteral("kvtdemo"));
     QCOMPARE(demo.engine, a.f.engine().settings().engineName());
+    // Which program wrote it, and the schema it holds, in the copy and in the archive's list.
+    QCOMPARE(demo.program, ProgramVersion());
+    QCOMPARE(demo.schema, SchemaVersion::Current());
+    QCOMPARE(QJsonDocument::fromJson(Vqa::ReadEntry(r.path, Vqa::ContentsEntryName(), {}, Vqa::MaxContentsSize))
+                 .object()
+                 .value("program")
+                 .toString(),
+             ProgramVersion());
     QCOMPARE(demo.rows.value("zz_pzmaster"), a.open("000").scalar("select count(*) from zz_pzmaster").toLongLong());
     QCOMPARE(demo.listing.value("ztname"), QStringLiteral("明远商贸演示帐套"));
 }

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "common/about.h"
 #include "common/activitylog.h"
 #include "common/routines.h"
 #include "common/widgets/messages.h"
@@ -69,7 +70,7 @@ void TstMainWindow::showsSetsStatusAndLog()
     a.dm.Login("[001]admin", QDate(2026, 3, 1));
     TfrmMain w(a.dm);
     w.Timer1->stop();
-    QCOMPARE(w.windowTitle(), QStringLiteral("系统管理"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("系统管理 ") + ProgramVersion());
     QCOMPARE(w.StatusPanel[0]->text(), QStringLiteral("操作员：admin"));
     QCOMPARE(w.StatusPanel[1]->text(), QStringLiteral("登陆日期：2026-03-01"));
     QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet1);

@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "common/about.h"
 #include "common/config.h"
 #include "common/errors.h"
 #include "common/routines.h"
@@ -80,7 +81,7 @@ TfrmMain::TfrmMain(TdmMain& dm, LedgerMenuTable commands, QWidget* parent)
     : QMainWindow(parent), m_dm(dm), m_table(std::move(commands))
 {
     setObjectName(QStringLiteral("TfrmMain"));
-    setWindowTitle(QStringLiteral("Velmar财务管理系统【V2010】(build100723)"));
+    setWindowTitle(QStringLiteral("Velmar财务管理系统 ") + ProgramVersion());
     setFont(SongTiPixels(14));
     m_loginRunner = [](TdmMain& d, QWidget* p) { return RunLoginDialog(d, p); };
 
