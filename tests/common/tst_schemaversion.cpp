@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QCryptographicHash>
+#include <QProcess>
 #include <QSqlRecord>
 
 #include "common/errors.h"
@@ -22,6 +23,8 @@ private slots:
     void newerDatabaseRefusedUntouched();
     void failedStepKeepsTheStepsBefore_data() { TestEnv::addEngineRows(); }
     void failedStepKeepsTheStepsBefore();
+    void heldByAnOlderProgramWaitsThenRefuses_data() { TestEnv::addEngineRows(); }
+    void heldByAnOlderProgramWaitsThenRefuses();
 };
 
 namespace {
@@ -252,6 +255,58 @@ void TstSchemaVersion::failedStepKeepsTheStepsBefore()
     QVERIFY(notes[0].startsWith(QStringLiteral("帐套[001]的数据库结构已由版本4升级到版本%1").arg(SchemaVersion::Current())));
     if (engine == QLatin1String("sqlite"))
         QVERIFY(notes[0].endsWith(QStringLiteral("，升级前的数据库保存在") + f.home() + "/data/kvt001.db.v4.bak"));
+}
+
+// An older program still has the database open: the upgrade waits for it,
+// then refuses, and nothing is changed or copied; once it has gone the next
+// open upgrades.
+void TstSchemaVersion::heldByAnOlderProgramWaitsThenRefuses()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    f.createFirstSchemaHome();
+    f.engine().open("kvtsys");
+    SchemaVersion::TakeNotes();
+
+    // The older program: on the embedded engine a read lock on the claim file
+    // beside the database, on the server a session of its own.
+    QProcess older;
+    const ConnectionSettings cs = f.engine().settings();
+    const QString serverDb = cs.prefix + "kvt001";
+    if (engine == QLatin1String("sqlite")) {
+        older.start("python3", {"-c", "import fcntl,sys; f=open(sys.argv[1],'a+'); fcntl.lockf(f, fcntl.LOCK_SH); "
+                                      "print('held', flush=True); sys.stdin.read()",
+                                f.home() + "/data/kvt001.claim"});
+    } else {
+        older.start("psql", {"-h", cs.host, "-p", QString::number(cs.port), "-U", cs.user, "-d", serverDb, "-q", "-c",
+                             "select 'held'", "-c", "select pg_sleep(60)"});
+    }
+    QVERIFY(older.waitForReadyRead(20000));
+    QVERIFY(older.readAll().contains("held"));
+
+    SchemaVersion::SetClaimWait(500);
+    try {
+        f.engine().open("kvt001");
+        QFAIL("upgraded under another program's feet");
+    } catch (const VelmarError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("帐套[001]需要由数据库结构版本1升级到版本%1").arg(SchemaVersion::Current())),
+                 qPrintable(e.message()));
+    }
+    SchemaVersion::SetClaimWait(30000);
+    older.kill();
+    older.waitForFinished();
+    QVERIFY(SchemaVersion::TakeNotes().isEmpty());
+    if (engine == QLatin1String("sqlite"))
+        QVERIFY(!QFile::exists(f.home() + "/data/kvt001.db.v1.bak"));
+    // Still the first schema: the version table comes with the first step.
+    f.engine().renameDatabase("kvt001", "kvtnew001");
+    {
+        Database work = f.engine().open("kvtnew001");
+        QVERIFY(!work.handle().tables().contains("velmar_schema"));
+    }
+    f.engine().renameDatabase("kvtnew001", "kvt001");
+    Database zt = f.engine().open("kvt001");
+    QCOMPARE(recorded(zt), SchemaVersion::Current());
 }
 
 QTEST_GUILESS_MAIN(TstSchemaVersion)
