@@ -206,7 +206,10 @@ void OnOpen(Engine& engine, const QString& dbName, Database& db)
         try {
             claim = engine.claimExclusive(dbName);
             break;
-        } catch (const VelmarError&) {
+        } catch (const VelmarError& e) {
+            // Only the other programs are worth waiting for; a failure is reported as it is.
+            if (e.message() != InUseRefusal(dbName))
+                throw;
             if (QDateTime::currentMSecsSinceEpoch() >= giveUp)
                 throw VelmarError(QStringLiteral("%1需要由数据库结构版本%2升级到版本%3，但它正在被其他程序使用，请先退出使用该帐套的程序")
                                       .arg(whatIs(dbName))

@@ -23,6 +23,7 @@
 #include "common/widgets/commandtable.h"
 #include "common/widgets/fonts.h"
 #include "common/widgets/guarded.h"
+#include "common/widgets/upgradenotes.h"
 #include "common/widgets/messages.h"
 #include "ledger/shell/forms/frmlogin.h"
 #include "ledger/shell/forms/mdichildform.h"
@@ -411,6 +412,8 @@ void TfrmMain::btnLoginClick()
         DropKeptWindows();
     m_dm.AdoptLogin(std::move(*r));
     FormCreate();
+    // The set logged in to may have been one of an older version.
+    Messages::TellSchemaUpgrades(this);
 }
 
 void TfrmMain::btnCloseClick() { close(); }
