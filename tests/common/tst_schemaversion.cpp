@@ -6,6 +6,8 @@
 
 #include "common/errors.h"
 #include "common/schemaversion.h"
+#include "common/widgets/messages.h"
+#include "common/widgets/upgradenotes.h"
 #include "ledger/books/books.h"
 #include "tests/support/testsupport.h"
 
@@ -120,8 +122,12 @@ void TstSchemaVersion::firstSchemaUpgradesWithItsBooksUnchanged()
     QCOMPARE(zt.scalar("select count(*) from zz_kjq where ended=1").toInt(), 2);
     QCOMPARE(sys.scalar("select flag from roles where roleid=1701").toInt(), 0);
 
-    // Told once, logged once per database, in the set's own name.
-    const QStringList notes = SchemaVersion::TakeNotes();
+    // Told once (one box, a line for each database), logged once per database, in the set's own name.
+    Messages::Recorder rec;
+    Messages::TellSchemaUpgrades(nullptr);
+    Messages::TellSchemaUpgrades(nullptr);
+    QCOMPARE(rec.records.size(), 1);
+    const QStringList notes = rec.last().split('\n');
     QCOMPARE(notes.size(), 2);
     const QString toCurrent = QStringLiteral("由版本1升级到版本%1").arg(SchemaVersion::Current());
     QVERIFY(notes.join('\n').contains(QStringLiteral("帐套[001]的数据库结构已") + toCurrent));
