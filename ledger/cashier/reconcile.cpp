@@ -140,23 +140,13 @@ QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyy
 
 // Matches left with no line on one side (their lines deleted or moved to
 // another account) are dropped before new ones are made, so that their other
-// lines are free again.
-void dropBrokenMatches(Database& db, const SessionContext& session, const QString& kmcode)
+// lines are free again. The state read them as none already.
+void dropBrokenMatches(Database& db, const QString& kmcode, const ReconcileState& st)
 {
-    const QList<BookLine> book = readBookLines(db, session, kmcode, {});
-    QSet<qint64> lineKeys;
-    for (const BookLine& l : book)
-        lineKeys.insert(lineKey(l.pid, l.xh));
-    QSet<qint64> statementIds;
-    {
-        Query q = db.exec(QStringLiteral("select id from cn_stmt where kmcode=?"), {kmcode});
-        while (q.next())
-            statementIds.insert(q.i(0));
-    }
-    const Matches held = readMatches(db, kmcode, statementIds, lineKeys);
     QSet<qint64> valid;
-    for (qint64 m : held.byStatement)
-        valid.insert(m);
+    for (const StatementEntry& e : st.statement)
+        if (e.matchno != 0)
+            valid.insert(e.matchno);
     QList<qint64> broken;
     Query q = db.exec(QStringLiteral("select matchno from cn_match where kmcode=?"), {kmcode});
     while (q.next())
@@ -290,11 +280,8 @@ ReconcileState ReadReconcileState(Database& db, const SessionContext& session, c
     // Matches are judged on every line of the year: one whose other side
     // lies after upTo still holds.
     QSet<qint64> statementIds, lineKeys;
-    {
-        Query q = db.exec(QStringLiteral("select id from cn_stmt where kmcode=?"), {kmcode});
-        while (q.next())
-            statementIds.insert(q.i(0));
-    }
+    for (const StatementLine& l : lines)
+        statementIds.insert(l.id);
     for (const BookLine& l : upTo.isValid() ? readBookLines(db, session, kmcode, {}) : st.book)
         lineKeys.insert(lineKey(l.pid, l.xh));
     const Matches m = readMatches(db, kmcode, statementIds, lineKeys);
@@ -310,8 +297,8 @@ int AutoMatch(Database& db, const SessionContext& session, const QString& kmcode
     requireBank(db, kmcode);
     Transaction tx(db);
     db.lockForWrite(QStringLiteral("cn_match"));
-    dropBrokenMatches(db, session, kmcode);
     const ReconcileState st = ReadReconcileState(db, session, kmcode);
+    dropBrokenMatches(db, kmcode, st);
     QList<MatchItem> s, b;
     QHash<qint64, QPair<qint64, int>> lines;
     for (const StatementEntry& e : st.statement)
@@ -342,8 +329,8 @@ qint64 ManualMatch(Database& db, const SessionContext& session, const QString& k
         throw VelmarError(QStringLiteral("请在对账单和日记账中各选择至少一行"));
     Transaction tx(db);
     db.lockForWrite(QStringLiteral("cn_match"));
-    dropBrokenMatches(db, session, kmcode);
     const ReconcileState st = ReadReconcileState(db, session, kmcode);
+    dropBrokenMatches(db, kmcode, st);
     QHash<qint64, const StatementEntry*> stmt;
     for (const StatementEntry& e : st.statement)
         stmt.insert(e.line.id, &e);
@@ -486,6 +473,11 @@ ReportTable ReconciliationTable(const Reconciliation& r)
     if (!IsZeroAmount(r.difference))
         t.rows << QVariantList{QStringLiteral("差额"), r.difference, none, none};
     return t;
+}
+
+QString ReconciliationTitleLine(Database& db, const Reconciliation& r)
+{
+    return QStringLiteral("单位：") + ReadParam(db, Param::Company) + QStringLiteral("        日期：") + r.date.toString(Qt::ISODate);
 }
 
 } // namespace Cashier

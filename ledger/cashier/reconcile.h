@@ -93,5 +93,7 @@ Reconciliation ReconciliationAt(Database& db, const SessionContext& session, con
 // other, each heading followed by its items, then the adjusted balances and,
 // when they do not agree, the difference.
 ReportTable ReconciliationTable(const Reconciliation& r);
+// "单位：<company>        日期：2026-01-31".
+QString ReconciliationTitleLine(Database& db, const Reconciliation& r);
 
 } // namespace Cashier

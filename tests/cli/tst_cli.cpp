@@ -58,6 +58,8 @@ private slots:
     void revalue();
     void windowAndCommandLineAgree_data() { TestEnv::addEngineRows(); }
     void windowAndCommandLineAgree();
+    void bankStatementAndReconciliation_data() { TestEnv::addEngineRows(); }
+    void bankStatementAndReconciliation();
 };
 
 namespace {
@@ -1153,5 +1155,47 @@ void TstCli::windowAndCommandLineAgree()
 }
 
 // A grid is drawn by the test, hence a widget application.
+// The cashier's month on the demonstration set's 工商银行: a statement
+// imported once (not twice), matched, and the balance reconciliation statement.
+void TstCli::bankStatementAndReconciliation()
+{
+    QFETCH(QString, engine);
+    CliHome h(engine);
+    const QString file = h.f.home() + "/jan.csv";
+    writeFile(file, "交易日期,摘要,收入,支出,票据号\n"
+                    "YYYY-01-03,现金支票,,\"10,000.00\",20451101\n"
+                    "YYYY-01-31,手续费,,25.00,\n");
+    const QStringList import{"bank", "import", file, "--account", "100201", "--map", "date=1,brief=2,credit=3,debit=4,number=5"};
+    Run r = h.run(import, Password, "张会计");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains("导入成功，共 2 行"), qPrintable(r.out));
+    r = h.run(import);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("该对账单已于"), qPrintable(r.err));
+
+    r = h.run({"bank", "match", "--account", "100201"});
+    QVERIFY2(r.code == 0 && r.out.contains("新对上 1 笔"), qPrintable(r.out + r.err));
+    r = h.run({"bank", "unmatched", "--account", "100201", "--to", "YYYY-01-31"});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.out.contains("手续费"));
+    QVERIFY(!r.out.contains("20451101"));
+
+    // The bank's balance at the start of the year is the books' (reconciled then): the adjusted balances agree.
+    LoginResult s = h.login();
+    const double opening = s.zt.scalar("select coalesce(sum(jje),0)-coalesce(sum(dje),0) from zz_kmye where xmonth=0 and kmcode='100201'").toDouble();
+    QCOMPARE(h.run({"bank", "opening", "--account", "100201", "--balance", QString::number(opening, 'f', 2)}).code, 0);
+    r = h.run({"report", "reconciliation", "--account", "100201", "--date", "YYYY-01-31"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QList<QStringList> rows = csvRows(r.out);
+    QCOMPARE(rows.first(), QStringList({"bookitem", "bookamount", "bankitem", "bankamount"}));
+    QCOMPARE(rows.last()[0], QString("调节后的存款余额"));
+    QCOMPARE(rows.last()[1], rows.last()[3]);
+
+    // Without the right, refused.
+    Database sys = h.f.engine().open("kvtsys");
+    sys.exec("delete from rolelist where opername=? and roleid=1317", {QStringLiteral("张会计")});
+    QCOMPARE(h.run({"bank", "match", "--account", "100201"}, Password, "张会计").code, 1);
+}
+
 QTEST_MAIN(TstCli)
 #include "tst_cli.moc"
