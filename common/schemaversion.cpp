@@ -65,6 +65,8 @@ const Step Steps[] = {
              if (!db.exec(QStringLiteral("select roleid from roles where roleid=?"), {id}).next())
                  db.exec(QStringLiteral("insert into roles(roleid,rolename,flag) values(?,?,?)"), {id, name, 0});
      }},
+    // Bank lines carried into the next year unreconciled.
+    {9, Kind::AccountSet, [](Database& db) { script(db, "009-zt"); }},
 };
 
 QMutex g_notesLock;

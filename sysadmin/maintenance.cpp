@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "common/cashiercarry.h"
 #include "common/activitylog.h"
 #include "common/connsettings.h"
 #include "common/database.h"
@@ -30,7 +31,8 @@ QStringList statementsOf(InitGroup g)
     switch (g) {
     case InitGroup::Vouchers:
         return {"delete from zz_pzdetail", "delete from zz_pzmaster", "delete from zz_kmye", "delete from zz_hsye",
-                "delete from zz_pzno", "update params set pvalue='0' where pid=0"};
+                "delete from zz_pzno", "update params set pvalue='0' where pid=0", "delete from cn_matchline",
+                "delete from cn_matchstmt", "delete from cn_match", "delete from cn_carried"};
     case InitGroup::Accounts:
         return {"delete from zz_kmzd", "delete from zz_kmtype"};
     case InitGroup::Items:
@@ -325,6 +327,8 @@ CarryResult CarryForward(TdmSys& dm, const CarryInput& in, const Progress& progr
         {
             Database zt = engine.open(target);
             Transaction t(zt);
+            // The bank lines not yet reconciled go on into the new year before the vouchers go.
+            CarryCashierItems(zt);
             for (const char* table : {"zz_pzdetail", "zz_pzmaster", "zz_pzno"})
                 zt.exec(QStringLiteral("delete from ") + QLatin1String(table));
             if (in.balances) {

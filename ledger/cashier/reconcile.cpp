@@ -36,6 +36,25 @@ void requireBank(Database& db, const QString& kmcode)
 
 qint64 lineKey(qint64 pid, int xh) { return pid * 100000 + xh; }
 
+// "yyyy-MM-dd" as the books store it, read without the general parser: a
+// year's reconciliation reads tens of thousands.
+QDate isoDate(QStringView t)
+{
+    if (t.size() < 10 || t[4] != '-' || t[7] != '-')
+        return QDate::fromString(t.toString(), Qt::ISODate);
+    auto n = [&](int from, int len) {
+        int v = 0;
+        for (int i = from; i < from + len; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < '0' || c > '9')
+                return -1;
+            v = v * 10 + (c - '0');
+        }
+        return v;
+    };
+    return QDate(n(0, 4), n(5, 2), n(8, 2));
+}
+
 struct Matches {
     QHash<qint64, qint64> byStatement; // statement id -> match
     QHash<qint64, qint64> byLine;      // lineKey -> match
@@ -107,7 +126,7 @@ QList<BookLine> readBookLines(Database& db, const SessionContext& session, const
         Sorted s;
         s.l.pid = q.i(0);
         s.l.xh = int(q.i(1));
-        s.l.date = QDate::fromString(q.str(2).left(10), Qt::ISODate);
+        s.l.date = isoDate(q.str(2));
         s.l.pztp = q.str(3);
         s.typeCode = q.str(4);
         s.l.pzno = q.str(5);
@@ -120,6 +139,32 @@ QList<BookLine> readBookLines(Database& db, const SessionContext& session, const
         const qint64 n = s.l.pzno.trimmed().toLongLong(&numeric);
         s.number = numeric ? n : 0;
         rows.push_back(std::move(s));
+    }
+    {
+        QVariantList p;
+        QString carried = QStringLiteral("select id,djdate,voucher,brief,jsno,jje,dje from cn_carried where kmcode in ")
+                          + inList(Books::BookAccountCodes(db, session.CodeLayout, kmcode), p);
+        if (upTo.isValid()) {
+            carried += QStringLiteral(" and djdate<=?");
+            p << upTo.toString(Qt::ISODate);
+        }
+        Query c = db.exec(carried, p);
+        while (c.next()) {
+            Sorted s;
+            s.l.pid = -c.i(0);
+            s.l.xh = 0;
+            s.l.date = isoDate(c.str(1));
+            const QString voucher = c.str(2);
+            const qsizetype dash = voucher.indexOf('-');
+            s.l.pztp = dash < 0 ? voucher : voucher.left(dash);
+            s.l.pzno = dash < 0 ? QString() : voucher.mid(dash + 1);
+            s.l.brief = c.str(3);
+            s.l.jsno = c.str(4);
+            s.l.jje = RoundMoney(c.d(5));
+            s.l.dje = RoundMoney(c.d(6));
+            s.number = 0;
+            rows.push_back(std::move(s));
+        }
     }
     std::sort(rows.begin(), rows.end(), [](const Sorted& a, const Sorted& b) {
         return std::tie(a.l.date, a.typeCode, a.number, a.l.pzno, a.l.pid, a.l.xh)
@@ -275,7 +320,8 @@ ReconcileState ReadReconcileState(Database& db, const SessionContext& session, c
     requireBank(db, kmcode);
     ReconcileState st;
     const auto [yearFrom, yearTo] = YearDates(db, session);
-    const QList<StatementLine> lines = StatementLines(db, kmcode, yearFrom, upTo.isValid() ? upTo : yearTo);
+    // Lines before the year are those carried forward unreconciled.
+    const QList<StatementLine> lines = StatementLines(db, kmcode, {}, upTo.isValid() ? upTo : yearTo);
     st.book = readBookLines(db, session, kmcode, upTo);
     // Matches are judged on every line of the year: one whose other side
     // lies after upTo still holds.
@@ -391,6 +437,7 @@ Reconciliation ReconciliationAt(Database& db, const SessionContext& session, con
     r.kmname = AccountName(db, kmcode);
     r.date = date;
     const ReconcileState st = ReadReconcileState(db, session, kmcode);
+    const QDate yearFrom = YearDates(db, session).first;
     // The latest date of each match's lines on each side.
     QHash<qint64, QDate> stmtLast, bookLast;
     for (const StatementEntry& e : st.statement)
@@ -412,7 +459,9 @@ Reconciliation ReconciliationAt(Database& db, const SessionContext& session, con
         if (e.line.date > date)
             continue;
         const qint64 amount = cents(e.line.dje) - cents(e.line.jje);
-        bank += amount;
+        // Lines carried from an earlier year are in the statement's opening balance.
+        if (e.line.date >= yearFrom)
+            bank += amount;
         if (e.matchno != 0 && bookLast.value(e.matchno) <= date)
             continue;
         ReconItem item{e.line.date, e.line.brief, e.line.jsno, std::abs(amount) / 100.0};
@@ -423,7 +472,9 @@ Reconciliation ReconciliationAt(Database& db, const SessionContext& session, con
         if (l.date > date)
             continue;
         const qint64 amount = cents(l.jje) - cents(l.dje);
-        book += amount;
+        // So are carried voucher lines in the book's.
+        if (l.pid > 0)
+            book += amount;
         if (l.matchno != 0 && stmtLast.value(l.matchno) <= date)
             continue;
         ReconItem item{l.date, l.pztp + '-' + l.pzno + ' ' + l.brief, l.jsno, std::abs(amount) / 100.0};

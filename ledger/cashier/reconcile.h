@@ -32,7 +32,9 @@ struct MatchItem {
 // lists does not change the pairs.
 QList<QPair<qint64, qint64>> MatchLines(const QList<MatchItem>& statement, const QList<MatchItem>& book, int windowDays);
 
-// A voucher line of the bank account as reconciliation shows it.
+// A voucher line of the bank account as reconciliation shows it. A line of
+// an earlier year carried forward unreconciled has pid -(its carried id) and
+// xh 0; it is in the opening balance already.
 struct BookLine {
     qint64 pid = 0;
     int xh = 0;
@@ -51,7 +53,7 @@ struct ReconcileState {
     QList<BookLine> book;            // in date, type and number order
 };
 // The account's statement lines and voucher lines of the year up to upTo
-// (invalid: the whole year), each with its match. A match that lost every
+// (invalid: the whole year), and those carried from earlier years, each with its match. A match that lost every
 // line on one side (a voucher deleted or changed) counts as none.
 ReconcileState ReadReconcileState(Database& db, const SessionContext& session, const QString& kmcode, const QDate& upTo = {});
 

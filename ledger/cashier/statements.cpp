@@ -258,8 +258,12 @@ QList<StatementLine> StatementLines(Database& db, const QString& kmcode, const Q
     Query q = db.exec(sql + QStringLiteral(" order by stdate,id"), params);
     QList<StatementLine> out;
     while (q.next())
-        out << StatementLine{q.i(0), q.str(1), QDate::fromString(q.str(2), Qt::ISODate), q.str(3), q.str(4), q.d(5), q.d(6),
-                             q.str(7), q.i(8)};
+    {
+        const QString d = q.str(2);
+        // Stored as yyyy-MM-dd: read without the general parser.
+        const QDate date(QStringView(d).left(4).toInt(), QStringView(d).mid(5, 2).toInt(), QStringView(d).mid(8, 2).toInt());
+        out << StatementLine{q.i(0), q.str(1), date, q.str(3), q.str(4), q.d(5), q.d(6), q.str(7), q.i(8)};
+    }
     return out;
 }
 

@@ -1,6 +1,8 @@
 #include <QtTest>
 
+#include "common/cashiercarry.h"
 #include "common/errors.h"
+#include "common/initializer.h"
 #include "ledger/books/books.h"
 #include "ledger/cashier/cashbook.h"
 #include "ledger/cashier/reconcile.h"
@@ -32,6 +34,8 @@ private slots:
     void importRefusals();
     void handEntryRefusals_data() { TestEnv::addEngineRows(); }
     void handEntryRefusals();
+    void carriedIntoNextYear_data() { TestEnv::addEngineRows(); }
+    void carriedIntoNextYear();
 };
 
 namespace {
@@ -471,6 +475,52 @@ void TstCashier::handEntryRefusals()
     QCOMPARE(refusal("100201", 0.004, 0), QString("借方和贷方金额都为零"));
     QCOMPARE(refusal("100201", 10.005, 0), QString());
     QCOMPARE(Cashier::StatementLines(s.db, "100201").first().jje, 10.01);
+}
+
+// The year carried forward as the carry does it on the new set's copy: what
+// was not at the bank (or not in the books) at the year's end is outstanding
+// in January, and the statement's opening is its closing balance.
+void TstCashier::carriedIntoNextYear()
+{
+    QFETCH(QString, engine);
+    Setup s(engine);
+    enterStatement(s);
+    Cashier::AutoMatch(s.db, s.session, "100201", Cashier::DefaultMatchWindow, "出纳");
+    Cashier::ReconcileState st = Cashier::ReadReconcileState(s.db, s.session, "100201");
+    QList<QPair<qint64, int>> slip;
+    for (const Cashier::BookLine& l : st.book)
+        if (l.pzno == "9")
+            slip << QPair<qint64, int>(l.pid, l.xh);
+    for (const Cashier::StatementEntry& e : st.statement)
+        if (qFuzzyCompare(e.line.dje, 4300.0))
+            Cashier::ManualMatch(s.db, s.session, "100201", {e.line.id}, slip, false, "出纳");
+
+    CarryCashierItems(s.db);
+    for (const char* table : {"zz_pzdetail", "zz_pzmaster", "zz_kmye"})
+        s.db.exec(QString("delete from ") + table);
+    s.db.exec("insert into zz_kmye(xyear,xmonth,kmcode,jje,dje,jsl,dsl,jwje,dwje) values(2027,0,'100201',52800,0,0,0,0,0)");
+    Initializer::WritePeriods(s.db, 2027);
+    const SessionContext next = TestFixture::session({4, 2}, 2027);
+
+    QCOMPARE(Cashier::StatementOpening(s.db, "100201"), 46785.30);
+    st = Cashier::ReadReconcileState(s.db, next, "100201");
+    QCOMPARE(unmatched(st), QStringList({"S 01-21 4550.00", "S 01-31 -150.00", "S 01-31 85.30", "V 5 -3000.00", "V 8 4500.00",
+                                         "V 10 9000.00"}));
+    QCOMPARE(figures(Cashier::ReconciliationAt(s.db, next, "100201", QDate(2027, 1, 31))),
+             QString("52800.00|4635.30|150.00|46785.30|13500.00|3000.00|57285.30|57285.30|0.00"));
+
+    // January's statement clears the cheque of last year by its number.
+    Cashier::StatementLine cheque;
+    cheque.kmcode = "100201";
+    cheque.date = QDate(2027, 1, 6);
+    cheque.jje = 3000;
+    cheque.jsno = "2203";
+    Cashier::SaveStatementLine(s.db, next, cheque);
+    QCOMPARE(Cashier::AutoMatch(s.db, next, "100201", Cashier::DefaultMatchWindow, "出纳"), 1);
+    const Cashier::Reconciliation r = Cashier::ReconciliationAt(s.db, next, "100201", QDate(2027, 1, 31));
+    QCOMPARE(r.bookPaid.size(), 0);
+    QCOMPARE(money(r.bankBalance), QString("43785.30"));
+    QCOMPARE(money(r.difference), QString("0.00"));
 }
 
 QTEST_MAIN(TstCashier)
