@@ -21,6 +21,7 @@ class TstCashierForms : public QObject {
 private slots:
     void journalWindow();
     void reconcileWindow();
+    void statementNeedsItsRight();
 };
 
 namespace {
@@ -135,6 +136,33 @@ void TstCashierForms::reconcileWindow()
     r.ShowStatement("100201", QDate(2026, 1, 31));
     QCOMPARE(row(r.grid, 0), QStringList({"银行存款日记账余额", "52800.00", "银行对账单余额", "46785.30"}));
     QCOMPARE(row(r.grid, r.grid->rowCount() - 1), QStringList({"调节后的存款余额", "61585.30", "调节后的存款余额", "61585.30"}));
+    Messages::SetSink(nullptr);
+}
+
+// Reconciling is granted apart from changing the statement: without that
+// right the window refuses the import and leaves the statement as it was.
+void TstCashierForms::statementNeedsItsRight()
+{
+    Env env;
+    env.dm.session.OperatorName = "王出纳";
+    env.dm.conSys.exec("insert into operator(operno,opername,pwd) values('009','王出纳','')");
+    env.dm.conSys.exec("insert into rolelist(opername,roleid) values('王出纳',1317)");
+    Messages::Recorder rec;
+    Messages::SetSink(&rec);
+    TfrmBankRecon w(env.dm.Context());
+    w.cboKm->setCurrentIndex(w.cboKm->findData("100201"));
+    QTemporaryDir dir;
+    QFile f(dir.filePath("s.csv"));
+    f.open(QIODevice::WriteOnly);
+    f.write("日期,结算方式,结算号,借方,贷方,摘要\n2026-01-31,,,150,,手续费\n");
+    f.close();
+    w.ImportFile(f.fileName(), Cashier::StatementMapping());
+    QCOMPARE(rec.records.size(), 1);
+    QCOMPARE(rec.records.first().kind, Messages::Kind::Refusal);
+    QCOMPARE(Cashier::StatementLines(env.dm.conZt, "100201").size(), 0);
+    env.dm.conSys.exec("insert into rolelist(opername,roleid) values('王出纳',1315)");
+    w.ImportFile(f.fileName(), Cashier::StatementMapping());
+    QCOMPARE(Cashier::StatementLines(env.dm.conZt, "100201").size(), 1);
     Messages::SetSink(nullptr);
 }
 

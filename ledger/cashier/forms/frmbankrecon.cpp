@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/ledgerrights.h"
 #include "common/routines.h"
 #include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
@@ -27,6 +28,7 @@
 #include "common/widgets/vgrid.h"
 #include "ledger/cashier/cashbook.h"
 #include "ledger/cashier/statements.h"
+#include "ledger/shell/permissions.h"
 
 namespace {
 
@@ -262,9 +264,24 @@ void TfrmBankRecon::SaveOpening()
     if (Account().isEmpty())
         return;
     const double v = typedAmount(edtOpening, QStringLiteral("对账单年初余额"));
-    if (RoundMoney(v) != Cashier::StatementOpening(m_dm.conZt, Account()))
+    if (RoundMoney(v) != Cashier::StatementOpening(m_dm.conZt, Account())) {
+        if (!mayChangeStatement()) {
+            edtOpening->setText(FormatAmount(Cashier::StatementOpening(m_dm.conZt, Account()), false));
+            return;
+        }
         Cashier::SetStatementOpening(m_dm.conZt, Account(), v);
+    }
     edtOpening->setText(FormatAmount(v, false));
+}
+
+bool TfrmBankRecon::mayChangeStatement()
+{
+    // The window opens with the right to reconcile; the statement itself is
+    // another command's, asked again each time as the main window asks.
+    if (Permissions::MayRun(m_dm.conSys, m_dm.session.OperatorName, LedgerRight::BankStatement))
+        return true;
+    Messages::Refuse(this, Permissions::NoRightText());
+    return false;
 }
 
 QList<int> TfrmBankRecon::selectedRows(VGrid* grid) const
@@ -278,6 +295,8 @@ QList<int> TfrmBankRecon::selectedRows(VGrid* grid) const
 
 void TfrmBankRecon::ImportFile(const QString& path, const Cashier::StatementMapping& mapping)
 {
+    if (!mayChangeStatement())
+        return;
     const Cashier::StatementImport in =
         Cashier::ImportStatement(m_dm.conZt, m_dm.session, Account(), path, mapping, m_dm.session.OperatorName);
     if (!in.ok()) {
@@ -295,6 +314,8 @@ void TfrmBankRecon::btnImportClick()
 {
     if (Account().isEmpty())
         return Messages::Refuse(this, QStringLiteral("请选择银行科目"));
+    if (!mayChangeStatement())
+        return;
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("导入银行对账单"), QString(),
                                                       QStringLiteral("对账单 (*.csv *.xlsx)"));
     if (path.isEmpty())
@@ -308,6 +329,8 @@ void TfrmBankRecon::btnAddClick()
 {
     if (Account().isEmpty())
         return Messages::Refuse(this, QStringLiteral("请选择银行科目"));
+    if (!mayChangeStatement())
+        return;
     TfrmStmtLine d(edtTo->date(), this);
     // The dialog stays open with what was typed until the line is saved or given up.
     connect(d.btnOk, &QPushButton::clicked, &d, Guard::Slot(&d, [&] {
@@ -333,6 +356,8 @@ void TfrmBankRecon::btnDeleteClick()
         ids << StatementRows.value(r).line.id;
     if (ids.isEmpty())
         return Messages::Refuse(this, QStringLiteral("请在对账单中选择要删除的行"));
+    if (!mayChangeStatement())
+        return;
     if (!Messages::AskBeforeLoss(this, QStringLiteral("删除选中的 %1 行对账单吗？").arg(ids.size())))
         return;
     Cashier::DeleteStatementLines(m_dm.conZt, ids);

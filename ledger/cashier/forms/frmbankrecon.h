@@ -72,6 +72,8 @@ public:
     QList<Cashier::BookLine> BookRows;
 
 private:
+    // Whether the operator may change the statement (import, entry, deletion, its opening); refused with the box if not.
+    bool mayChangeStatement();
     QList<int> selectedRows(VGrid* grid) const;
     LedgerContext m_dm;
 };
