@@ -2,9 +2,15 @@
 // (by default) a million voucher lines over twelve months, one leaf carrying
 // 100 000 of them. Times posting each month, the account balance report of
 // the year, the general ledger of a level-1 account and the detail ledger of
-// the busy leaf up to its first screen, each against the plain query over
-// the same rows, and the memory that detail ledger takes.
+// the busy leaf (its first screen, the next block as it is scrolled to, and
+// the rest at once as print and export read it), each against the plain
+// query over the same rows, and the memory that detail ledger takes.
 //   VELMAR_BENCH_BOOK_LINES   lines to generate (default 1000000)
+//   VELMAR_BENCH_BOOK_BUSY    in how many of 100 vouchers the first line goes
+//                             to the busy leaf (default 40: a tenth of all
+//                             lines); 100 with 400000 lines gives a year of
+//                             100 000 vouchers and a leaf of 100 000 lines
+//                             (a kept set is reused whatever share made it)
 //   VELMAR_BENCH_BOOK_KEEP    a folder: the generated set is kept (SQLite in
 //                             that folder, PostgreSQL as benchbooks_kvt901) and
 //                             later runs with as many lines reuse it, unposting
@@ -53,7 +59,7 @@ double memoryMiB(const char* field)
 // 10 level-1 accounts, 100 at level 2, 1 000 leaves (layout 4-2-2); ten
 // leaves keep one item type of 20 items: 200 combinations. The first leaf
 // takes a tenth of all lines.
-int generate(Database& db, int totalLines)
+int generate(Database& db, int totalLines, int busyShare)
 {
     Transaction t(db);
     QStringList leaves, itemLeaves;
@@ -103,8 +109,8 @@ int generate(Database& db, int totalLines)
             const double amounts[LinesPerVoucher] = {a1, a2, -(a1 + a2) / 2, -(a1 + a2) / 2};
             for (int x = 0; x < LinesPerVoucher; ++x) {
                 QString code, hs;
-                // 40 in 100 first lines: a tenth of all lines on the busy leaf.
-                if (x == 0 && pick(rnd) < 40)
+                // 40 in 100 first lines by default: a tenth of all lines on the busy leaf.
+                if (x == 0 && pick(rnd) < busyShare)
                     code = Busy;
                 else if (pick(rnd) < 10) {
                     code = itemLeaves[itemLeaf(rnd)];
@@ -224,7 +230,10 @@ int main(int argc, char** argv)
         if (reused)
             std::printf("[%s] reusing the kept set of %d lines\n", qPrintable(engine), expectedLines);
         else {
-            const int lines = generate(db, totalLines);
+            const int busyShare = qEnvironmentVariableIsSet("VELMAR_BENCH_BOOK_BUSY")
+                                      ? qEnvironmentVariableIntValue("VELMAR_BENCH_BOOK_BUSY")
+                                      : 40;
+            const int lines = generate(db, totalLines, busyShare);
             std::printf("[%s] generated 1110 accounts (1000 leaves), 200 item combinations, %d lines in %.1f s (%s)\n",
                         qPrintable(engine), lines, seconds(t), qPrintable(load()));
         }
@@ -308,7 +317,8 @@ int main(int argc, char** argv)
         }
         const double before = memoryMiB("VmRSS:");
         t.start();
-        double firstScreen = 0, rss = 0;
+        double firstScreen = 0, rss = 0, nextBlock = 0, allRows = 0;
+        int firstRows = 0, shownRows = 0;
         {
             TfrmBookDetail w(dm.Context());
             w.resize(1200, 800);
@@ -318,20 +328,33 @@ int main(int argc, char** argv)
             w.grid->view()->viewport()->repaint();
             firstScreen = seconds(t);
             rss = memoryMiB("VmHWM:") - before;
+            firstRows = w.tmp->rowCount();
+            // Scrolled to the end of what was read: the next block.
+            t.start();
+            w.grid->view()->scrollToBottom();
+            QApplication::processEvents();
+            w.grid->view()->viewport()->repaint();
+            nextBlock = seconds(t);
+            // What print and export do first: every row.
+            t.start();
+            w.tmp->fetchAll();
+            allRows = seconds(t);
+            shownRows = w.tmp->rowCount();
         }
         int dlRows = 0;
         const double dl = bestCpu(dlCpu, [&] { dlRows = int(Books::DetailLedger(db, dm.session, busy).rows.size()); });
 
-        const bool fast = report < 0.3 && gl < 0.3 && firstScreen < 1.0 && dl <= 2 * dlPlain && rss < 150 && worstPosting <= 2.5;
+        const bool fast = report < 0.3 && gl < 0.3 && firstScreen < 0.2 && dl <= 2 * dlPlain && rss < 150 && worstPosting <= 2.5;
         ok = ok && fast;
         std::printf("[%s] balance report, year, all levels with items: %.3f s (%d rows), plain sums %.3f s, ratio %.2f\n"
                     "[%s] general ledger of 1001, year: %.3f s, plain grouped query %.3f s, ratio %.2f; cpu %.3f/%.3f s\n"
                     "[%s] detail ledger of %s (%d rows): built %.3f s, plain select %.3f s, ratio %.2f; cpu %.3f/%.3f s, "
-                    "ratio %.2f; window to first screen %.3f s; memory %.0f MiB\n"
+                    "ratio %.2f; window to first screen %.3f s (%d rows, limit 0.2 s), next block %.3f s, the rest %.3f s (%d rows); "
+                    "memory to the first screen %.0f MiB\n"
                     "[%s] worst posting ratio %.2f; %s (%s)\n",
                     qPrintable(engine), report, reportRows, reportPlain, report / reportPlain, qPrintable(engine), gl,
                     glPlain, gl / glPlain, glCpu, glPlainCpu, qPrintable(engine), qPrintable(Busy), dlRows, dl, dlPlain, dl / dlPlain,
-                    dlCpu, dlPlainCpu, dlCpu / dlPlainCpu, firstScreen, rss, qPrintable(engine), worstPosting, fast ? "within limits" : "some TOO SLOW", qPrintable(load()));
+                    dlCpu, dlPlainCpu, dlCpu / dlPlainCpu, firstScreen, firstRows, nextBlock, allRows, shownRows, rss, qPrintable(engine), worstPosting, fast ? "within limits" : "some TOO SLOW", qPrintable(load()));
         std::fflush(stdout);
         dm.conZt = Database();
         if (kept)

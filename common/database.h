@@ -76,6 +76,8 @@ public:
     QString forUpdateClause() const { return dialect().forUpdateClause(); }
     // round(expr, n) for a double expression, in this engine's spelling.
     QString roundExpr(const QString& expr, int decimals) const { return dialect().roundExpr(expr, decimals); }
+    QString digitsNumberExpr(const QString& text) const { return dialect().digitsNumberExpr(text); }
+    QString codeOrderExpr(const QString& text) const { return dialect().codeOrderExpr(text); }
     // "Starts with" on a text column, for a bound prefix:
     // use   column + likePrefixSql()   and bind likePrefix(prefix).
     static QString likePrefix(const QString& prefix);

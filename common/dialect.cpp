@@ -115,6 +115,16 @@ QString SqliteDialect::roundExpr(const QString& expr, int decimals) const
     return QStringLiteral("round(%1,%2)").arg(expr).arg(decimals);
 }
 
+QString SqliteDialect::digitsNumberExpr(const QString& text) const
+{
+    return QStringLiteral("(case when trim(%1)<>'' and length(trim(%1))<=18 and trim(%1) not glob '*[^0-9]*' "
+                          "then cast(trim(%1) as integer) else 0 end)")
+        .arg(text);
+}
+
+// Text compares byte by byte unless a column says otherwise: UTF-8 bytes keep code point order.
+QString SqliteDialect::codeOrderExpr(const QString& text) const { return text; }
+
 bool SqliteDialect::insertRows(QSqlQuery& q, const QString& table, const QStringList& columns,
                                const QList<QVariantList>& rows) const
 {
@@ -259,6 +269,15 @@ QString PostgresDialect::roundExpr(const QString& expr, int decimals) const
 {
     return QStringLiteral("cast(round(cast(%1 as numeric),%2) as double precision)").arg(expr).arg(decimals);
 }
+
+QString PostgresDialect::digitsNumberExpr(const QString& text) const
+{
+    return QStringLiteral("(case when trim(%1) ~ '^[0-9]{1,18}$' then cast(trim(%1) as bigint) else 0 end)").arg(text);
+}
+
+// A database created under a language's collation orders "A-1" and "A1" by
+// that language's rules; codes are ordered as the programs order them.
+QString PostgresDialect::codeOrderExpr(const QString& text) const { return QStringLiteral("(%1 collate \"C\")").arg(text); }
 
 bool PostgresDialect::insertRows(QSqlQuery& q, const QString& table, const QStringList& columns,
                                  const QList<QVariantList>& rows) const

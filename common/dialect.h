@@ -49,6 +49,12 @@ public:
     virtual QString forUpdateClause() const = 0;
     // round(expr, n) for a double expression.
     virtual QString roundExpr(const QString& expr, int decimals) const = 0;
+    // The number a text of digits stands for (spaces around them aside, up to
+    // 18 digits), 0 for any other text: voucher numbers ordered as numbers.
+    virtual QString digitsNumberExpr(const QString& text) const = 0;
+    // The text expression as "order by" and comparisons should take it: code
+    // point by code point, whatever collation the database was created with.
+    virtual QString codeOrderExpr(const QString& text) const = 0;
     // Inserts the rows through q (a fresh query on the connection, inside the
     // caller's transaction). False when a statement failed; q then tells why.
     virtual bool insertRows(QSqlQuery& q, const QString& table, const QStringList& columns,
@@ -107,6 +113,8 @@ public:
     void lockForWrite(const Database& db, const QString& what) const override;
     QString forUpdateClause() const override { return {}; }
     QString roundExpr(const QString& expr, int decimals) const override;
+    QString digitsNumberExpr(const QString& text) const override;
+    QString codeOrderExpr(const QString& text) const override;
     bool insertRows(QSqlQuery& q, const QString& table, const QStringList& columns,
                     const QList<QVariantList>& rows) const override;
     void preparePosting(Database& db) const override;
@@ -135,6 +143,8 @@ public:
     void lockForWrite(const Database& db, const QString& what) const override;
     QString forUpdateClause() const override;
     QString roundExpr(const QString& expr, int decimals) const override;
+    QString digitsNumberExpr(const QString& text) const override;
+    QString codeOrderExpr(const QString& text) const override;
     bool insertRows(QSqlQuery& q, const QString& table, const QStringList& columns,
                     const QList<QVariantList>& rows) const override;
     void preparePosting(Database& db) const override;

@@ -3,12 +3,12 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <memory>
 
 #include "common/database.h"
 #include "common/errors.h"
 #include "common/routines.h"
 #include "ledger/basicdata/openingbalances.h"
-#include "ledger/books/lineorder.h"
 
 namespace Books {
 
@@ -409,34 +409,6 @@ Book GeneralLedger(Database& db, const SessionContext& session, const BookChoice
 
 namespace {
 
-struct LineRecord {
-    qint64 pid;
-    int xh;
-    int xmonth;
-    int xday;
-    int typeRank; // the voucher type's place in code order
-    qint64 pznoNumber;
-    QString pzno;
-    QString pztp; // the type's code until the names are looked up
-    QString kmcode;
-    QString brief;
-    QString jstp;
-    QString jsno;
-    QString djdate;
-    double jje, dje, qty, price;
-};
-
-bool lineBefore(const LineRecord& a, const LineRecord& b)
-{
-    if (a.xmonth != b.xmonth)
-        return a.xmonth < b.xmonth;
-    if (a.xday != b.xday)
-        return a.xday < b.xday;
-    if (a.typeRank != b.typeRank)
-        return a.typeRank < b.typeRank;
-    return VoucherNumberBefore(a, b);
-}
-
 // A small code table (voucher types, settlement methods) as code -> name.
 QHash<QString, QString> codeNames(Database& db, const QString& table)
 {
@@ -447,9 +419,108 @@ QHash<QString, QString> codeNames(Database& db, const QString& table)
     return names;
 }
 
-} // namespace
+// Where the last line read stands in book order: the values of the order's
+// keys as the statement computed them, bound again to read on after it.
+struct LinePlace {
+    int xmonth = 0;
+    QString xday;
+    QString pztp;
+    qint64 pznoNumber = 0;
+    QString pzno;
+    qint64 pid = 0;
+    int xh = 0;
+};
 
-DetailLedgerInput ReadDetailLedger(Database& db, const SessionContext& session, const BookChoice& choice)
+// The statement of a book's lines in book order: period, day, voucher type,
+// voucher number as a number (2 before 10), then as text, voucher and line.
+// The last two make the order total, so that a block read after a place
+// takes up exactly where the one before ended. Driven from the account index.
+class LineQuery {
+public:
+    LineQuery(Database& db, int year, const BookChoice& choice, const QStringList& accountCodes, const Book& book)
+        : m_db(db)
+    {
+        const bool quantities = book.style == QuantityStyle && book.isqty;
+        const bool foreign = book.style == ForeignStyle && book.isfc;
+        const QString extra = quantities ? QStringLiteral("d.sl,d.price") : foreign ? QStringLiteral("d.wje,d.hl") : QStringLiteral("0,0");
+        const QString number = db.digitsNumberExpr(QStringLiteral("m.pzno"));
+        m_order = QStringLiteral("m.xmonth,substr(m.djdate,9,2),") + db.codeOrderExpr(QStringLiteral("m.pztp")) + ',' + number
+                  + ',' + db.codeOrderExpr(QStringLiteral("m.pzno")) + QStringLiteral(",m.pid,d.xh");
+        m_params = {year, choice.FromPeriod, choice.ToPeriod};
+        const QString codes = inList(accountCodes, m_params);
+        m_select = QStringLiteral("select m.pid,d.xh,d.kmcode,m.xmonth,substr(m.djdate,9,2),m.pztp,") + number
+                   + QStringLiteral(",m.pzno,d.brief,d.jstp,d.jje,d.dje,") + extra + QStringLiteral(",m.djdate,d.jsno")
+                   + QStringLiteral(" from zz_pzdetail d cross join zz_pzmaster m "
+                                    "where m.pid=d.pid and m.xyear=? and m.xmonth>=? and m.xmonth<=? and d.kmcode in ")
+                   + codes + (choice.IncludeUnposted ? QString() : QStringLiteral(" and m.regflag=1"));
+        m_typeNames = codeNames(db, QStringLiteral("zz_pztype"));
+        m_methodNames = codeNames(db, QStringLiteral("zz_jstype"));
+    }
+
+    // The lines after `after` (from the first when null), at most `limit` of
+    // them (every one left when 0); `last` becomes the place of the last one read.
+    QList<DetailLine> read(const LinePlace* after, int limit, LinePlace& last)
+    {
+        QString sql = m_select;
+        QVariantList params = m_params;
+        if (after) {
+            sql += QStringLiteral(" and (") + m_order + QStringLiteral(") > (?,?,?,?,?,?,?)");
+            params << after->xmonth << after->xday << after->pztp << after->pznoNumber << after->pzno << after->pid
+                   << after->xh;
+        }
+        sql += QStringLiteral(" order by ") + m_order;
+        if (limit > 0) {
+            sql += QStringLiteral(" limit ?");
+            params << limit;
+        }
+        QList<DetailLine> lines;
+        if (limit > 0)
+            lines.reserve(limit);
+        Query q = m_db.exec(sql, params);
+        // Runs of lines share a type: its name is looked up when it changes.
+        QString typeCode, typeName;
+        while (q.next()) {
+            DetailLine l;
+            last.pid = l.pid = q.i(0);
+            last.xh = l.xh = int(q.i(1));
+            l.kmcode = q.str(2);
+            last.xmonth = l.xmonth = int(q.i(3));
+            last.xday = q.str(4);
+            l.xday = last.xday.toInt();
+            last.pztp = q.str(5);
+            if (last.pztp != typeCode) {
+                typeCode = last.pztp;
+                typeName = m_typeNames.value(typeCode);
+            }
+            l.pztp = typeName;
+            last.pznoNumber = q.i(6);
+            last.pzno = l.pzno = q.str(7);
+            l.brief = q.str(8);
+            l.jstp = q.str(9);
+            if (!l.jstp.isEmpty())
+                l.jstp = m_methodNames.value(l.jstp);
+            l.jje = q.d(10);
+            l.dje = q.d(11);
+            l.qty = q.d(12);
+            l.price = q.d(13);
+            l.djdate = q.str(14).left(10);
+            l.jsno = q.str(15);
+            lines.append(std::move(l));
+        }
+        return lines;
+    }
+
+private:
+    Database& m_db;
+    QString m_select, m_order;
+    QVariantList m_params;
+    QHash<QString, QString> m_typeNames, m_methodNames;
+};
+
+// The account, its style and sub-accounts, and the sums before the first
+// period; the query of its lines is made ready in `lineQuery`.
+DetailLedgerInput readLedgerHead(Database& db, const SessionContext& session, const BookChoice& choice,
+                                 std::unique_ptr<LineQuery>& lineQuery)
 {
     DetailLedgerInput in;
     in.fromPeriod = choice.FromPeriod;
@@ -461,7 +532,6 @@ DetailLedgerInput ReadDetailLedger(Database& db, const SessionContext& session, 
     const QStringList accountCodes = BookAccountCodes(db, layout, choice.AccountCode);
     if (book.style == QuantityStyle)
         book.isqty = CountsInOneUnit(db, accountCodes);
-    const bool quantities = book.style == QuantityStyle && book.isqty;
     const bool foreign = book.style == ForeignStyle && book.isfc;
 
     // Multi-column style: one column per direct sub-account. An account at the
@@ -534,153 +604,84 @@ DetailLedgerInput ReadDetailLedger(Database& db, const SessionContext& session, 
         }
     }
 
-    // The lines, in one statement (driven from the account index as above).
-    // Type and settlement names come from their small tables read once, not
-    // from a join per line; the order is set here rather than by the engine,
-    // so that a voucher number is compared as a number on both.
-    QVariantList params{year, choice.FromPeriod, choice.ToPeriod};
-    const QString codes = inList(accountCodes, params);
-    const QString extra = quantities ? QStringLiteral("d.sl,d.price") : foreign ? QStringLiteral("d.wje,d.hl") : QStringLiteral("0,0");
-    Query q = db.exec(QStringLiteral("select m.pid,d.xh,d.kmcode,m.xmonth,m.djdate,m.pztp,m.pzno,d.brief,d.jstp,d.jje,d.dje,d.jsno,")
-                          + extra
-                          + QStringLiteral(" from zz_pzdetail d cross join zz_pzmaster m "
-                                           "where m.pid=d.pid and m.xyear=? and m.xmonth>=? and m.xmonth<=? and d.kmcode in ")
-                          + codes + (choice.IncludeUnposted ? QString() : QStringLiteral(" and m.regflag=1")),
-                      params);
-    std::vector<LineRecord> lines;
-    QHash<QString, int> typeRanks;
-    while (q.next()) {
-        LineRecord l;
-        l.pid = q.i(0);
-        l.xh = int(q.i(1));
-        l.kmcode = q.str(2);
-        l.xmonth = int(q.i(3));
-        l.djdate = q.str(4).left(10);
-        l.xday = QStringView(l.djdate).mid(8, 2).toInt();
-        l.pztp = q.str(5);
-        l.typeRank = 0;
-        l.pzno = q.str(6);
-        bool numeric = false;
-        const qint64 number = QStringView(l.pzno).trimmed().toLongLong(&numeric);
-        l.pznoNumber = numeric ? number : 0;
-        l.brief = q.str(7);
-        l.jstp = q.str(8);
-        l.jje = q.d(9);
-        l.dje = q.d(10);
-        l.jsno = q.str(11);
-        l.qty = q.d(12);
-        l.price = q.d(13);
-        if (lines.empty() || l.pztp != lines.back().pztp)
-            typeRanks.insert(l.pztp, 0);
-        lines.push_back(std::move(l));
-    }
-    {
-        QStringList typeCodes = typeRanks.keys();
-        std::sort(typeCodes.begin(), typeCodes.end());
-        for (int i = 0; i < typeCodes.size(); ++i)
-            typeRanks[typeCodes[i]] = i;
-        const QHash<QString, QString> typeNames = codeNames(db, QStringLiteral("zz_pztype"));
-        const QHash<QString, QString> methodNames = codeNames(db, QStringLiteral("zz_jstype"));
-        // Runs of lines share a type: it is looked up when it changes.
-        QString code, name;
-        int rank = 0;
-        for (LineRecord& l : lines) {
-            if (l.pztp != code) {
-                code = l.pztp;
-                rank = typeRanks.value(code);
-                name = typeNames.value(code);
-            }
-            l.typeRank = rank;
-            l.pztp = name;
-            if (!l.jstp.isEmpty())
-                l.jstp = methodNames.value(l.jstp);
-        }
-    }
-    // Every key ends in the unique (pid, xh): the order is total, no stable sort needed.
-    std::sort(lines.begin(), lines.end(), lineBefore);
-    in.lines.reserve(qsizetype(lines.size()));
-    for (LineRecord& l : lines) {
-        DetailLine d;
-        d.pid = l.pid;
-        d.xh = l.xh;
-        d.djdate = std::move(l.djdate);
-        d.jsno = std::move(l.jsno);
-        d.xmonth = l.xmonth;
-        d.xday = l.xday;
-        d.pztp = std::move(l.pztp);
-        d.pzno = std::move(l.pzno);
-        d.kmcode = std::move(l.kmcode);
-        d.brief = std::move(l.brief);
-        d.jstp = std::move(l.jstp);
-        d.jje = l.jje;
-        d.dje = l.dje;
-        d.qty = l.qty;
-        d.price = l.price;
-        in.lines.append(std::move(d));
-    }
+    lineQuery = std::make_unique<LineQuery>(db, year, choice, accountCodes, book);
     return in;
 }
 
-Book FoldDetailLedger(DetailLedgerInput in)
+// Amounts to the cent as they leave the core; quantities, prices and rates
+// keep their precision (foreign amounts are money).
+void roundRow(BookRow& r, bool foreign)
 {
-    Book book = std::move(in.book);
-    const QString fx = book.fx;
-    // Quantities show in the quantity style of a quantity account, foreign
-    // amounts in the foreign style of a foreign-currency account; elsewhere
-    // those columns stay empty.
-    const bool quantities = book.style == QuantityStyle && book.isqty;
-    const bool foreign = book.style == ForeignStyle && book.isfc;
-
-    QHash<QString, int> subIndex;
-    for (int i = 0; i < book.subCodes.size(); ++i)
-        subIndex.insert(book.subCodes[i], i);
-    const qsizetype subCount = book.subCodes.size();
-    // The sub-accounts are one level below the account: their codes share a length.
-    const qsizetype subLength = subCount > 0 ? book.subCodes.first().size() : 0;
-
-    Accumulator yearAcc, periodAcc;
-    yearAcc.sub.fill(0, subCount);
-    periodAcc.sub.fill(0, subCount);
-
-    // Brought forward; the year's totals start with the periods before the first one shown.
-    yearAcc.qje = net(fx, in.jje, in.dje);
-    yearAcc.jje = in.yjje;
-    yearAcc.dje = in.ydje;
-    // The foreign balance comes from the posted foreign amounts, not from quantities.
-    if (quantities) {
-        yearAcc.qsl = net(fx, in.jsl, in.dsl);
-        yearAcc.jsl = in.yjsl;
-        yearAcc.dsl = in.ydsl;
-    } else if (foreign) {
-        yearAcc.qsl = net(fx, in.jwje, in.dwje);
-        yearAcc.jsl = in.yjwje;
-        yearAcc.dsl = in.ydwje;
-    }
-    for (qsizetype i = 0; i < subCount && i < in.subForward.size(); ++i)
-        yearAcc.sub[i] = net(fx, in.subForward[i].first, in.subForward[i].second);
-    BookRow bf;
-    bf.kind = BookRow::BroughtForward;
-    bf.brief = broughtForwardText(in.fromPeriod);
-    bf.qmje = yearAcc.qje;
-    bf.qmsl = yearAcc.qsl;
-    bf.qmprice = priceOf(book, bf.qmje, bf.qmsl);
-    bf.fx = balanceSide(fx, bf.qmje, bf.qmsl);
-    bf.f = yearAcc.sub;
-    book.rows << bf;
-
-    book.rows.reserve(book.rows.size() + in.lines.size() + 2 * 12);
-    auto closePeriod = [&] {
-        book.rows << totalRow(BookRow::PeriodTotal, periodAcc, yearAcc, book)
-                  << totalRow(BookRow::YearTotal, yearAcc, yearAcc, book);
-        periodAcc = Accumulator();
-        periodAcc.sub.fill(0, subCount);
+    auto money = [](double& v) {
+        if (HasValue(v))
+            v = RoundMoney(v);
     };
-    int month = -1;
-    // The lines are not needed after this: their texts move into the rows.
-    for (DetailLine& l : in.lines) {
-        if (month != -1 && l.xmonth != month)
-            closePeriod();
-        month = l.xmonth;
+    money(r.jje);
+    money(r.dje);
+    money(r.qmje);
+    if (foreign) {
+        money(r.jsl);
+        money(r.dsl);
+        money(r.qmsl);
+    }
+    for (double& v : r.f)
+        money(v);
+}
+
+// The running sums of a detail ledger as its lines pass: the period's and the
+// year's totals and the balance. A line's row depends only on the rows before
+// it, so lines folded in blocks give the rows of the lines folded at once.
+class LedgerFold {
+public:
+    LedgerFold(const Book& book, const DetailLedgerInput& in) : m_book(book), m_fromPeriod(in.fromPeriod)
+    {
+        m_fx = book.fx;
+        m_quantities = book.style == QuantityStyle && book.isqty;
+        m_foreign = book.style == ForeignStyle && book.isfc;
+        for (int i = 0; i < book.subCodes.size(); ++i)
+            m_subIndex.insert(book.subCodes[i], i);
+        m_subCount = book.subCodes.size();
+        // The sub-accounts are one level below the account: their codes share a length.
+        m_subLength = m_subCount > 0 ? book.subCodes.first().size() : 0;
+        m_year.sub.fill(0, m_subCount);
+        m_period.sub.fill(0, m_subCount);
+        // Brought forward; the year's totals start with the periods before the first one shown.
+        m_year.qje = net(m_fx, in.jje, in.dje);
+        m_year.jje = in.yjje;
+        m_year.dje = in.ydje;
+        // The foreign balance comes from the posted foreign amounts, not from quantities.
+        if (m_quantities) {
+            m_year.qsl = net(m_fx, in.jsl, in.dsl);
+            m_year.jsl = in.yjsl;
+            m_year.dsl = in.ydsl;
+        } else if (m_foreign) {
+            m_year.qsl = net(m_fx, in.jwje, in.dwje);
+            m_year.jsl = in.yjwje;
+            m_year.dsl = in.ydwje;
+        }
+        for (qsizetype i = 0; i < m_subCount && i < in.subForward.size(); ++i)
+            m_year.sub[i] = net(m_fx, in.subForward[i].first, in.subForward[i].second);
+    }
+
+    BookRow broughtForward() const
+    {
+        BookRow bf;
+        bf.kind = BookRow::BroughtForward;
+        bf.brief = broughtForwardText(m_fromPeriod);
+        bf.qmje = m_year.qje;
+        bf.qmsl = m_year.qsl;
+        bf.qmprice = priceOf(m_book, bf.qmje, bf.qmsl);
+        bf.fx = balanceSide(m_fx, bf.qmje, bf.qmsl);
+        bf.f = m_year.sub;
+        return bf;
+    }
+
+    // The line's row, after the totals of the period before when it opens a new one.
+    void add(DetailLine&& l, QList<BookRow>& out)
+    {
+        if (m_month != -1 && l.xmonth != m_month)
+            closePeriod(out);
+        m_month = l.xmonth;
         BookRow r;
         r.kind = BookRow::Line;
         r.pid = l.pid;
@@ -693,42 +694,93 @@ Book FoldDetailLedger(DetailLedgerInput in)
         r.jje = l.jje;
         r.dje = l.dje;
         const LineSide side = LineSideOf(l.jje, l.dje);
-        if ((quantities || foreign) && side != LineSide::None) {
+        if ((m_quantities || m_foreign) && side != LineSide::None) {
             (side == LineSide::Debit ? r.jsl : r.dsl) = l.qty;
             (side == LineSide::Debit ? r.jprice : r.dprice) = l.price;
         }
         int column = -1;
         double subValue = 0;
-        if (subCount > 0) {
-            r.f.fill(NoValue, subCount);
-            if (l.kmcode.size() >= subLength) {
-                column = subIndex.value(l.kmcode.left(subLength), -1);
+        if (m_subCount > 0) {
+            r.f.fill(NoValue, m_subCount);
+            if (l.kmcode.size() >= m_subLength) {
+                column = m_subIndex.value(l.kmcode.left(m_subLength), -1);
                 if (column >= 0) {
-                    subValue = net(fx, l.jje, l.dje);
+                    subValue = net(m_fx, l.jje, l.dje);
                     r.f[column] = subValue;
                 }
             }
         }
-        for (Accumulator* a : {&periodAcc, &yearAcc}) {
+        for (Accumulator* a : {&m_period, &m_year}) {
             a->jsl += r.jsl;
             a->dsl += r.dsl;
             a->jje += l.jje;
             a->dje += l.dje;
-            a->qje += net(fx, l.jje, l.dje);
-            a->qsl += net(fx, r.jsl, r.dsl);
+            a->qje += net(m_fx, l.jje, l.dje);
+            a->qsl += net(m_fx, r.jsl, r.dsl);
             if (column >= 0)
                 a->sub[column] += subValue;
         }
         // The running balance, as an accountant reads a three-column book line by line.
-        r.qmje = yearAcc.qje;
-        r.qmsl = yearAcc.qsl;
-        r.qmprice = priceOf(book, r.qmje, r.qmsl);
-        r.fx = balanceSide(fx, r.qmje, r.qmsl);
-        book.rows.append(std::move(r));
+        r.qmje = m_year.qje;
+        r.qmsl = m_year.qsl;
+        r.qmprice = priceOf(m_book, r.qmje, r.qmsl);
+        r.fx = balanceSide(m_fx, r.qmje, r.qmsl);
+        out.append(std::move(r));
     }
-    if (month != -1)
-        closePeriod();
-    roundBook(book);
+
+    // The last period's totals, once every line has passed.
+    void finish(QList<BookRow>& out)
+    {
+        if (m_month != -1)
+            closePeriod(out);
+        m_month = -1;
+    }
+
+private:
+    void closePeriod(QList<BookRow>& out)
+    {
+        out << totalRow(BookRow::PeriodTotal, m_period, m_year, m_book) << totalRow(BookRow::YearTotal, m_year, m_year, m_book);
+        m_period = Accumulator();
+        m_period.sub.fill(0, m_subCount);
+    }
+
+    const Book& m_book;
+    int m_fromPeriod;
+    QString m_fx;
+    bool m_quantities = false, m_foreign = false;
+    QHash<QString, int> m_subIndex;
+    qsizetype m_subCount = 0, m_subLength = 0;
+    Accumulator m_year, m_period;
+    int m_month = -1;
+};
+
+} // namespace
+
+DetailLedgerInput ReadDetailLedger(Database& db, const SessionContext& session, const BookChoice& choice)
+{
+    std::unique_ptr<LineQuery> lineQuery;
+    DetailLedgerInput in = readLedgerHead(db, session, choice, lineQuery);
+    LinePlace last;
+    in.lines = lineQuery->read(nullptr, 0, last);
+    return in;
+}
+
+Book FoldDetailLedger(DetailLedgerInput in)
+{
+    Book book = std::move(in.book);
+    in.book = Book();
+    LedgerFold fold(book, in);
+    QList<BookRow> rows;
+    rows.reserve(in.lines.size() + 1 + 2 * 12);
+    rows << fold.broughtForward();
+    // The lines are not needed after this: their texts move into the rows.
+    for (DetailLine& l : in.lines)
+        fold.add(std::move(l), rows);
+    fold.finish(rows);
+    const bool foreign = book.style == ForeignStyle;
+    for (BookRow& r : rows)
+        roundRow(r, foreign);
+    book.rows = std::move(rows);
     return book;
 }
 
@@ -736,6 +788,58 @@ Book DetailLedger(Database& db, const SessionContext& session, const BookChoice&
 {
     return FoldDetailLedger(ReadDetailLedger(db, session, choice));
 }
+
+// ---- the detail ledger a block at a time --------------------------------------------
+
+struct DetailLedgerBlocks::State {
+    Database db;
+    std::unique_ptr<LineQuery> lines;
+    Book book;
+    std::unique_ptr<LedgerFold> fold;
+    LinePlace last;
+    bool started = false; // the brought-forward row and a first block have gone out
+    bool read = false;    // a line has been read: `last` holds its place
+    bool done = false;
+};
+
+DetailLedgerBlocks::DetailLedgerBlocks(Database db, const SessionContext& session, const BookChoice& choice)
+    : d(std::make_unique<State>())
+{
+    d->db = db;
+    DetailLedgerInput in = readLedgerHead(d->db, session, choice, d->lines);
+    d->book = std::move(in.book);
+    d->fold = std::make_unique<LedgerFold>(d->book, in);
+}
+
+DetailLedgerBlocks::~DetailLedgerBlocks() = default;
+
+const Book& DetailLedgerBlocks::book() const { return d->book; }
+
+bool DetailLedgerBlocks::atEnd() const { return d->done; }
+
+QList<BookRow> DetailLedgerBlocks::next(int lines)
+{
+    QList<BookRow> rows;
+    if (d->done)
+        return rows;
+    QList<DetailLine> read = d->lines->read(d->read ? &d->last : nullptr, std::max(0, lines), d->last);
+    d->read = d->read || !read.isEmpty();
+    rows.reserve(read.size() + 3);
+    if (!d->started)
+        rows << d->fold->broughtForward();
+    d->started = true;
+    for (DetailLine& l : read)
+        d->fold->add(std::move(l), rows);
+    if (lines <= 0 || read.size() < lines) {
+        d->fold->finish(rows);
+        d->done = true;
+    }
+    const bool foreign = d->book.style == ForeignStyle;
+    for (BookRow& r : rows)
+        roundRow(r, foreign);
+    return rows;
+}
+
 
 // ---- account balance report --------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "common/reportvalue.h"
@@ -111,6 +112,32 @@ DetailLedgerInput ReadDetailLedger(Database& db, const SessionContext& session, 
 // The rows from what was read, touching no database: brought forward, the
 // lines with their running balance, and each period's totals.
 Book FoldDetailLedger(DetailLedgerInput input);
+
+// A detail ledger read a block of lines at a time, in book order, for a
+// window that shows its first screen before the rest is read: the account
+// and the sums before the first period are read at once, each block's
+// running balances continue from the rows before it. Block after block, the
+// rows are those DetailLedger gives. Holds the connection's handle; each
+// block is one statement, read to its end.
+class DetailLedgerBlocks {
+public:
+    // Throws VelmarError when the account is not in the chart.
+    DetailLedgerBlocks(Database db, const SessionContext& session, const BookChoice& choice);
+    ~DetailLedgerBlocks();
+    DetailLedgerBlocks(const DetailLedgerBlocks&) = delete;
+    DetailLedgerBlocks& operator=(const DetailLedgerBlocks&) = delete;
+    // The book without rows: names, style, sub-accounts.
+    const Book& book() const;
+    // The next rows: the brought-forward row first, then up to `lines` lines
+    // (every line left when 0) with the totals of each period they close;
+    // after the last line, the last period's totals. Throws DbError.
+    QList<BookRow> next(int lines);
+    bool atEnd() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
 
 // The chart's codes a book of the account reads: the account and every
 // account of the chart that rolls into it (AccountCodeLayout::RollsInto).

@@ -27,6 +27,8 @@ private slots:
     void booksAgreeWithTheReport();
     void everyRangeAgrees_data() { TestEnv::addEngineRows(); }
     void everyRangeAgrees();
+    void detailLedgerInBlocks_data() { TestEnv::addEngineRows(); }
+    void detailLedgerInBlocks();
     void lookupsAndTitles_data() { TestEnv::addEngineRows(); }
     void lookupsAndTitles();
     void direction();
@@ -348,6 +350,78 @@ void TstBooks::booksAgreeWithTheReport()
             dlDebit += b.kind == BookRow::Line ? b.jje : 0;
         QVERIFY2(std::fabs(glDebit - r.jje) < 0.005 && std::fabs(dlDebit - r.jje) < 0.005, qPrintable(r.kmcode));
     }
+}
+
+void TstBooks::detailLedgerInBlocks()
+{
+    // Read a few lines at a time, every block continuing from the rows before
+    // it, the detail ledger is the whole book read at once, row for row and
+    // figure for figure, whichever line or period end a block stops at.
+    QFETCH(QString, engine);
+    Setup s(engine);
+    // Unposted: a third voucher of March 3rd between numbers 2 and 10, and one in April.
+    BooksFixture::voucher(s.db, 3, 3, "0", "9", {{"140501", 12.34, 0, 1, 12.34}, {"100201", 0, 12.34}}, false);
+    BooksFixture::voucher(s.db, 4, 2, "1", "1", {{"1122", 0, 2.5}, {"100201", 2.5, 0}}, false);
+    auto full = [](const BookRow& r) {
+        QStringList f;
+        for (double v : r.f)
+            f << (Books::HasValue(v) ? money(v) : QString("-"));
+        return QStringList{QString::number(r.kind), QString::number(r.pid), show(r), QString::number(r.jsl, 'f', 4),
+                           QString::number(r.jprice, 'f', 4), QString::number(r.dsl, 'f', 4), QString::number(r.dprice, 'f', 4),
+                           QString::number(r.qmsl, 'f', 4), QString::number(r.qmprice, 'f', 4), r.jstp, f.join(',')}
+            .join('|');
+    };
+    int compared = 0;
+    for (const QString code : {"1122", "1002", "100201", "140501", "2202"}) {
+        for (int style = 0; style <= Books::MultiColumnStyle; ++style) {
+            for (const bool unposted : {false, true}) {
+                for (const auto& [from, to] : QList<QPair<int, int>>{{1, 4}, {3, 3}, {2, 4}}) {
+                    const Books::BookChoice c{code, from, to, style, unposted};
+                    const Books::Book whole = Books::DetailLedger(s.db, s.session, c);
+                    QStringList expected;
+                    for (const BookRow& r : whole.rows)
+                        expected << full(r);
+                    for (const int lines : {1, 2, 3}) {
+                        Books::DetailLedgerBlocks blocks(s.db, s.session, c);
+                        QCOMPARE(blocks.book().subCodes, whole.subCodes);
+                        QStringList got;
+                        while (!blocks.atEnd()) {
+                            const QList<BookRow> block = blocks.next(lines);
+                            int lineRows = 0;
+                            for (const BookRow& r : block) {
+                                got << full(r);
+                                lineRows += r.kind == BookRow::Line;
+                            }
+                            QVERIFY(lineRows <= lines);
+                        }
+                        QVERIFY(blocks.next(lines).isEmpty());
+                        QVERIFY2(got == expected, qPrintable(QString("%1 %2..%3 style %4 unposted %5 by %6:\n%7\n--\n%8")
+                                                                 .arg(code)
+                                                                 .arg(from)
+                                                                 .arg(to)
+                                                                 .arg(style)
+                                                                 .arg(unposted)
+                                                                 .arg(lines)
+                                                                 .arg(got.join('\n'), expected.join('\n'))));
+                        compared += int(expected.size());
+                    }
+                }
+            }
+        }
+    }
+    QVERIFY(compared > 500);
+
+    // 140501 in March, a line a block: day, then type, then number as a number (2, 9, 10).
+    Books::DetailLedgerBlocks blocks(s.db, s.session, {QStringLiteral("140501"), 3, 3, 0, true});
+    QStringList got;
+    while (!blocks.atEnd())
+        for (const BookRow& r : blocks.next(1))
+            got << show(r);
+    QCOMPARE(got, (QStringList{"||||上期结转......|0.00|0.00|借|200.00", "3|3|记|2|摘要7-2|0.00|60.00|借|140.00",
+                               "3|3|记|9|摘要10-1|12.34|0.00|借|152.34", "3|3|记|10|摘要6-1|100.00|0.00|借|252.34",
+                               "||||本期合计|112.34|60.00|借|252.34", "||||本年累计|112.34|60.00|借|252.34"}));
+
+    QVERIFY_THROWS_EXCEPTION(VelmarError, Books::DetailLedgerBlocks(s.db, s.session, choice("9999", 1, 1)));
 }
 
 void TstBooks::lookupsAndTitles()

@@ -49,6 +49,8 @@ private slots:
     void balanceReportWindow_data() { TestEnv::addEngineRows(); }
     void balanceReportWindow();
     void rowsHandedOutInBatches();
+    void detailLedgerReadInBlocks_data() { TestEnv::addEngineRows(); }
+    void detailLedgerReadInBlocks();
     void mainWindowCommands_data() { TestEnv::addEngineRows(); }
     void mainWindowCommands();
 };
@@ -429,6 +431,66 @@ void TstBooksForms::rowsHandedOutInBatches()
     QCOMPARE(m.rowCount(), 1234);
     QCOMPARE(m.data(m.index(1233, BookRowsModel::Brief)).toString(), QString("1233"));
     QVERIFY(!m.canFetchMore({}));
+}
+
+void TstBooksForms::detailLedgerReadInBlocks()
+{
+    QFETCH(QString, engine);
+    Env env(engine);
+    Database& db = env.dm.conZt;
+    // 550 vouchers with two lines on 100201 each, 300 in January and 250 in
+    // February, beside the fixture's line in each month.
+    {
+        Transaction t(db);
+        for (int k = 1; k <= 550; ++k)
+            BooksFixture::voucher(db, k <= 300 ? 1 : 2, 1 + k % 28, "1", QString::number(k),
+                                  {{"100201", double(k)}, {"100201", 0, 0.5}, {"6001", 0, k - 0.5}}, false);
+        t.commit();
+    }
+    const Books::BookChoice choice{"100201", 1, 2, 0, true};
+    Messages::Recorder rec;
+    TfrmBookDetail w(env.dm.Context());
+    w.resize(900, 500);
+    w.show();
+    w.ShowBook(choice);
+    BookRowsModel* m = w.tmp;
+    // The brought-forward row and the first block's lines, all of January.
+    QCOMPARE(m->rowCount(), 1 + BookRowsModel::Batch);
+    QVERIFY(m->canFetchMore({}));
+
+    // Scrolled to the end, the view asks for the next block: the rest of
+    // January, its totals, and February's first lines.
+    w.grid->view()->scrollToBottom();
+    QApplication::processEvents();
+    QCOMPARE(m->rowCount(), 1 + 2 * BookRowsModel::Batch + 2);
+    QCOMPARE(m->book().rows[1 + 601].kind, Books::BookRow::PeriodTotal);
+
+    // Print and export read the rest at once; row for row the whole book.
+    m->fetchAll();
+    QVERIFY(!m->canFetchMore({}));
+    const Books::Book whole = Books::DetailLedger(db, env.dm.session, choice);
+    QCOMPARE(m->rowCount(), int(whole.rows.size()));
+    QCOMPARE(m->rowCount(), 1 + 1102 + 4);
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const Books::BookRow &a = m->book().rows[r], &b = whole.rows[r];
+        QVERIFY2(a.pid == b.pid && a.brief == b.brief && a.jje == b.jje && a.dje == b.dje && a.qmje == b.qmje && a.fx == b.fx,
+                 qPrintable(QString::number(r)));
+    }
+    // 1000 opened, +100 and -600 in the fixture, and the sum of k - 0.5 for k = 1..550.
+    QCOMPARE(w.grid->displayText(m->rowCount() - 1, BookRowsModel::Qmje), QStringLiteral("151750.00"));
+    QCOMPARE(m->book().rows.last().qmje, 151750.0);
+    QVERIFY(rec.records.isEmpty());
+
+    // A block that cannot be read: the error is shown, the rows read so far stay.
+    w.ShowBook(choice);
+    db.exec("alter table zz_pzdetail rename to zz_pzdetail_away");
+    m->fetchMore({});
+    QApplication::processEvents();
+    QCOMPARE(rec.records.size(), 1);
+    QCOMPARE(rec.records.first().caption, QStringLiteral("错误"));
+    QCOMPARE(m->rowCount(), 1 + BookRowsModel::Batch);
+    QVERIFY(!m->canFetchMore({}));
+    db.exec("alter table zz_pzdetail_away rename to zz_pzdetail");
 }
 
 void TstBooksForms::mainWindowCommands()

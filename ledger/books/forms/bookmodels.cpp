@@ -3,20 +3,52 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include "common/errors.h"
+
 // ---- BookRowsModel -----------------------------------------------------------------
 
 BookRowsModel::BookRowsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+BookRowsModel::~BookRowsModel() = default;
+
 void BookRowsModel::setBook(Books::Book book)
 {
     beginResetModel();
+    m_blocks.reset();
     m_book = std::move(book);
     m_shown = int(qMin<qsizetype>(m_book.rows.size(), Batch));
     endResetModel();
 }
 
+void BookRowsModel::setBlocks(std::unique_ptr<Books::DetailLedgerBlocks> blocks)
+{
+    Books::Book book = blocks->book();
+    book.rows = blocks->next(Batch);
+    beginResetModel();
+    m_blocks = std::move(blocks);
+    m_book = std::move(book);
+    m_shown = int(m_book.rows.size());
+    endResetModel();
+}
+
+void BookRowsModel::readBlock(int lines)
+{
+    try {
+        m_book.rows.append(m_blocks->next(lines));
+        if (m_blocks->atEnd())
+            m_blocks.reset();
+    } catch (const VelmarError& e) {
+        // Asked from the view's scrolling: the error is shown after it, and
+        // the rows read so far stay.
+        m_blocks.reset();
+        QMetaObject::invokeMethod(this, [this, text = e.message()] { emit loadFailed(text); }, Qt::QueuedConnection);
+    }
+}
+
 void BookRowsModel::fetchAll()
 {
+    if (m_blocks)
+        readBlock(0);
     while (canFetchMore({}))
         fetchMore({});
 }
@@ -28,13 +60,22 @@ int BookRowsModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : FirstSub + int(m_book.subCodes.size());
 }
 
-bool BookRowsModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && m_shown < m_book.rows.size(); }
+bool BookRowsModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && (m_shown < m_book.rows.size() || m_blocks);
+}
 
 void BookRowsModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
-    const int more = int(qMin<qsizetype>(m_book.rows.size() - m_shown, Batch));
+    if (m_shown == m_book.rows.size())
+        readBlock(Batch);
+    // A block read from the database is shown whole: its period totals come with the lines they close.
+    const int left = int(m_book.rows.size() - m_shown);
+    const int more = m_blocks ? left : std::min(left, Batch);
+    if (more <= 0)
+        return;
     beginInsertRows({}, m_shown, m_shown + more - 1);
     m_shown += more;
     endInsertRows();

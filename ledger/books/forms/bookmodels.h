@@ -1,11 +1,14 @@
 #pragma once
 #include <QAbstractTableModel>
+#include <memory>
 
 #include "ledger/books/books.h"
 
 // The rows of a book for the shared grid. A book of a busy account runs to
 // a hundred thousand lines: the view is handed them a screenful at a time
-// (fetchMore), so opening and scrolling never touch every row at once.
+// (fetchMore), so opening and scrolling never touch every row at once. A
+// detail ledger given as blocks is read from the database the same way, a
+// block as the view reaches the end of the rows read so far.
 class BookRowsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -13,7 +16,11 @@ public:
     enum Column { XMonth, XDay, Pztp, Pzno, Brief, Jstp, Jsl, Jprice, Jje, Dsl, Dprice, Dje, Fx, Qmsl, Qmprice, Qmje, FirstSub };
 
     explicit BookRowsModel(QObject* parent = nullptr);
+    ~BookRowsModel() override;
     void setBook(Books::Book book);
+    // The book's first block is read now (its errors reach the caller), the rest as the view asks.
+    void setBlocks(std::unique_ptr<Books::DetailLedgerBlocks> blocks);
+    // The book's rows read so far (every row once fetchAll has run).
     const Books::Book& book() const { return m_book; }
     // Hands over every row (printing and export read them all).
     void fetchAll();
@@ -26,9 +33,17 @@ public:
 
     static constexpr int Batch = 500;
 
+signals:
+    // A block could not be read; no more are read. Delivered queued, never while painting.
+    void loadFailed(const QString& message);
+
 private:
+    // Reads the next block (every line left when lines is 0) into the book's rows.
+    void readBlock(int lines);
+
     Books::Book m_book;
     int m_shown = 0;
+    std::unique_ptr<Books::DetailLedgerBlocks> m_blocks;
 };
 
 // The account balance report's rows; parents and the total painted.

@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include "common/widgets/guarded.h"
+#include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
 #include "ledger/books/forms/bookmodels.h"
 #include "ledger/books/forms/booksel.h"
@@ -75,6 +76,7 @@ TfrmBookDetail::TfrmBookDetail(const LedgerContext& ctx, QWidget* parent)
     grid->setModel(tmp);
     ShowBookColumns(grid, m_dm.session.AccountYear, Books::PlainStyle, tmp->book());
     connect(grid->view(), &QAbstractItemView::doubleClicked, this, Guard::Slot(this, [this] { btnPzClick(); }));
+    connect(tmp, &BookRowsModel::loadFailed, this, [this](const QString& text) { Messages::Error(this, text); });
     OpenVoucher = [this](qint64 pid) {
         TfrmPz2 w(m_dm.conZt, m_dm.conSys, m_dm.session, this);
         w.Mode = 2;
@@ -85,13 +87,15 @@ TfrmBookDetail::TfrmBookDetail(const LedgerContext& ctx, QWidget* parent)
 
 void TfrmBookDetail::ShowBook(const Books::BookChoice& choice)
 {
-    Books::Book book = Books::DetailLedger(m_dm.conZt, m_dm.session, choice);
+    // A busy account's lines are read a block at a time as they scroll into view.
+    auto blocks = std::make_unique<Books::DetailLedgerBlocks>(m_dm.conZt, m_dm.session, choice);
+    const QString title = Books::BookTitle(m_dm.conZt, choice.AccountCode, QStringLiteral("明细账"));
+    const QString period = Books::PeriodTitleLine(m_dm.conZt, m_dm.session, choice.FromPeriod, choice.ToPeriod);
+    tmp->setBlocks(std::move(blocks));
     m_choice = choice;
-    pnlTitle->setText(Books::BookTitle(m_dm.conZt, choice.AccountCode, QStringLiteral("明细账")));
-    lblTitle->setText(Books::PeriodTitleLine(m_dm.conZt, m_dm.session, choice.FromPeriod, choice.ToPeriod));
-    const int style = book.style;
-    tmp->setBook(std::move(book));
-    ShowBookColumns(grid, m_dm.session.AccountYear, style, tmp->book());
+    pnlTitle->setText(title);
+    lblTitle->setText(period);
+    ShowBookColumns(grid, m_dm.session.AccountYear, tmp->book().style, tmp->book());
 }
 
 void TfrmBookDetail::btnQueryClick()
