@@ -72,7 +72,7 @@ void bench(const QString& engine)
     const QByteArray name = engine.toUtf8();
     const char* e = name.constData();
 
-    QList<double> vouchers, lines, jumps, keys;
+    QList<double> vouchers, lines, jumps, keys, counts;
     int voucherRows = 0, lineRows = 0;
     for (int i = 0; i < 5; ++i) {
         double jump = 0;
@@ -83,10 +83,13 @@ void bench(const QString& engine)
         t.start();
         VoucherListKeys(db, year(true));
         keys << t.nsecsElapsed() / 1e6;
+        t.start();
+        VoucherListCount(db, year(true));
+        counts << t.nsecsElapsed() / 1e6;
     }
-    printf("[%s] year's list, %d vouchers, first screen:   median %7.1f ms (limit 1000)\n", e, voucherRows, median(vouchers));
-    printf("[%s] year's list, %d lines, first screen:      median %7.1f ms (limit 2000)  [keys alone %.1f ms]\n", e,
-           lineRows, median(lines), median(keys));
+    printf("[%s] year's list, %d vouchers, first screen:   median %7.1f ms (limit 300)\n", e, voucherRows, median(vouchers));
+    printf("[%s] year's list, %d lines, first screen:      median %7.1f ms (limit 300)  [its count %.1f ms; every key %.1f ms]\n",
+           e, lineRows, median(lines), median(counts), median(keys));
     printf("[%s] jump to the list's last line:                median %7.1f ms\n", e, median(jumps));
 
     // Batch review of a month through the window (question answered, list read again), then back.

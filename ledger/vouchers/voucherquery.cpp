@@ -2,6 +2,7 @@
 
 #include "common/database.h"
 #include "common/routines.h"
+#include "common/rowstream.h"
 
 #include <QHash>
 #include <functional>
@@ -169,19 +170,43 @@ QPair<QDate, QDate> PeriodDates(Database& zt, int month)
     return {QDate::fromString(q.str(0).left(10), kDate), QDate::fromString(q.str(1).left(10), kDate)};
 }
 
-QList<VoucherListKey> VoucherListKeys(Database& zt, const VoucherFilter& f)
+QList<VoucherListKey> VoucherListKeys(Database& zt, const VoucherFilter& f) { return VoucherListKeys(zt, f, nullptr, 0); }
+
+QList<VoucherListKey> VoucherListKeys(Database& zt, const VoucherFilter& f, const VoucherListKey* after, int limit)
+{
+    refuseBadNumbers(f);
+    Where w = conditions(f);
+    if (after && f.showDetail) {
+        w.sql += QStringLiteral(" and (m.pid>? or (m.pid=? and d.xh>?))");
+        w.params << after->pid << after->pid << after->xh;
+    } else if (after) {
+        w.add(QStringLiteral(" and m.pid>?"), after->pid);
+    }
+    QString sql = f.showDetail
+        ? QStringLiteral("select m.pid,d.xh from zz_pzmaster m inner join zz_pzdetail d on m.pid=d.pid") + w.sql
+            + QStringLiteral(" order by m.pid,d.xh")
+        : QStringLiteral("select m.pid,0 from zz_pzmaster m") + w.sql + QStringLiteral(" order by m.pid");
+    if (limit > 0) {
+        sql += QStringLiteral(" limit ?");
+        w.params << limit;
+    }
+    QList<VoucherListKey> keys;
+    if (limit > 0)
+        keys.reserve(limit);
+    RowStream q(zt, sql, w.params);
+    while (q.next())
+        keys.append({q.i(0), int(q.i(1))});
+    return keys;
+}
+
+int VoucherListCount(Database& zt, const VoucherFilter& f)
 {
     refuseBadNumbers(f);
     const Where w = conditions(f);
     const QString sql = f.showDetail
-        ? QStringLiteral("select m.pid,d.xh from zz_pzmaster m inner join zz_pzdetail d on m.pid=d.pid") + w.sql
-            + QStringLiteral(" order by m.pid,d.xh")
-        : QStringLiteral("select m.pid,0 from zz_pzmaster m") + w.sql + QStringLiteral(" order by m.pid");
-    QList<VoucherListKey> keys;
-    Query q = zt.exec(sql, w.params);
-    while (q.next())
-        keys.append({q.i(0), int(q.i(1))});
-    return keys;
+        ? QStringLiteral("select count(*) from zz_pzmaster m inner join zz_pzdetail d on m.pid=d.pid") + w.sql
+        : QStringLiteral("select count(*) from zz_pzmaster m") + w.sql;
+    return zt.scalar(sql, w.params).toInt();
 }
 
 QList<VoucherListRow> VoucherListRows(Database& zt, const VoucherFilter& f, const VoucherListKey& from,

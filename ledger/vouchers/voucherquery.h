@@ -87,9 +87,14 @@ struct VoucherListRow {
     VoucherListKey key() const { return {pid, xh}; }
 };
 
-// Every row's key, in list order (voucher id, then line number). Cheap enough
-// for a whole year: the window keeps these and reads the rows as they come into view.
+// Every row's key, in list order (voucher id, then line number).
 QList<VoucherListKey> VoucherListKeys(Database& zt, const VoucherFilter& f);
+// The keys after `after` (from the first when null), in list order, at most
+// `limit` of them (every one left when 0): the window reads a year's keys a
+// chunk at a time as its rows are reached, and the rows a page at a time.
+QList<VoucherListKey> VoucherListKeys(Database& zt, const VoucherFilter& f, const VoucherListKey* after, int limit);
+// How many rows the list has.
+int VoucherListCount(Database& zt, const VoucherFilter& f);
 // The rows of the list whose keys lie between from and to (both included), in list order.
 QList<VoucherListRow> VoucherListRows(Database& zt, const VoucherFilter& f, const VoucherListKey& from,
                                       const VoucherListKey& to);

@@ -165,6 +165,20 @@ void TstPzQuery::detailRows()
     f.showDetail = true;
     const QList<VoucherListKey> keys = VoucherListKeys(env.db, f);
     QCOMPARE(keys.size(), 15);
+    // Read four at a time after the last one read, lines or vouchers, the keys are the whole list's.
+    for (const bool lines : {true, false}) {
+        VoucherFilter g = f;
+        g.showDetail = lines;
+        const QList<VoucherListKey> whole = VoucherListKeys(env.db, g);
+        QList<VoucherListKey> chunks, chunk;
+        do {
+            chunk = VoucherListKeys(env.db, g, chunks.isEmpty() ? nullptr : &chunks.last(), 4);
+            QVERIFY(chunk.size() <= 4);
+            chunks += chunk;
+        } while (chunk.size() == 4);
+        QCOMPARE(chunks, whole);
+        QCOMPARE(VoucherListCount(env.db, g), int(whole.size()));
+    }
     // A page that starts and ends inside vouchers holds exactly the rows between.
     const QList<VoucherListRow> page = VoucherListRows(env.db, f, keys[4], keys[9]);
     QCOMPARE(names(page), QStringLiteral("2/1-0001#2 2/1-0001#3 3/0-0001#1 3/0-0001#2 3/0-0001#3 3/0-0002#1"));

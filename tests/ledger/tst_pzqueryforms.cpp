@@ -310,6 +310,7 @@ void TstPzQueryForms::pagesAndColumns()
     WriteIniString("PzQuery", "col12", "0"); // 科目名称 switched off in the column setup
 
     TfrmPzQuery list(d.dm.Context());
+    list.qryM->KeyChunk = 150;
     VoucherFilter f;
     f.monthFrom = f.monthTo = 4;
     f.dateFrom = QDate(d.year, 4, 1);
@@ -322,6 +323,10 @@ void TstPzQueryForms::pagesAndColumns()
     QApplication::processEvents();
     QCOMPARE(list.grid->rowCount(), 450);
     QVERIFY(list.qryM->PagesHeld() <= 1); // only what is on the screen was read
+    QCOMPARE(list.qryM->KeysHeld(), 300); // the first page's: two chunks of 150
+    // The second page needs keys past those: read when it is reached.
+    QCOMPARE(list.grid->displayText(201, VoucherListModel::Brief), QStringLiteral("第202笔"));
+    QCOMPARE(list.qryM->KeysHeld(), 450);
     QCOMPARE(list.grid->displayText(449, VoucherListModel::Brief), QStringLiteral("第450笔"));
     QCOMPARE(list.grid->displayText(449, VoucherListModel::Pzno), QStringLiteral("0450"));
     QCOMPARE(list.grid->displayText(449, VoucherListModel::Jje), QStringLiteral("450.00"));
@@ -341,15 +346,25 @@ void TstPzQueryForms::pagesAndColumns()
     WriteGridXlsx(list.grid, out.filePath("list.xlsx"));
     QVERIFY(QFileInfo(out.filePath("list.xlsx")).size() > 5000);
 
-    // A voucher deleted after the keys were read keeps its row, empty, until the list is read again.
+    // A voucher deleted after its key was read keeps its row, empty, until the list is read again.
     list.OpenList(f);
+    QCOMPARE(list.qryM->PidAt(449), qint64(1450));
     DeleteVoucher(d.dm.conZt, 1300);
     QCOMPARE(list.grid->rowCount(), 450);
     QCOMPARE(list.grid->displayText(299, VoucherListModel::Brief), QString());
     QCOMPARE(list.grid->displayText(300, VoucherListModel::Brief), QStringLiteral("第301笔"));
+    // One deleted before its key was read: the rows after it move up, the last one counted stays empty.
     list.OpenList(f);
     QCOMPARE(list.grid->rowCount(), 449);
+    DeleteVoucher(d.dm.conZt, 1400);
     QCOMPARE(list.grid->displayText(299, VoucherListModel::Brief), QStringLiteral("第301笔"));
+    QCOMPARE(list.grid->displayText(398, VoucherListModel::Brief), QStringLiteral("第401笔"));
+    QCOMPARE(list.grid->displayText(447, VoucherListModel::Brief), QStringLiteral("第450笔"));
+    QCOMPARE(list.grid->displayText(448, VoucherListModel::Brief), QString());
+    QCOMPARE(list.qryM->PidAt(448), qint64(0));
+    QVERIFY(rec.records.isEmpty());
+    list.OpenList(f);
+    QCOMPARE(list.grid->rowCount(), 448);
 
     // A list of vouchers hides every line column, whatever the setup says.
     list.ShowDetailColumns(false);

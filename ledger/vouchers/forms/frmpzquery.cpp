@@ -32,11 +32,16 @@ VoucherListModel::VoucherListModel(QObject* parent) : QAbstractTableModel(parent
 
 void VoucherListModel::Open(Database zt, const VoucherFilter& filter)
 {
-    QList<VoucherListKey> keys = VoucherListKeys(zt, filter);
+    const int count = VoucherListCount(zt, filter);
+    QList<VoucherListKey> keys = VoucherListKeys(zt, filter, nullptr, KeyChunk);
     beginResetModel();
     m_zt = zt;
     m_filter = filter;
+    m_count = count;
+    m_allKeys = keys.size() < KeyChunk || keys.size() >= count;
     m_keys = std::move(keys);
+    if (m_keys.size() > m_count)
+        m_keys.resize(m_count); // saved since it was counted: listed when the list is read again
     m_pages.clear();
     endResetModel();
 }
@@ -44,15 +49,54 @@ void VoucherListModel::Open(Database zt, const VoucherFilter& filter)
 void VoucherListModel::Close()
 {
     beginResetModel();
+    m_count = 0;
     m_keys.clear();
+    m_allKeys = true;
     m_pages.clear();
     endResetModel();
 }
 
+void VoucherListModel::failed(const QString& message) const
+{
+    auto* self = const_cast<VoucherListModel*>(this);
+    QMetaObject::invokeMethod(self, [self, message] { emit self->loadFailed(message); }, Qt::QueuedConnection);
+}
+
+bool VoucherListModel::keysTo(int row) const
+{
+    if (row < m_keys.size() || m_allKeys)
+        return true;
+    // A chunk at least; a jump far ahead reads every key up to it at once.
+    const int want = std::max(KeyChunk, row + 1 - int(m_keys.size()));
+    try {
+        Database zt = m_zt;
+        const QList<VoucherListKey> more = VoucherListKeys(zt, m_filter, m_keys.isEmpty() ? nullptr : &m_keys.last(), want);
+        m_keys.append(more);
+        m_allKeys = more.size() < want || m_keys.size() >= m_count;
+    } catch (const VelmarError& e) {
+        // Rows past the keys read show empty; reading the list again tries anew.
+        m_allKeys = true;
+        failed(e.message());
+        return false;
+    }
+    if (m_keys.size() > m_count)
+        m_keys.resize(m_count);
+    return true;
+}
+
+qint64 VoucherListModel::PidAt(int row) const
+{
+    if (row < 0 || row >= m_count)
+        return 0;
+    keysTo(row);
+    return row < m_keys.size() ? m_keys[row].pid : 0;
+}
+
 QList<qint64> VoucherListModel::Vouchers() const
 {
+    keysTo(m_count - 1);
     QList<qint64> r;
-    for (const VoucherListKey& k : m_keys)
+    for (const VoucherListKey& k : std::as_const(m_keys))
         if (r.isEmpty() || r.last() != k.pid)
             r << k.pid;
     return r;
@@ -60,8 +104,10 @@ QList<qint64> VoucherListModel::Vouchers() const
 
 int VoucherListModel::RowOfVoucher(qint64 pid) const
 {
-    auto it = std::lower_bound(m_keys.begin(), m_keys.end(), VoucherListKey{pid, 0});
-    return it != m_keys.end() && it->pid == pid ? int(it - m_keys.begin()) : -1;
+    if (!m_allKeys && (m_keys.isEmpty() || m_keys.last().pid < pid))
+        keysTo(m_count - 1);
+    auto it = std::lower_bound(m_keys.cbegin(), m_keys.cend(), VoucherListKey{pid, 0});
+    return it != m_keys.cend() && it->pid == pid ? int(it - m_keys.cbegin()) : -1;
 }
 
 const QList<VoucherListRow>& VoucherListModel::page(int index) const
@@ -73,43 +119,50 @@ const QList<VoucherListRow>& VoucherListModel::page(int index) const
     if (m_pages.size() >= 64)
         m_pages.clear();
     const int first = index * PageRows;
-    const int last = std::min<int>(first + PageRows, int(m_keys.size())) - 1;
+    const int end = std::min(first + PageRows, m_count);
+    keysTo(end - 1);
+    const int keyed = std::min<int>(end, int(m_keys.size()));
     QList<VoucherListRow> read;
-    try {
-        Database zt = m_zt;
-        read = VoucherListRows(zt, m_filter, m_keys[first], m_keys[last]);
-    } catch (const VelmarError& e) {
-        auto* self = const_cast<VoucherListModel*>(this);
-        QMetaObject::invokeMethod(self, [self, text = e.message()] { emit self->loadFailed(text); }, Qt::QueuedConnection);
+    if (first < keyed) {
+        try {
+            Database zt = m_zt;
+            read = VoucherListRows(zt, m_filter, m_keys[first], m_keys[keyed - 1]);
+        } catch (const VelmarError& e) {
+            failed(e.message());
+        }
     }
     // Row for key: a voucher changed or deleted since the keys were read keeps
-    // its place, shown as it is now or empty.
+    // its place, shown as it is now or empty; so does a row whose key was never read.
     QList<VoucherListRow> rows;
-    rows.reserve(last - first + 1);
+    rows.reserve(end - first);
     qsizetype j = 0;
-    for (int i = first; i <= last; ++i) {
-        while (j < read.size() && read[j].key() < m_keys[i])
-            ++j;
-        if (j < read.size() && read[j].key() == m_keys[i]) {
-            rows << read[j];
-        } else {
-            VoucherListRow empty;
+    for (int i = first; i < end; ++i) {
+        if (i < keyed) {
+            while (j < read.size() && read[j].key() < m_keys[i])
+                ++j;
+            if (j < read.size() && read[j].key() == m_keys[i]) {
+                rows << read[j];
+                continue;
+            }
+        }
+        VoucherListRow empty;
+        if (i < keyed) {
             empty.pid = m_keys[i].pid;
             empty.xh = m_keys[i].xh;
-            rows << empty;
         }
+        rows << empty;
     }
     return *m_pages.insert(index, std::move(rows));
 }
 
 const VoucherListRow& VoucherListModel::Row(int row) const { return page(row / PageRows)[row % PageRows]; }
 
-int VoucherListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_keys.size()); }
+int VoucherListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_count; }
 int VoucherListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant VoucherListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_keys.size() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid() || index.row() >= m_count || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     const int c = index.column();
     if (c >= FirstLineColumn && !m_filter.showDetail)

@@ -14,9 +14,11 @@ class TfrmPzQuerySel;
 class TlvxDBCurrencyEdit;
 class VGrid;
 
-// The voucher list over the keys of a filter: the keys of a whole year are
-// read when the list opens, the rows themselves a page at a time as they come
-// into view, so a year of vouchers neither waits for nor holds every row.
+// The voucher list over the keys of a filter: the list opens on the count of
+// its rows and the first chunk of their keys; further keys are read a chunk
+// at a time as rows past them are reached, the rows themselves a page at a
+// time as they come into view, so a year of vouchers neither waits for nor
+// holds every row. Rows keep the keys read for them until the list is read again.
 class VoucherListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -28,19 +30,22 @@ public:
     };
     static constexpr int FirstLineColumn = Brief;
     static constexpr int PageRows = 200;
+    // Keys read at a time (enough for a month of lines at once).
+    int KeyChunk = 5000;
 
     explicit VoucherListModel(QObject* parent = nullptr);
 
-    // Reads the keys afresh; the rows follow as they are asked for.
+    // Counts the rows afresh and reads the first keys; the rest follow as they are asked for.
     void Open(Database zt, const VoucherFilter& filter);
     void Close();
     const VoucherFilter& filter() const { return m_filter; }
-    const QList<VoucherListKey>& keys() const { return m_keys; }
-    // Every voucher of the list, once each, in list order.
+    // Every voucher of the list, once each, in list order (every key is read).
     QList<qint64> Vouchers() const;
     // The first row of the voucher; -1 when it is not listed.
     int RowOfVoucher(qint64 pid) const;
-    qint64 PidAt(int row) const { return row >= 0 && row < m_keys.size() ? m_keys[row].pid : 0; }
+    qint64 PidAt(int row) const;
+    // How many keys have been read so far.
+    int KeysHeld() const { return int(m_keys.size()); }
     // The row as read from the database (read now when its page is not held).
     const VoucherListRow& Row(int row) const;
     int PagesHeld() const { return int(m_pages.size()); }
@@ -55,10 +60,15 @@ signals:
 
 private:
     const QList<VoucherListRow>& page(int index) const;
+    // Reads keys until row's is held, or every key there is; false when reading failed.
+    bool keysTo(int row) const;
+    void failed(const QString& message) const;
 
     Database m_zt;
     VoucherFilter m_filter;
-    QList<VoucherListKey> m_keys;
+    int m_count = 0;
+    mutable QList<VoucherListKey> m_keys;
+    mutable bool m_allKeys = true;
     mutable QHash<int, QList<VoucherListRow>> m_pages;
 };
 
