@@ -464,7 +464,9 @@ public:
         QString sql = m_select;
         QVariantList params = m_params;
         if (after) {
-            sql += QStringLiteral(" and (") + m_order + QStringLiteral(") > (?,?,?,?,?,?,?)");
+            // "+": the period must not lead the planner to take the voucher
+            // table by its number index for every line instead of by its id.
+            sql += QStringLiteral(" and (+") + m_order + QStringLiteral(") > (?,?,?,?,?,?,?)");
             params << after->xmonth << after->xday << after->pztp << after->pznoNumber << after->pzno << after->pid
                    << after->xh;
         }
