@@ -431,6 +431,26 @@ struct LinePlace {
     int xh = 0;
 };
 
+// Book order on the statement's keys, as the statement's "order by" takes
+// them: texts by code point (QString compares code units, the same order for
+// every code a set holds).
+bool placeBefore(const LinePlace& a, const LinePlace& b)
+{
+    if (a.xmonth != b.xmonth)
+        return a.xmonth < b.xmonth;
+    if (a.xday != b.xday)
+        return a.xday < b.xday;
+    if (a.pztp != b.pztp)
+        return a.pztp < b.pztp;
+    if (a.pznoNumber != b.pznoNumber)
+        return a.pznoNumber < b.pznoNumber;
+    if (a.pzno != b.pzno)
+        return a.pzno < b.pzno;
+    if (a.pid != b.pid)
+        return a.pid < b.pid;
+    return a.xh < b.xh;
+}
+
 // The statement of a book's lines in book order: period, day, voucher type,
 // voucher number as a number (2 before 10), then as text, voucher and line.
 // The last two make the order total, so that a block read after a place
@@ -470,12 +490,18 @@ public:
             params << after->xmonth << after->xday << after->pztp << after->pznoNumber << after->pzno << after->pid
                    << after->xh;
         }
-        sql += QStringLiteral(" order by ") + m_order;
+        // The whole book is ordered here, on the keys the statement computes,
+        // in the order the statement would give: sorting every line is the
+        // engine's slowest part of the read.
+        const bool sortHere = !after && limit <= 0;
+        if (!sortHere)
+            sql += QStringLiteral(" order by ") + m_order;
         if (limit > 0) {
             sql += QStringLiteral(" limit ?");
             params << limit;
         }
         QList<DetailLine> lines;
+        std::vector<LinePlace> places;
         if (limit > 0)
             lines.reserve(limit);
         Query q = m_db.exec(sql, params);
@@ -483,6 +509,8 @@ public:
         QString typeCode, typeName;
         while (q.next()) {
             DetailLine l;
+            if (sortHere && !lines.isEmpty())
+                places.push_back(last);
             last.pid = l.pid = q.i(0);
             last.xh = l.xh = int(q.i(1));
             l.kmcode = q.str(2);
@@ -509,7 +537,20 @@ public:
             l.jsno = q.str(15);
             lines.append(std::move(l));
         }
-        return lines;
+        if (!sortHere || lines.size() < 2)
+            return lines;
+        places.push_back(last);
+        std::vector<int> order(places.size());
+        for (int i = 0; i < int(order.size()); ++i)
+            order[i] = i;
+        // Every key ends in the unique (pid, xh): the order is total, no stable sort needed.
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return placeBefore(places[a], places[b]); });
+        QList<DetailLine> sorted;
+        sorted.reserve(lines.size());
+        for (int i : order)
+            sorted.append(std::move(lines[i]));
+        last = places[order.back()];
+        return sorted;
     }
 
 private:
