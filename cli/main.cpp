@@ -19,6 +19,7 @@ void RegisterJournalCommands();
 void RegisterImportCommands();
 void RegisterCashierCommands();
 void RegisterWorkbookCommands();
+void RegisterCashFlowCommands();
 } // namespace Cli
 
 using namespace Cli;
@@ -220,6 +221,7 @@ int main(int argc, char** argv)
     RegisterImportCommands();
     RegisterCashierCommands();
     RegisterWorkbookCommands();
+    RegisterCashFlowCommands();
     RegisterAdminCommands();
     const int rc = run(app->arguments());
     // A database upgraded on the way is worth a line, on stderr beside the errors.

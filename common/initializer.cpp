@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QFile>
 
+#include "common/cashflowseed.h"
 #include "common/database.h"
 #include "common/engine.h"
 #include "common/errors.h"
@@ -97,6 +98,8 @@ void CreateDemoDatabase(Engine& engine)
     buildDatabase(engine, QStringLiteral("kvtdemo"), [&](Database& db) {
         SchemaVersion::LaySchema(db, SchemaVersion::Kind::AccountSet);
         SeedLoader::loadFolder(db, QStringLiteral("demo"), year);
+        // The demonstration company keeps 小企业会计准则.
+        CashFlowSeed::LayItems(db, 1);
         if (db.scalar(QStringLiteral("select count(*) from zz_kjq")).toLongLong() == 0)
             WritePeriods(db, year);
         // A new user should find books with content: the first two months are

@@ -1,5 +1,6 @@
 #include "sysadmin/accountsets.h"
 
+#include "common/cashflowseed.h"
 #include "common/connsettings.h"
 #include "common/database.h"
 #include "common/engine.h"
@@ -379,6 +380,7 @@ void CreateAccountSet(TdmSys& dm, const AccountSetInput& in)
         writeVoucherTypes(zt, VoucherTypeNames(in.pzType, in.customTypes));
         writeParams(zt, in);
         copyChart(sys, zt, in.clsid);
+        CashFlowSeed::LayItems(zt, in.clsid);
         writeChartTransfers(zt, in.lengths[0]);
         // The set's statements follow the chart it was made from.
         WriteParam(zt, Param::Chart, QString::number(in.clsid));

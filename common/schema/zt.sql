@@ -133,6 +133,8 @@ create table zz_pzdetail (
   price double precision not null default 0,
   wje double precision not null default 0,
   hl double precision not null default 0,
+  -- The cash-flow item of a line on a cash or bank account; empty for none.
+  xjxm varchar(20) not null default '',
   primary key (pid, xh)
 );
 -- The amounts ride along so that an account's lines are summed from the index alone.
@@ -257,4 +259,23 @@ create table cn_carried (
   jsno varchar(50) not null default '',
   jje double precision not null default 0,
   dje double precision not null default 0
+);
+-- Cash-flow items: the lines of the set's 现金流量表 that cash and bank lines
+-- are classed under. fx: J an inflow (the cash line is a debit), D an outflow.
+-- lb: 1 经营, 2 投资, 3 筹资, 4 汇率变动. hc: the 行次 of the official form.
+create table zz_xjxm (
+  xmcode varchar(20) not null primary key,
+  xmname varchar(100) not null default '',
+  fx varchar(1) not null default 'J',
+  lb varchar(1) not null default '1',
+  hc integer not null default 0
+);
+-- What item a cash line is proposed from the voucher's other lines: the first
+-- rule, longest account prefix first, whose prefix the counter-account starts
+-- with and whose side (J money in, D money out, empty either) the cash line's is.
+create table zz_xjgz (
+  xh integer not null primary key,
+  kmcode varchar(40) not null default '',
+  fx varchar(1) not null default '',
+  xmcode varchar(20) not null default ''
 );

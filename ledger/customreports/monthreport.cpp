@@ -5,6 +5,7 @@
 
 #include "common/reportvalue.h"
 #include "common/routines.h"
+#include "ledger/cashflow/cashflow.h"
 #include "ledger/customreports/exparser.h"
 #include "ledger/customreports/recalc.h"
 
@@ -15,8 +16,11 @@ AccountingFunctions::AccountingFunctions(Database& db, int year, const AccountCo
 {
 }
 
+AccountingFunctions::~AccountingFunctions() = default;
+
 void AccountingFunctions::reset()
 {
+    m_cashFlow.reset();
     m_accountsLoadedTo = -1;
     m_accounts.clear();
     m_items.clear();
@@ -154,7 +158,8 @@ const QStringList& profitAndLossFunctions()
 bool AccountingFunctions::IsAmountFunction(const QString& name)
 {
     const QString f = name.toLower();
-    return balanceFunctions().contains(f) || movementFunctions().contains(f) || profitAndLossFunctions().contains(f);
+    return balanceFunctions().contains(f) || movementFunctions().contains(f) || profitAndLossFunctions().contains(f)
+        || f == QLatin1String("xjl") || f == QLatin1String("xjll");
 }
 
 double AccountingFunctions::GetYe(const QString& kmcode, const QString& item, int m, QChar side)
@@ -241,6 +246,13 @@ QVariant AccountingFunctions::call(const QString& name, const QVariantList& args
         return EndDate(month);
     if (f == QLatin1String("dw"))
         return CompanyName();
+    if (f == QLatin1String("xjl") || f == QLatin1String("xjll")) {
+        if (args.size() != 1)
+            throw ExParser::Error(QStringLiteral("函数%1的参数个数不对").arg(name), -1);
+        if (!m_cashFlow)
+            m_cashFlow = std::make_unique<CashFlow::Amounts>(m_db, m_year);
+        return m_cashFlow->item(args[0].toString().trimmed(), f == QLatin1String("xjll") ? 1 : month, month);
+    }
     const bool balance = balanceFunctions().contains(f);
     const bool business = profitAndLossFunctions().contains(f);
     if (!balance && !business && !movementFunctions().contains(f))
@@ -264,14 +276,15 @@ const QStringList& FormulaDataNames()
 {
     static const QStringList names{"借方期初余额", "贷方期初余额", "借方年初余额", "贷方年初余额", "借方期末余额", "贷方期末余额",
                                    "借方发生额",   "贷方发生额",   "借方累计发生额", "贷方累计发生额", "日期",       "单位",
-                                   "借方损益发生额", "贷方损益发生额", "借方损益累计发生额", "贷方损益累计发生额"};
+                                   "借方损益发生额", "贷方损益发生额", "借方损益累计发生额", "贷方损益累计发生额",
+                                   "现金流量项目本期金额", "现金流量项目累计金额"};
     return names;
 }
 
 namespace {
 // The function of each data name; date and dw take no account.
 const char* const FormulaFunctions[] = {"jqc", "dqc", "jnc", "dnc", "jqm", "dqm", "jfs", "dfs",
-                                        "jfsl", "dfsl", "date", "dw", "jsy", "dsy", "jsyl", "dsyl"};
+                                        "jfsl", "dfsl", "date", "dw", "jsy", "dsy", "jsyl", "dsyl", "xjl", "xjll"};
 } // namespace
 
 QString FormulaDataMeaning(int dataIndex)
@@ -282,7 +295,9 @@ QString FormulaDataMeaning(int dataIndex)
         "科目从第1期到本期的借方发生额", "科目从第1期到本期的贷方发生额", "本期的期末日期", "使用单位的名称",
         "科目本期的借方发生额，不含结转损益的凭证（利润表用）", "科目本期的贷方发生额，不含结转损益的凭证（利润表用）",
         "科目从第1期到本期的借方发生额，不含结转损益的凭证（利润表用）",
-        "科目从第1期到本期的贷方发生额，不含结转损益的凭证（利润表用）"};
+        "科目从第1期到本期的贷方发生额，不含结转损益的凭证（利润表用）",
+        "现金流量项目本期的金额（已过账的现金银行分录，现金流量表用）",
+        "现金流量项目从第1期到本期的金额（已过账的现金银行分录，现金流量表用）"};
     if (dataIndex < 0 || dataIndex >= meanings.size())
         return QString();
     return QLatin1String(FormulaFunctions[dataIndex]) + QStringLiteral("：") + meanings.at(dataIndex);
@@ -297,10 +312,12 @@ QString FormulaCall(int dataIndex, const QString& kmcode, const QString& itemRef
     if (dataIndex < 0 || dataIndex >= int(std::size(FormulaFunctions)))
         return QString();
     QString call = QLatin1String(FormulaFunctions[dataIndex]) + QStringLiteral("(\"") + kmcode + '"';
-    if (!itemRef.isEmpty())
+    if (!itemRef.isEmpty() && !FormulaTakesCashFlowItem(dataIndex))
         call += QStringLiteral(",\"") + itemRef + '"';
     return call + ')';
 }
+
+bool FormulaTakesCashFlowItem(int dataIndex) { return dataIndex == 16 || dataIndex == 17; }
 
 // ---------------------------------------------------------------- sheets
 

@@ -5,6 +5,7 @@
 #include <QVariantList>
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "common/database.h"
 #include "common/session.h"
@@ -13,10 +14,14 @@
 
 // Month reports: the template sheet "模版" copied into a sheet per month whose
 // "?" cells are replaced by their values, computed from the posted balances.
+namespace CashFlow {
+class Amounts;
+}
+
 namespace Reports {
 
 // The accounting functions of report formulas over one account year:
-// jqc dqc jnc dnc jqm dqm jfs dfs jfsl dfsl jsy dsy jsyl dsyl date dw. The
+// jqc dqc jnc dnc jqm dqm jfs dfs jfsl dfsl jsy dsy jsyl dsyl xjl xjll date dw. The
 // balance rows are read once up to the month (accounts) or once per account
 // (items) and kept, so a report of many cells costs a few queries.
 //
@@ -24,11 +29,15 @@ namespace Reports {
 // vouchers of a profit-and-loss close (a transfer definition marked jzsy): an
 // income statement reads the business of the month, which the close reverses
 // in the same month, whether it is run monthly, quarterly or once a year.
+//
+// xjl xjll take a cash-flow item's code and give its amount for the month and
+// from the start of the year to the month (posted lines, as the balances).
 class AccountingFunctions {
 public:
     // The layout decides which accounts a voucher line rolls into, as posting
     // rolled the balance rows up; without one, every code the line's begins with.
     AccountingFunctions(Database& db, int year, const AccountCodeLayout& layout = {});
+    ~AccountingFunctions();
 
     int year() const { return m_year; }
     int month = 1; // FMonth: the report month, 1 to 12
@@ -86,6 +95,7 @@ private:
     QHash<int, QString> m_endDates;
     QString m_company;
     bool m_companyRead = false;
+    std::unique_ptr<CashFlow::Amounts> m_cashFlow;
 };
 
 // What generating needs of its caller: the yes/no question and the error box.
@@ -123,10 +133,13 @@ bool EvaluateSheet(Workbook& wb, int sheet, AccountingFunctions& fn, const Month
 
 // The data names of the formula builder, in list order, and the function
 // call each one appends: indexes 0 to 9 and 12 to 15 take an account code and
-// an optional item reference ("01:001"); 10 and 11 ("日期", "单位") take none.
+// an optional item reference ("01:001"); 10 and 11 ("日期", "单位") take none;
+// 16 and 17 take a cash-flow item's code in place of the account.
 const QStringList& FormulaDataNames();
 // What the data name of the index gives, with its function, for the builder to show.
 QString FormulaDataMeaning(int dataIndex);
 QString FormulaCall(int dataIndex, const QString& kmcode, const QString& itemRef);
+// Whether the data name of the index takes a cash-flow item rather than an account.
+bool FormulaTakesCashFlowItem(int dataIndex);
 
 } // namespace Reports

@@ -151,6 +151,7 @@ std::optional<Voucher> LoadVoucher(Database& zt, qint64 pid)
         l.price = d.d(QStringLiteral("price"));
         l.wje = d.d(QStringLiteral("wje"));
         l.hl = d.d(QStringLiteral("hl"));
+        l.xjxm = d.str(QStringLiteral("xjxm"));
         v.lines << l;
     }
     // The names are read after the rows: a connection streams one result at a time.
@@ -516,10 +517,10 @@ SaveOutcome SaveVoucher(Database& zt, Database* sys, const SessionContext& sessi
         for (int i : stored) {
             const VoucherLine& l = draft.lines[i];
             ++seq;
-            zt.exec(QStringLiteral("insert into zz_pzdetail (pid,xh,brief,kmcode,hscode,jstp,jsno,jje,dje,sl,price,wje,hl) "
-                                   "values (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+            zt.exec(QStringLiteral("insert into zz_pzdetail (pid,xh,brief,kmcode,hscode,jstp,jsno,jje,dje,sl,price,wje,hl,xjxm) "
+                                   "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                     {out.pid, rising ? l.xh : seq, l.brief, l.kmcode, l.hscode, l.jstp, l.jsno, l.jje, l.dje, l.sl,
-                     l.price, l.wje, l.hl});
+                     l.price, l.wje, l.hl, l.xjxm});
         }
         t.commit();
     } catch (const VelmarError& e) {

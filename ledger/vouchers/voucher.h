@@ -24,6 +24,7 @@ struct VoucherLine {
     double price = 0;
     double wje = 0;
     double hl = 0;
+    QString xjxm; // the cash-flow item of a cash or bank line; empty for none
 
     bool hasAccount() const { return !kmcode.isEmpty(); }
 };

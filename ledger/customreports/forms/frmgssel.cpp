@@ -19,6 +19,7 @@
 #include "ledger/basicdata/accounts.h"
 #include "ledger/basicdata/forms/frmselhsxm.h"
 #include "ledger/basicdata/forms/frmselkm.h"
+#include "ledger/cashflow/cashflow.h"
 #include "ledger/customreports/monthreport.h"
 #include "ledger/vouchers/voucherlists.h"
 
@@ -82,6 +83,12 @@ TfrmGsSel::TfrmGsSel(Database zt, const AccountCodeLayout& layout, QWidget* pare
             cboTp->addItem(ListItem(code, name));
     });
     cboTp->setCurrentIndex(0);
+    cboXjxm = new QComboBox(this);
+    cboXjxm->setObjectName(QStringLiteral("cboXjxm"));
+    Guard::Run(this, [this] {
+        for (const CashFlow::Item& i : CashFlow::ReadItems(m_zt))
+            cboXjxm->addItem(ListItem(i.code, i.name));
+    });
     connect(kmButton, &QAction::triggered, this, Guard::Slot(this, [this] { edtKmButtonClick(); }));
     connect(hsButton, &QAction::triggered, this, Guard::Slot(this, [this] { edtHsxmButtonClick(); }));
 
@@ -105,6 +112,7 @@ TfrmGsSel::TfrmGsSel(Database zt, const AccountCodeLayout& layout, QWidget* pare
     fields->addRow(QStringLiteral("会计科目"), edtKm);
     fields->addRow(QStringLiteral("项目类别"), cboTp);
     fields->addRow(QStringLiteral("核算项目"), edtHsxm);
+    fields->addRow(QStringLiteral("现金流量项目"), cboXjxm);
     auto* right = new QVBoxLayout;
     right->addLayout(fields);
     right->addWidget(btnAdd);
@@ -149,6 +157,15 @@ void TfrmGsSel::btnAddClick()
     }
     if (index < 0)
         return;
+    if (Reports::FormulaTakesCashFlowItem(index)) {
+        if (cboXjxm->currentIndex() < 0) {
+            Messages::Error(this, QStringLiteral("请选择现金流量项目"));
+            cboXjxm->setFocus();
+            return;
+        }
+        append(Reports::FormulaCall(index, CodeOfListItem(cboXjxm->currentText()), QString()));
+        return;
+    }
     const QString km = edtKm->text();
     if (km.isEmpty()) {
         Messages::Error(this, QStringLiteral("请选择会计科目"));

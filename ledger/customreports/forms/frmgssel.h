@@ -11,7 +11,7 @@ class QListWidget;
 class QPushButton;
 
 // "公式编辑器": builds the text of a report formula from a data name, an
-// account and an auxiliary item; the caller writes "?" + Formula() into the cell.
+// account and an auxiliary item, or from a cash-flow item; the caller writes "?" + Formula() into the cell.
 class TfrmGsSel : public QDialog {
     Q_OBJECT
 public:
@@ -24,6 +24,7 @@ public:
     QLineEdit* edtKm;
     QComboBox* cboTp;
     QLineEdit* edtHsxm;
+    QComboBox* cboXjxm; // the cash-flow item of the cash-flow data names
     QPushButton* btnAdd;
     QPushButton* btnClear;
     QPushButton* btnOk;
