@@ -142,7 +142,7 @@ QString JournalText(Database& zt, const SessionContext& session, const JournalRa
     // as one stream: a voucher ends where the next pid begins. A voucher
     // without lines still shows, as its header alone.
     RowStream d(zt, QStringLiteral("select m.pid, m.djdate, t.tpname, m.pztp, m.pzno, m.checkflag, m.regflag, "
-                                           "d.brief, d.kmcode, d.hscode, d.jje, d.dje, d.sl from zz_pzmaster m "
+                                           "d.brief, d.kmcode, d.hscode, d.jje, d.dje, d.sl, d.xjxm from zz_pzmaster m "
                                            "left join zz_pztype t on t.tpcode=m.pztp left join zz_pzdetail d on d.pid=m.pid "
                                            "where m.xyear=? and m.xmonth>=? and m.xmonth<=?")
                                 + posted + QStringLiteral(" order by m.djdate, m.xmonth, m.pztp, m.pzno, m.pid, d.xh"),
@@ -189,6 +189,12 @@ QString JournalText(Database& zt, const SessionContext& session, const JournalRa
             if (!lineTags.isEmpty())
                 lineTags += QStringLiteral(", ");
             lineTags += QStringLiteral("qty:") + QString::number(d.d(12), 'g', 15);
+        }
+        // The cash-flow item of a cash or bank line, so that a journal reader can class the cash moved.
+        if (const QString item = d.str(13); !item.isEmpty()) {
+            if (!lineTags.isEmpty())
+                lineTags += QStringLiteral(", ");
+            lineTags += QStringLiteral("cashflow:") + journalText(item).replace(',', ' ');
         }
         lines += posting(chart.accountName(d.str(8)), d.d(10) - d.d(11), lineTags);
     }

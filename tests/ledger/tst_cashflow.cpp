@@ -7,6 +7,7 @@
 #include "ledger/cashflow/cashflow.h"
 #include "ledger/customreports/monthreport.h"
 #include "ledger/customreports/statements.h"
+#include "ledger/vouchers/journalexport.h"
 #include "ledger/vouchers/voucher.h"
 #include "tests/support/testsupport.h"
 
@@ -31,6 +32,8 @@ private slots:
     void itemsAndRulesEditing();
     void voucherKeepsItem_data() { TestEnv::addEngineRows(); }
     void voucherKeepsItem();
+    void journalTagsItem_data() { TestEnv::addEngineRows(); }
+    void journalTagsItem();
 };
 
 namespace {
@@ -428,6 +431,22 @@ void TstCashFlow::voucherKeepsItem()
     QVERIFY(v);
     QCOMPARE(v->lines.at(1).xjxm, QStringLiteral("04"));
     QCOMPARE(v->lines.at(0).xjxm, QString());
+}
+
+void TstCashFlow::journalTagsItem()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    buildFixture(db);
+    WriteAssignments(db, ProposeAssignments(db, 2026, 1, 1));
+    const QStringList lines = JournalText(db, TestFixture::session(), JournalRange{1, 1, false}).split('\n');
+    QStringList tagged;
+    for (const QString& l : lines)
+        if (l.contains(QStringLiteral("cashflow:")))
+            tagged << l.section(QStringLiteral("cashflow:"), 1).trimmed();
+    // One tag per classed cash line, none on the transfers or the counter-lines.
+    QCOMPARE(tagged, (QStringList{"01", "01", "03", "04", "05", "06"}));
 }
 
 QTEST_MAIN(TstCashFlow)

@@ -259,12 +259,12 @@ void TstLedgerMain::commandsAsDesigned()
     };
     // The subsystems' rows come together in the menus' order.
     const QStringList visible = {
-        "【凭证管理】填制凭证,凭证审核,凭证过账,凭证查询,凭证汇总",
+        "【凭证管理】填制凭证,凭证审核,凭证过账,凭证查询,凭证汇总,现金流量项目分配",
         "【帐簿管理】总分类帐,明细帐,帐龄分析",
         "【出纳管理】现金日记账,银行日记账,-,银行对账,余额调节表",
         "【报表管理】核算项目明细表,核算项目汇总表,科目余额表,会计报表",
         "【期末处理】期末调汇,自动转帐,期末结帐,-,反过账处理,反结帐处理",
-        "【初始设置】会计科目,核算项目,结算方式,币别设置,摘要设置,-,期初余额",
+        "【初始设置】会计科目,核算项目,结算方式,币别设置,摘要设置,现金流量项目,现金流量分配规则,-,期初余额",
         "【系统帮助】帮助主题,关于...",
     };
     QStringList shown;
@@ -510,7 +510,8 @@ void TstLedgerMain::everyCommandOpensItsWindow_data()
         {"mnuZzAuto", "TfrmZzAuto"},      {"mnuEndAcc", "TfrmEndAcc"},      {"mnuPzUnReg", "TfrmPzReg"},
         {"mnuEndAccUndo", "TfrmEndAcc"},  {"mnuKmzd", "TfrmKmzd"},          {"mnuHsxm", "TfrmHsxm"},
         {"mnuJsType", "TfrmJsType"},      {"mnuBbType", "TfrmBbType"},      {"mnuBrief", "TfrmBrief"},
-        {"mnuKmye", "TfrmKmye"},          {"btnHsDetail", "TfrmHsDetailSel"},
+        {"mnuKmye", "TfrmKmye"},          {"btnHsDetail", "TfrmHsDetailSel"}, {"mnuXjfp", "TfrmXjfp"},
+        {"mnuXjxm", "TfrmXjxm"},          {"mnuXjgz", "TfrmXjgz"},
     };
     for (const auto& r : rows)
         QTest::newRow(r[0]) << r[0] << r[1];

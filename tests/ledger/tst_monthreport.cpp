@@ -309,7 +309,7 @@ void TstMonthReport::shippedStatementsBalance()
     // The statements land in the home's rep/ and read back as they were laid out.
     VelmarHome::set(f.home());
     const QString rep = ReportFolder(db);
-    QCOMPARE(ShippedStatementNames(Chart::Small), (QStringList{"利润表", "资产负债表"}));
+    QCOMPARE(ShippedStatementNames(Chart::Small), (QStringList{"利润表", "现金流量表", "资产负债表"}));
     Workbook bs = ReadWorkbook(rep + "/资产负债表.xlsx");
     Workbook is = ReadWorkbook(rep + "/利润表.xlsx");
     QVERIFY(bs == ShippedStatement(Chart::Small, "资产负债表"));

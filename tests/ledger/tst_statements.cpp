@@ -262,7 +262,7 @@ void TstStatements::homeCopyVersions()
     auto lay = [&] { return LayShippedStatements(dir.path(), Chart::Small, [&](const QString& t) { log << t; }); };
 
     // A fresh folder gets every statement, once.
-    QCOMPARE(lay(), (QStringList{"利润表.xlsx", "资产负债表.xlsx"}));
+    QCOMPARE(lay(), (QStringList{"利润表.xlsx", "现金流量表.xlsx", "资产负债表.xlsx"}));
     QVERIFY(lay().isEmpty());
     QVERIFY(log.isEmpty());
 
@@ -275,7 +275,7 @@ void TstStatements::homeCopyVersions()
     f.close();
     QFile list(dir.filePath(".shipped"));
     QVERIFY(list.open(QIODevice::WriteOnly));
-    list.write("资产负债表.xlsx\t99\tx\n");
+    list.write("资产负债表.xlsx\t99\tx\n现金流量表.xlsx\t99\tx\n");
     if (knownVersion > 0)
         list.write(QStringLiteral("利润表.xlsx\t%1\t%2\n").arg(knownVersion).arg(asWritten ? QString(digest) : "0000").toUtf8());
     list.close();

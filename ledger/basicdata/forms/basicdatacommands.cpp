@@ -9,6 +9,7 @@
 #include "ledger/basicdata/forms/frmjstype.h"
 #include "ledger/basicdata/forms/frmkmye.h"
 #include "ledger/basicdata/forms/frmkmzd.h"
+#include "ledger/cashflow/forms/frmxjxm.h"
 
 using Commands::Opens;
 
@@ -22,6 +23,9 @@ LedgerCommandTable BasicDataCommands()
         {{"m7", "mnuJsType", "结算方式", LedgerRight::SettlementMethods, Opens::Own}, Open::MdiForm<TfrmJsType>(1)},
         {{"m7", "mnuBbType", "币别设置", LedgerRight::Currencies, Opens::Own}, Open::MdiForm<TfrmBbType>(2)},
         {{"m7", "mnuBrief", "摘要设置", LedgerRight::Abstracts, Opens::Own}, Open::MdiForm<TfrmBrief>(1)},
+        // The cash-flow items belong with the chart of accounts, and its right.
+        {{"m7", "mnuXjxm", "现金流量项目", LedgerRight::Accounts, Opens::Own}, Open::MdiForm<TfrmXjxm>(1)},
+        {{"m7", "mnuXjgz", "现金流量分配规则", LedgerRight::Accounts, Opens::Own}, Open::MdiForm<TfrmXjgz>(1)},
         {{"m7", "N48"}},
         {{"m7", "mnuKmye", "期初余额", LedgerRight::OpeningBalances, Opens::Own}, Open::MdiForm<TfrmKmye>(2)},
     };

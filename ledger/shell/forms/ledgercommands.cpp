@@ -3,6 +3,7 @@
 #include "ledger/basicdata/forms/basicdatacommands.h"
 #include "ledger/books/forms/bookcommands.h"
 #include "ledger/cashier/forms/cashiercommands.h"
+#include "ledger/cashflow/forms/cashflowcommands.h"
 #include "ledger/customreports/forms/reportcommands.h"
 #include "ledger/periodend/forms/periodendcommands.h"
 #include "ledger/shell/forms/shellcommands.h"
@@ -16,6 +17,7 @@ LedgerMenuTable LedgerMenus()
         {"m5", "【工资管理】", true}, {"m6", "【固定资产】", true}, {"m7", "【初始设置】"}, {"m8", "【系统帮助】"},
     };
     t.commands = VoucherCommands()         // m1
+                 + CashFlowVoucherCommands() // m1
                  + BookCommands()          // m2, m3
                  + CashierCommands()       // m9
                  + CustomReportCommands()  // m3

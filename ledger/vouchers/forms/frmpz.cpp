@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
@@ -211,6 +212,26 @@ void TfrmPz::buildUi()
     edtJsno->setObjectName(QStringLiteral("edtJsno"));
     edtJsno->setMaxLength(50); // the size of the stored column: a cheque number may hold letters
     LayOutSettlement(grpJs, cboJstp, edtJsno);
+    cboXjxm = new QComboBox(grpJs);
+    cboXjxm->setObjectName(QStringLiteral("cboXjxm"));
+    cboXjxm->setMinimumWidth(150);
+    cboXjxm->addItem(QString());
+    Guard::Run(this, [this] {
+        for (const CashFlow::Item& i : CashFlow::ReadItems(m_zt))
+            cboXjxm->addItem(ListItem(i.code, i.name), i.code);
+    });
+    if (auto* js = qobject_cast<QGridLayout*>(grpJs->layout())) {
+        js->addWidget(new QLabel(QStringLiteral("现金流量"), grpJs), 2, 0);
+        js->addWidget(cboXjxm, 2, 1);
+    }
+    connect(cboXjxm, &QComboBox::activated, this, Guard::Slot(this, [this] { cashFlowItemChosen(); }));
+    cboXjxm->installEventFilter(this);
+    auto* toItem = new QShortcut(QKeySequence(Qt::Key_F8), this);
+    toItem->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(toItem, &QShortcut::activated, this, [this] {
+        if (cboXjxm->isEnabled())
+            cboXjxm->setFocus();
+    });
     connect(cboJstp, &QComboBox::currentIndexChanged, this, Guard::Slot(this, [this] { settlementEdited(); }));
     connect(edtJsno, &QLineEdit::textEdited, this, Guard::Slot(this, [this] { settlementEdited(); }));
 
@@ -396,9 +417,61 @@ void TfrmPz::UpdateLineControls()
     gridHs->setEditTriggers(items ? QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
                                   : QAbstractItemView::NoEditTriggers);
     const bool js = EntryMode != 3 && bank;
+    bool cash = false;
+    Guard::Run(this, [&] { cash = EntryMode != 3 && proposer().isCash(code); });
+    cboXjxm->setEnabled(cash);
     cboJstp->setEnabled(js);
     edtJsno->setReadOnly(!js);
     edtJsno->setFocusPolicy(js ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+const CashFlow::Proposer& TfrmPz::proposer() const
+{
+    // The accounts and rules are read once a window: they change in 初始设置, not while typing.
+    if (!m_proposer)
+        m_proposer.emplace(const_cast<Database&>(m_zt));
+    return *m_proposer;
+}
+
+QList<VoucherLine> TfrmPz::linesWithCashFlowItems() const
+{
+    QList<VoucherLine> lines = tmp->lines();
+    QList<CashFlow::ProposalLine> plain;
+    for (const VoucherLine& l : lines)
+        plain << CashFlow::ProposalLine{l.kmcode, l.jje, l.dje};
+    const QStringList proposals = proposer().propose(plain);
+    bool anyOther = false;
+    for (const VoucherLine& l : lines)
+        anyOther = anyOther || (l.hasAccount() && !proposer().isCash(l.kmcode));
+    for (int i = 0; i < lines.size(); ++i) {
+        VoucherLine& l = lines[i];
+        // Only a cash line of a voucher that moves money in or out carries an item.
+        if (!proposer().isCash(l.kmcode) || !anyOther)
+            l.xjxm.clear();
+        else if (l.xjxm.isEmpty())
+            l.xjxm = proposals.value(i);
+    }
+    return lines;
+}
+
+void TfrmPz::showCashFlowItem(int row)
+{
+    if (row < 0 || row >= tmp->rowCount())
+        return;
+    // A proposal is shown, not kept: the lines typed after it may change it; saving takes
+    // the proposal of the lines as they are then, or what the user chose here.
+    const QString code = EntryMode == 3 ? tmp->line(row).xjxm : linesWithCashFlowItems().value(row).xjxm;
+    m_showingCashFlow = true;
+    const int at = code.isEmpty() ? 0 : cboXjxm->findData(code);
+    cboXjxm->setCurrentIndex(at < 0 ? 0 : at);
+    m_showingCashFlow = false;
+}
+
+void TfrmPz::cashFlowItemChosen()
+{
+    if (m_showingCashFlow || EntryMode == 3)
+        return;
+    tmp->setCashFlowItem(currentRow(), cboXjxm->currentData().toString());
 }
 
 void TfrmPz::btnAppendClick()
@@ -572,7 +645,7 @@ bool TfrmPz::SaveVoucherNow()
     d.pzno = edtPzno->text();
     d.fj = edtFj->text();
     d.djpsn = edtDj->text();
-    d.lines = tmp->lines();
+    d.lines = linesWithCashFlowItems();
     const QString typeName = NameOfListItem(selectedTypeItem());
     const SaveOutcome out = ::SaveVoucher(m_zt, m_sys.isValid() ? &m_sys : nullptr, m_session, d, m_services.today());
     if (!out.saved) {
@@ -682,6 +755,10 @@ bool TfrmPz::eventFilter(QObject* o, QEvent* e)
     if (e->type() != QEvent::KeyPress)
         return QDialog::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);
+    if (o == cboXjxm && (isEnter(k) || k->key() == Qt::Key_Escape)) {
+        grid->setFocus();
+        return true;
+    }
     if (o == edtJsno) {
         if (isEnter(k)) {
             grid->setFocus();

@@ -8,6 +8,7 @@
 #include "common/database.h"
 #include "common/widgets/picklist.h"
 #include "common/session.h"
+#include "ledger/cashflow/cashflow.h"
 #include "ledger/vouchers/voucher.h"
 #include "ledger/vouchers/voucherprint.h"
 
@@ -86,6 +87,8 @@ public:
     QGroupBox* grpJs;
     QComboBox* cboJstp;
     QLineEdit* edtJsno;
+    // The current cash or bank line's cash-flow item (F8 goes there, Enter back to the lines).
+    QComboBox* cboXjxm;
     QTableView* gridHs;
     QLineEdit *edtMaster, *edtDj, *edtCheck, *edtReg;
     // What became of the last command ("凭证已保存：转-0003").
@@ -191,6 +194,12 @@ private:
     void itemRowLeft(const QModelIndex& current, const QModelIndex& previous);
     void itemsChanged();
     void settlementEdited();
+    // Shows the current line's cash-flow item, proposing one for a cash line without.
+    void showCashFlowItem(int row);
+    void cashFlowItemChosen();
+    // The proposal for every cash line still without item; none on other lines.
+    QList<VoucherLine> linesWithCashFlowItems() const;
+    const CashFlow::Proposer& proposer() const;
     QString selectedTypeCode() const;
     QString selectedTypeItem() const;
 
@@ -199,6 +208,8 @@ private:
     SessionContext m_session;
     PzServices m_services;
     std::optional<Voucher> m_loaded;
+    mutable std::optional<CashFlow::Proposer> m_proposer;
+    bool m_showingCashFlow = false;
     QDate DateOnEnter;
     bool LoadingItems = false;
     bool m_shown = false;

@@ -136,6 +136,7 @@ void TfrmPz::lineScrolled(int row)
     LoadingItems = false;
     m_itemDirty = false;
     UpdateLineControls();
+    showCashFlowItem(row);
 }
 
 void TfrmPz::placeAmountEditor()

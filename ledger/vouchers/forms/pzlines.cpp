@@ -99,6 +99,18 @@ void PzLineModel::proposeBrief(int row)
     emit dataChanged(index(row, ColBrief), index(row, ColBrief));
 }
 
+void PzLineModel::setCashFlowItem(int row, const QString& code)
+{
+    if (EntryMode == 3 || row < 0 || row >= m_lines.size())
+        return;
+    m_lines[row].xjxm = code;
+    // A line under edit keeps the item should the edit be dropped: the item is not part of it.
+    if (row == m_editing) {
+        m_backup.xjxm = code;
+        m_started.xjxm = code;
+    }
+}
+
 void PzLineModel::proposeBalance(int row)
 {
     // Only the last line taken up gets a proposal; one followed by accepted lines is left alone.

@@ -55,6 +55,9 @@ public:
     // A line not yet filled starts with the abstract of the line above; shown,
     // not yet taken up, so leaving the line untouched leaves nothing to check.
     void proposeBrief(int row);
+    // The cash-flow item of a line: a classification beside the line, set
+    // without taking the line up for editing (no amount or account changes).
+    void setCashFlowItem(int row, const QString& code);
 
     // A new line at the end; refused while the last line has no account. Returns its row or -1.
     int appendLine();

@@ -1,0 +1,109 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+#include "common/cashflowseed.h"
+#include "common/widgets/messages.h"
+#include "common/widgets/vgrid.h"
+#include "ledger/cashflow/cashflow.h"
+#include "ledger/cashflow/forms/frmxjfp.h"
+#include "ledger/shell/dmmain.h"
+#include "ledger/vouchers/forms/frmpz.h"
+#include "ledger/vouchers/forms/pzlines.h"
+#include "tests/ledger/vouchertestdata.h"
+#include "tests/support/ledgerfixture.h"
+
+// The windows of cash-flow items: the assignment window writes what it
+// previewed; voucher entry proposes a cash line's item and takes the user's choice.
+class TstCashFlowForms : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Messages::SetSink(&rec), rec.clear(), rec.setDefaultAnswer(true); }
+    void cleanup() { Messages::SetSink(nullptr); }
+    void assignmentWindowWritesItsPreview();
+    void voucherEntryProposesAndTakesChoice();
+
+private:
+    Messages::Recorder rec;
+};
+
+void TstCashFlowForms::assignmentWindowWritesItsPreview()
+{
+    LedgerFixture lf("sqlite", LedgerFixture::Demo);
+    Database& db = lf.dm.conZt;
+    const int year = db.scalar("select min(xyear) from zz_pzmaster").toInt();
+    lf.dm.session.AccountYear = year;
+    TfrmXjfp w(lf.dm.Context());
+    w.edtFrom->setValue(1);
+    w.edtTo->setValue(3);
+    QVERIFY(!w.btnAssign->isEnabled());
+    w.btnPreview->click();
+    const QList<CashFlow::Assignment> preview = w.preview();
+    QVERIFY(preview.size() > 10);
+    QCOMPARE(w.grid->rowCount(), int(preview.size()));
+    QVERIFY(w.btnAssign->isEnabled());
+    // A range changed after the preview must be previewed again before anything is written.
+    w.edtTo->setValue(2);
+    QVERIFY(!w.btnAssign->isEnabled());
+    w.edtTo->setValue(3);
+    w.btnPreview->click();
+    w.btnAssign->click();
+    QVERIFY2(rec.texts().join(';').contains(QStringLiteral("已分配现金流量项目")), qPrintable(rec.texts().join(';')));
+    for (const CashFlow::Assignment& a : preview)
+        QCOMPARE(db.scalar("select xjxm from zz_pzdetail where pid=? and xh=?", {a.pid, a.xh}).toString(), a.xmcode);
+    // What had no proposal is listed again, and nothing else.
+    int unproposed = 0;
+    for (const CashFlow::Assignment& a : preview)
+        unproposed += a.xmcode.isEmpty() ? 1 : 0;
+    QCOMPARE(w.grid->rowCount(), unproposed);
+}
+
+void TstCashFlowForms::voucherEntryProposesAndTakesChoice()
+{
+    TestFixture f("sqlite");
+    Database sys = f.createSystem();
+    Database db = f.createAccountSet();
+    VoucherTestData::seed(db);
+    CashFlowSeed::LayItems(db, 1);
+    db.exec("insert into zz_kmzd(kmcode,kmname,hlpcode,kmtype,fx) values('2211','应付职工薪酬','YFZGXC','2','D'),"
+            "('2221','应交税费','YJSF','2','D')");
+    SessionContext session = TestFixture::session();
+    session.OperatorName = "admin";
+    session.BusinessDate = "2026-01-20";
+
+    auto enter = [&](bool choose) {
+        TfrmPz w(db, sys, session);
+        w.show();
+        QList<VoucherLine> lines{VoucherTestData::line(1, "发放工资", "2211", 3000, 0),
+                                 VoucherTestData::line(2, "发放工资", "100201", 0, 3000)};
+        lines[0].km = "[2211]应付职工薪酬";
+        lines[1].km = "[100201]银行存款_工商银行";
+        w.tmp->loadLines(lines);
+        w.grid->setCurrentIndex(w.tmp->index(0, 0));
+        QVERIFY(!w.cboXjxm->isEnabled()); // not a cash line
+        w.grid->setCurrentIndex(w.tmp->index(1, 0));
+        QVERIFY(w.cboXjxm->isEnabled());
+        QCOMPARE(w.cboXjxm->currentData().toString(), QStringLiteral("04"));
+        if (choose) {
+            // The keyboard: the next item down, Enter back to the lines.
+            w.cboXjxm->setFocus();
+            QTest::keyClick(w.cboXjxm, Qt::Key_Down);
+            QCOMPARE(w.cboXjxm->currentData().toString(), QStringLiteral("05"));
+            QTest::keyClick(w.cboXjxm, Qt::Key_Return);
+            QVERIFY(!w.cboXjxm->hasFocus());
+        }
+        w.btnSave->click();
+        QVERIFY2(rec.records.isEmpty(), qPrintable(rec.texts().join(';')));
+    };
+    enter(false);
+    QCOMPARE(db.scalar("select xjxm from zz_pzdetail where kmcode='100201'").toString(), QStringLiteral("04"));
+    QCOMPARE(db.scalar("select xjxm from zz_pzdetail where kmcode='2211'").toString(), QString());
+    db.exec("delete from zz_pzdetail");
+    enter(true);
+    QCOMPARE(db.scalar("select xjxm from zz_pzdetail where kmcode='100201'").toString(), QStringLiteral("05"));
+}
+
+QTEST_MAIN(TstCashFlowForms)
+#include "tst_cashflowforms.moc"
