@@ -103,19 +103,21 @@ void RegisterCashFlowCommands()
               [](QCommandLineParser& p) {
                   addRange(p);
                   p.addOption({QStringLiteral("dry-run"), QStringLiteral("只列出将分配的项目，不写入")});
-                  AddOutputOptions(p);
+                  AddOutputOptions(p, CashFlow::AssignmentTable({}, 0, 1, 1).columns, QStringLiteral("只在 --dry-run 时输出。"));
               },
               assign});
     Register({QStringLiteral("cashflow check"), QStringLiteral("列出未指定现金流量项目的现金银行分录"),
               [](QCommandLineParser& p) {
                   addRange(p);
-                  AddOutputOptions(p);
+                  QList<ReportColumn> fields = CashFlow::AssignmentTable({}, 0, 1, 1).columns;
+                  fields.removeLast();
+                  AddOutputOptions(p, fields);
               },
               check});
     Register({QStringLiteral("report cashflow"), QStringLiteral("现金流量表"),
               [](QCommandLineParser& p) {
                   addRange(p);
-                  AddOutputOptions(p);
+                  AddOutputOptions(p, CashFlow::StatementColumns());
               },
               statement});
 }

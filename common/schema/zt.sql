@@ -139,6 +139,9 @@ create table zz_pzdetail (
 );
 -- The amounts ride along so that an account's lines are summed from the index alone.
 create index zz_pzdetail_kmcode on zz_pzdetail(kmcode, pid, jje, dje);
+-- The cash-flow statement sums the classed cash lines from this index alone;
+-- the other lines, most of them, are not in it.
+create index zz_pzdetail_xjxm on zz_pzdetail(xjxm, pid, kmcode, jje, dje) where xjxm<>'';
 create table zz_kmye (
   xyear integer not null,
   xmonth integer not null,

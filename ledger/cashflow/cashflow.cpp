@@ -367,30 +367,32 @@ QList<Assignment> ProposeAssignments(Database& zt, int year, int from, int to)
 
 int WriteAssignments(Database& zt, const QList<Assignment>& rows)
 {
-    // Grouped by item, a few hundred lines to a statement: a hundred thousand
-    // one-line updates are a hundred thousand round trips to a server.
-    QMap<QString, QList<const Assignment*>> byItem;
+    // Grouped by item and line number, a few hundred vouchers to a statement: a
+    // hundred thousand one-line updates are a hundred thousand round trips to a
+    // server, and a list of vouchers with one line number is what both engines
+    // look up fastest through the primary key.
+    QMap<QPair<QString, int>, QList<qint64>> groups;
     for (const Assignment& a : rows)
         if (!a.xmcode.isEmpty())
-            byItem[a.xmcode] << &a;
+            groups[qMakePair(a.xmcode, a.xh)] << a.pid;
     constexpr int Batch = 400;
     int written = 0;
+    QSet<QString> known;
+    for (const Item& i : ReadItems(zt))
+        known.insert(i.code);
     Transaction t(zt);
-    for (auto it = byItem.cbegin(); it != byItem.cend(); ++it) {
-        if (zt.scalar(QStringLiteral("select count(*) from zz_xjxm where xmcode=?"), {it.key()}).toLongLong() == 0)
-            throw VelmarError(QStringLiteral("现金流量项目不存在：") + it.key());
-        const QList<const Assignment*>& list = it.value();
-        for (int start = 0; start < list.size(); start += Batch) {
-            const int n = qMin(Batch, int(list.size()) - start);
-            QStringList pairs;
-            QVariantList values{it.key()};
-            for (int k = 0; k < n; ++k) {
-                pairs << QStringLiteral("(cast(? as bigint),cast(? as integer))");
-                values << list[start + k]->pid << list[start + k]->xh;
-            }
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+        if (!known.contains(it.key().first))
+            throw VelmarError(QStringLiteral("现金流量项目不存在：") + it.key().first);
+        const QList<qint64>& pids = it.value();
+        for (int start = 0; start < pids.size(); start += Batch) {
+            const int n = qMin(Batch, int(pids.size()) - start);
+            QVariantList values{it.key().first, it.key().second};
+            for (int k = 0; k < n; ++k)
+                values << pids[start + k];
             // The placeholders are ours; every value is bound.
-            Query q = zt.exec(QStringLiteral("update zz_pzdetail set xjxm=? where xjxm='' and (pid,xh) in (values %1)")
-                                  .arg(pairs.join(',')),
+            Query q = zt.exec(QStringLiteral("update zz_pzdetail set xjxm=? where xh=? and xjxm='' and pid in (%1)")
+                                  .arg(QStringList(n, QStringLiteral("?")).join(',')),
                               values);
             written += int(q.numRowsAffected());
         }
@@ -490,15 +492,20 @@ double moneyBalance(Database& zt, int year, int m)
 
 } // namespace
 
+QList<ReportColumn> StatementColumns()
+{
+    return {ReportColumn::Text(QStringLiteral("item"), QStringLiteral("项目"), 320),
+            ReportColumn::Number(QStringLiteral("line"), QStringLiteral("行次"), ColumnKind::Integer, 40),
+            ReportColumn::Amount(QStringLiteral("period"), QStringLiteral("本期金额"), 120),
+            ReportColumn::Amount(QStringLiteral("year"), QStringLiteral("本年累计金额"), 120)};
+}
+
 ReportTable Statement(Database& zt, int year, int from, int to)
 {
     ReportTable t;
     t.title = QStringLiteral("现金流量表");
     t.headLines << QStringLiteral("%1年%2月至%3月").arg(year).arg(from).arg(to);
-    t.columns = {ReportColumn::Text(QStringLiteral("item"), QStringLiteral("项目"), 320),
-                 ReportColumn::Number(QStringLiteral("line"), QStringLiteral("行次"), ColumnKind::Integer, 40),
-                 ReportColumn::Amount(QStringLiteral("period"), QStringLiteral("本期金额"), 120),
-                 ReportColumn::Amount(QStringLiteral("year"), QStringLiteral("本年累计金额"), 120)};
+    t.columns = StatementColumns();
     Amounts amounts(zt, year);
     const QList<Item> items = ReadItems(zt);
     auto add = [&](const QString& label, int hc, const QVariant& p, const QVariant& y) {

@@ -140,5 +140,6 @@ private:
 // (1001, 1002 and 1012 as the balance sheet reads them, posted). Columns
 // 项目, 行次, 本期金额 (from..to), 本年累计金额 (1..to).
 ReportTable Statement(Database& zt, int year, int from, int to);
+QList<ReportColumn> StatementColumns();
 
 } // namespace CashFlow

@@ -34,6 +34,8 @@ private slots:
     void helpOnEveryCommand();
     void periodCommands_data() { TestEnv::addEngineRows(); }
     void periodCommands();
+    void cashFlowOnDemo_data() { TestEnv::addEngineRows(); }
+    void cashFlowOnDemo();
     void yearEndCloseAsks_data() { TestEnv::addEngineRows(); }
     void yearEndCloseAsks();
     void importVouchers_data() { TestEnv::addEngineRows(); }
@@ -448,6 +450,41 @@ void TstCli::yearEndCloseAsks()
     QCOMPARE(zt.scalar("select ended from zz_kjq where kjq=12").toInt(), 0);
     QCOMPARE(h.run({"close", "--month", "12", "--ignore-pnl"}).code, 0);
     QCOMPARE(zt.scalar("select ended from zz_kjq where kjq=12").toInt(), 1);
+}
+
+// The demonstration set kept without cash-flow items: assigned from the command
+// line, the statement of January to March agrees with the balance sheet's 货币资金.
+void TstCli::cashFlowOnDemo()
+{
+    QFETCH(QString, engine);
+    CliHome h(engine);
+    Database zt = h.f.engine().open("kvtdemo");
+    QCOMPARE(h.run({"post", "--month", "3"}).code, 0);
+    auto classed = [&] { return zt.scalar("select count(*) from zz_pzdetail where xjxm<>''").toInt(); };
+    QCOMPARE(classed(), 0);
+
+    Run r = h.run({"cashflow", "assign", "--from", "1", "--to", "3", "--dry-run", "--format", "csv"});
+    QCOMPARE(r.code, 0);
+    const int proposed = int(csvRows(r.out).size()) - 1;
+    QVERIFY(proposed > 10);
+    QCOMPARE(classed(), 0);
+    r = h.run({"cashflow", "assign", "--from", "1", "--to", "3"}, Password, "张会计");
+    QCOMPARE(r.code, 0);
+    QCOMPARE(classed(), proposed);
+    r = h.run({"cashflow", "check", "--from", "1", "--to", "3", "--format", "csv"});
+    QCOMPARE(csvRows(r.out).size(), 1); // the header alone
+
+    r = h.run({"report", "cashflow", "--from", "3", "--to", "3", "--format", "csv"});
+    QCOMPARE(r.code, 0);
+    QHash<QString, QStringList> lines;
+    for (const QStringList& row : csvRows(r.out))
+        lines.insert(row.value(0), row);
+    // 货币资金 of the balance sheet: 753 748.55 at the start of the year, 728 470.02 at the end of March.
+    QCOMPARE(lines.value("加：期初现金及现金等价物余额").value(3), QStringLiteral("753748.55"));
+    QCOMPARE(lines.value("期末现金及现金等价物余额").value(3), QStringLiteral("728470.02"));
+    QCOMPARE(lines.value("现金及现金等价物净增加额").value(3), QStringLiteral("-25278.53"));
+    QCOMPARE(lines.value("未指定项目").value(3), QString());
+    QCOMPARE(lines.value("未指定项目").value(2), QString());
 }
 
 void TstCli::periodCommands()
