@@ -271,11 +271,17 @@ void forEachVoucher(Database& zt, int year, int from, int to,
         while (t.next())
             typeNames.insert(t.str(0), t.str(1));
     }
-    Query q = zt.exec(QStringLiteral("select m.pid,m.xmonth,m.pztp,m.pzno,m.djdate,d.xh,d.kmcode,d.jje,d.dje,d.xjxm,d.brief "
+    // Headers and lines in two reads, both in voucher order, walked side by side:
+    // a voucher's header is converted once rather than once for each of its lines.
+    Query h = zt.exec(QStringLiteral("select pid,xmonth,pztp,pzno,djdate from zz_pzmaster "
+                                     "where xyear=? and xmonth>=? and xmonth<=? order by pid"),
+                      {year, from, to});
+    Query q = zt.exec(QStringLiteral("select d.pid,d.xh,d.kmcode,d.jje,d.dje,d.xjxm,d.brief "
                                      "from zz_pzmaster m join zz_pzdetail d on d.pid=m.pid "
-                                     "where m.xyear=? and m.xmonth>=? and m.xmonth<=? order by m.pid,d.xh"),
+                                     "where m.xyear=? and m.xmonth>=? and m.xmonth<=? order by d.pid,d.xh"),
                       {year, from, to});
     qint64 pid = -1;
+    qint64 headerPid = -1;
     int month = 0;
     QString pzword, djdate;
     QList<StoredLine> lines;
@@ -289,15 +295,17 @@ void forEachVoucher(Database& zt, int year, int from, int to,
         if (p != pid) {
             flush();
             pid = p;
-            month = int(q.i(1));
-            pzword = typeNames.value(q.str(2), q.str(2)) + '-' + q.str(3);
-            djdate = q.str(4);
+            while (headerPid < p && h.next())
+                headerPid = h.i(0);
+            month = int(h.i(1));
+            pzword = typeNames.value(h.str(2), h.str(2)) + '-' + h.str(3);
+            djdate = h.str(4);
         }
         StoredLine l;
-        l.xh = int(q.i(5));
-        l.line = ProposalLine{q.str(6), q.d(7), q.d(8)};
-        l.xjxm = q.str(9);
-        l.brief = q.str(10);
+        l.xh = int(q.i(1));
+        l.line = ProposalLine{q.str(2), q.d(3), q.d(4)};
+        l.xjxm = q.str(5);
+        l.brief = q.str(6);
         lines << l;
     }
     flush();
