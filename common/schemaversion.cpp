@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "common/activitylog.h"
+#include "common/cashflowseed.h"
 #include "common/claims.h"
 #include "common/database.h"
 #include "common/engine.h"
@@ -67,6 +68,22 @@ const Step Steps[] = {
      }},
     // Bank lines carried into the next year unreconciled.
     {9, Kind::AccountSet, [](Database& db) { script(db, "009-zt"); }},
+    // Cash-flow items on the cash and bank lines, with the items and rules of the
+    // set's chart: the one it was made from, else the one its accounts show
+    // (本年利润 under 4103 is 企业会计准则).
+    {10, Kind::AccountSet,
+     [](Database& db) {
+         script(db, "010-zt");
+         bool ok = false;
+         int chart = db.scalar(QStringLiteral("select pvalue from params where pid=?"), {25}).toString().toInt(&ok);
+         if (!ok || (chart != 1 && chart != 2)) {
+             auto has = [&](const char* code) {
+                 return db.exec(QStringLiteral("select kmcode from zz_kmzd where kmcode=?"), {QLatin1String(code)}).next();
+             };
+             chart = has("4103") && !has("3103") ? 2 : 1;
+         }
+         CashFlowSeed::LayItems(db, chart);
+     }},
 };
 
 QMutex g_notesLock;

@@ -34,6 +34,8 @@ private slots:
     void voucherKeepsItem();
     void journalTagsItem_data() { TestEnv::addEngineRows(); }
     void journalTagsItem();
+    void upgradedSetGetsItems_data() { TestEnv::addEngineRows(); }
+    void upgradedSetGetsItems();
 };
 
 namespace {
@@ -447,6 +449,38 @@ void TstCashFlow::journalTagsItem()
             tagged << l.section(QStringLiteral("cashflow:"), 1).trimmed();
     // One tag per classed cash line, none on the transfers or the counter-lines.
     QCOMPARE(tagged, (QStringList{"01", "01", "03", "04", "05", "06"}));
+}
+
+// A set of the first schema (企业会计准则: 本年利润 under 4103), upgraded as it is
+// opened, gets the chart's items and, once assigned, a statement that agrees with 货币资金.
+void TstCashFlow::upgradedSetGetsItems()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    f.createFirstSchemaHome();
+    Database db = f.engine().open("kvt001");
+    QCOMPARE(ReadItems(db).size(), 23);
+    QCOMPARE(ReadItems(db).first().name, QStringLiteral("销售商品、提供劳务收到的现金"));
+    QVERIFY(!ReadRules(db).isEmpty());
+    QCOMPARE(LinesWithoutItem(db, 2026, 1, 2).rows.size(), 3);
+    QCOMPARE(WriteAssignments(db, ProposeAssignments(db, 2026, 1, 2)), 3);
+
+    // Months 1 and 2 are posted: 收回货款 11 300 in, 支付货款 5 000 and 报销办公费 1 200.50 out.
+    Reports::Workbook wb = statementFor(db, Reports::Chart::Enterprise, 2);
+    const Reports::Sheet& s = wb.currentSheet();
+    const QList<QPair<QString, double>> expected{{"销售商品、提供劳务收到的现金", 11300},
+                                                 {"购买商品、接受劳务支付的现金", 5000},
+                                                 {"支付其他与经营活动有关的现金", 1200.50},
+                                                 {"经营活动产生的现金流量净额", 5099.50},
+                                                 {"未指定项目", 0},
+                                                 {"五、现金及现金等价物净增加额", 5099.50},
+                                                 {"加：期初现金及现金等价物余额", 55000},
+                                                 {"六、期末现金及现金等价物余额", 60099.50}};
+    for (const auto& [label, amount] : expected) {
+        const int r = rowOfLabel(s, label);
+        QVERIFY2(r > 0, qPrintable(label));
+        QCOMPARE(s.cell(r, 2).number, amount);
+    }
 }
 
 QTEST_MAIN(TstCashFlow)
