@@ -465,14 +465,17 @@ void TstCli::cashFlowOnDemo()
 
     Run r = h.run({"cashflow", "assign", "--from", "1", "--to", "3", "--dry-run", "--format", "csv"});
     QCOMPARE(r.code, 0);
-    const int proposed = int(csvRows(r.out).size()) - 1;
+    const QList<QStringList> listed = csvRows(r.out);
+    QCOMPARE(listed.last().value(0), QStringLiteral("合计"));
+    const int proposed = int(listed.size()) - 2; // the header and the footer
     QVERIFY(proposed > 10);
     QCOMPARE(classed(), 0);
     r = h.run({"cashflow", "assign", "--from", "1", "--to", "3"}, Password, "张会计");
     QCOMPARE(r.code, 0);
     QCOMPARE(classed(), proposed);
     r = h.run({"cashflow", "check", "--from", "1", "--to", "3", "--format", "csv"});
-    QCOMPARE(csvRows(r.out).size(), 1); // the header alone
+    const QList<QStringList> left = csvRows(r.out);
+    QVERIFY2(left.size() == 1 || (left.size() == 2 && left.last().value(0) == QStringLiteral("合计")), qPrintable(r.out));
 
     r = h.run({"report", "cashflow", "--from", "3", "--to", "3", "--format", "csv"});
     QCOMPARE(r.code, 0);
