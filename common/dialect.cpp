@@ -272,7 +272,11 @@ QString PostgresDialect::roundExpr(const QString& expr, int decimals) const
 
 QString PostgresDialect::digitsNumberExpr(const QString& text) const
 {
-    return QStringLiteral("(case when trim(%1) ~ '^[0-9]{1,18}$' then cast(trim(%1) as bigint) else 0 end)").arg(text);
+    // translate() rather than a pattern: the sort of a busy account's book
+    // evaluates this on every line, and a pattern costs three times as much.
+    return QStringLiteral("(case when trim(%1)<>'' and length(trim(%1))<=18 and translate(trim(%1),'0123456789','')='' "
+                          "then cast(trim(%1) as bigint) else 0 end)")
+        .arg(text);
 }
 
 // A database created under a language's collation orders "A-1" and "A1" by
