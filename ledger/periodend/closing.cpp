@@ -5,6 +5,7 @@
 #include "common/database.h"
 #include "common/errors.h"
 #include "common/routines.h"
+#include "ledger/assets/assets.h"
 #include "ledger/vouchers/voucher.h"
 
 namespace {
@@ -86,6 +87,10 @@ QString ClosePeriod(Database& zt, const SessionContext& session, int period)
     const QString unposted = UnpostedVouchersRefusal(zt, session.AccountYear, period);
     if (!unposted.isEmpty())
         return unposted;
+    // The fixed assets still booking into the period would put vouchers into a closed one.
+    const QString assets = AssetClosingRefusal(zt, session, period);
+    if (!assets.isEmpty())
+        return assets;
     zt.exec(QStringLiteral("update zz_kjq set ended=1 where kjq=?"), {period});
     t.commit();
     return {};

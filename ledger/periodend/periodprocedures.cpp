@@ -5,6 +5,7 @@
 #include "common/openingstate.h"
 #include "common/routines.h"
 #include "common/yearend.h"
+#include "ledger/assets/assets.h"
 #include "ledger/periodend/closing.h"
 #include "ledger/periodend/transfer.h"
 
@@ -40,6 +41,9 @@ ProcedureOutcome RunClosing(Database& zt, const SessionContext& session, int per
     const QString unposted = UnpostedVouchersRefusal(zt, session.AccountYear, period);
     if (!unposted.isEmpty())
         return ProcedureOutcome::Refusal(unposted);
+    const QString assets = AssetClosingRefusal(zt, session, period);
+    if (!assets.isEmpty())
+        return ProcedureOutcome::Refusal(assets);
     // The year's last close with the year-end transfers not run leaves 本年利润
     // short for the year and the next year's opening wrong; the safe answer is
     // not to close.
