@@ -14,6 +14,7 @@
 namespace Cli {
 void RegisterReportCommands();
 void RegisterPeriodCommands();
+void RegisterAssetCommands();
 void RegisterAdminCommands();
 void RegisterJournalCommands();
 void RegisterImportCommands();
@@ -217,6 +218,7 @@ int main(int argc, char** argv)
     InstallChineseQtTexts(*app);
     RegisterReportCommands();
     RegisterPeriodCommands();
+    RegisterAssetCommands();
     RegisterJournalCommands();
     RegisterImportCommands();
     RegisterCashierCommands();

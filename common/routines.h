@@ -64,6 +64,8 @@ constexpr int VoucherNumberWidth = 23;
 constexpr int MakerMayReview = 24;    // "1": a voucher's maker may review it too
 constexpr int Chart = 25;             // the chart template the set was made from (kmclass.clsid)
 constexpr int CarriedFrom = 30;       // "000/2026": the set and year this set was carried forward from
+constexpr int AssetMonth = 40;        // the fixed assets' open month (the first not closed); empty: the first month
+constexpr int AssetVoucherType = 41;  // the voucher type the fixed assets last booked with
 } // namespace Param
 QString ReadParam(Database& db, int pid);
 void WriteParam(Database& db, int pid, const QString& value);

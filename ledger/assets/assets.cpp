@@ -12,9 +12,8 @@
 
 namespace {
 
-// The module's open month (the first it has not closed) and the voucher type last used.
-constexpr int AssetMonthParam = 40;
-constexpr int AssetVoucherTypeParam = 41;
+constexpr int AssetMonthParam = Param::AssetMonth;
+constexpr int AssetVoucherTypeParam = Param::AssetVoucherType;
 
 QString isoDate(const QDate& d) { return d.isValid() ? d.toString(Qt::ISODate) : QString(); }
 QDate fromIso(const QString& s) { return QDate::fromString(s, Qt::ISODate); }
@@ -93,29 +92,37 @@ QList<AssetShare> cardShares(Database& zt, qint64 id)
     return shares;
 }
 
+// The card's columns in the order readCard reads them: by position, as a
+// month's run reads thousands of cards and a name costs a look-up each time.
+const QString CardColumns = QStringLiteral(
+    "cardid,cardno,cardname,lbcode,zkcode,indate,adddate,addfs,yz,ljzj0,used0,life,rate,method,gzl,gzl0,outdate,"
+    "outfs,addpid,outpid,bljzj,bused");
+
+QString selectCards(const QString& tail) { return QStringLiteral("select ") + CardColumns + QStringLiteral(" from fa_card ") + tail; }
+
 AssetCard readCard(const Query& q)
 {
     AssetCard c;
-    c.id = q.i("cardid");
-    c.code = q.str("cardno");
-    c.name = q.str("cardname");
-    c.category = q.str("lbcode");
-    c.status = q.str("zkcode");
-    c.inUse = fromIso(q.str("indate"));
-    c.added = fromIso(q.str("adddate"));
-    c.addWay = q.str("addfs");
-    c.value = q.d("yz");
-    c.accumulated0 = q.d("ljzj0");
-    c.used0 = int(q.i("used0"));
-    c.life = int(q.i("life"));
-    c.rate = q.d("rate");
-    c.method = int(q.i("method"));
-    c.totalUnits = q.d("gzl");
-    c.units0 = q.d("gzl0");
-    c.disposed = fromIso(q.str("outdate"));
-    c.outWay = q.str("outfs");
-    c.addPid = q.i("addpid");
-    c.outPid = q.i("outpid");
+    c.id = q.i(0);
+    c.code = q.str(1);
+    c.name = q.str(2);
+    c.category = q.str(3);
+    c.status = q.str(4);
+    c.inUse = fromIso(q.str(5));
+    c.added = fromIso(q.str(6));
+    c.addWay = q.str(7);
+    c.value = q.d(8);
+    c.accumulated0 = q.d(9);
+    c.used0 = int(q.i(10));
+    c.life = int(q.i(11));
+    c.rate = q.d(12);
+    c.method = int(q.i(13));
+    c.totalUnits = q.d(14);
+    c.units0 = q.d(15);
+    c.disposed = fromIso(q.str(16));
+    c.outWay = q.str(17);
+    c.addPid = q.i(18);
+    c.outPid = q.i(19);
     return c;
 }
 
@@ -322,8 +329,7 @@ FreshMonth computeFresh(Database& zt, int year, int month)
         changes[c.i(1)] << PendingChange{c.i(0), c.i(1), c.str(2), c.str(3)};
 
     // In service in the month: on the books before it began, and not disposed of before it.
-    Query q = zt.exec(QStringLiteral("select * from fa_card where adddate<? and (outdate='' or outdate>=?) "
-                                     "order by cardno"),
+    Query q = zt.exec(selectCards(QStringLiteral("where adddate<? and (outdate='' or outdate>=?) order by cardno")),
                       {first, first});
     while (q.next()) {
         CardState s;
@@ -335,8 +341,8 @@ FreshMonth computeFresh(Database& zt, int year, int month)
         s.terms.rate = s.card.rate;
         s.terms.life = s.card.life;
         s.terms.totalUnits = s.card.totalUnits;
-        s.terms.basisAccumulated = q.d("bljzj");
-        s.terms.basisUsed = int(q.i("bused"));
+        s.terms.basisAccumulated = q.d(20);
+        s.terms.basisUsed = int(q.i(21));
         const History hi = history.value(s.card.id);
         s.at.accumulated = RoundMoney(s.card.accumulated0 + hi.amount);
         s.at.used = s.card.used0 + hi.months;
@@ -590,7 +596,7 @@ QList<AssetCard> AssetCards(Database& zt)
     while (b.next())
         shares[b.i(0)] << AssetShare{b.str(1), b.d(2)};
     QList<AssetCard> cards;
-    Query q = zt.exec(QStringLiteral("select * from fa_card order by cardno"));
+    Query q = zt.exec(selectCards(QStringLiteral("order by cardno")));
     while (q.next()) {
         AssetCard c = readCard(q);
         c.departments = shares.value(c.id);
@@ -601,7 +607,7 @@ QList<AssetCard> AssetCards(Database& zt)
 
 std::optional<AssetCard> LoadAssetCard(Database& zt, const QString& code)
 {
-    Query q = zt.exec(QStringLiteral("select * from fa_card where cardno=?"), {code});
+    Query q = zt.exec(selectCards(QStringLiteral("where cardno=?")), {code});
     if (!q.next())
         return std::nullopt;
     AssetCard c = readCard(q);
@@ -1071,12 +1077,9 @@ QHash<QString, QString> departmentNames(Database& zt)
 
 } // namespace
 
-ReportTable DepreciationListReport(Database& zt, int year, int month)
+QList<ReportColumn> DepreciationListColumns()
 {
-    ReportTable t;
-    t.title = QStringLiteral("折旧清单");
-    t.headLines << periodLine(year, month);
-    t.columns = {ReportColumn::Text("cardno", "卡片编号", 80),
+    return {ReportColumn::Text("cardno", "卡片编号", 80),
                  ReportColumn::Text("cardname", "资产名称", 140),
                  ReportColumn::Text("lbname", "资产类别", 90),
                  ReportColumn::Text("bmname", "使用部门", 120),
@@ -1087,6 +1090,56 @@ ReportTable DepreciationListReport(Database& zt, int year, int month)
                  ReportColumn::Amount("zje", "本月折旧", 100, true),
                  ReportColumn::Amount("ljzj", "累计折旧", 100, true),
                  ReportColumn::Amount("jz", "净值", 100, true)};
+}
+
+QList<ReportColumn> AllocationColumns()
+{
+    return {ReportColumn::Text("bmcode", "部门代码", 70), ReportColumn::Text("bmname", "使用部门", 110),
+                 ReportColumn::Text("kmcode", "科目代码", 80), ReportColumn::Text("kmname", "科目名称", 180),
+                 ReportColumn::Amount("zje", "折旧额", 110, true)};
+}
+
+QList<ReportColumn> AssetLedgerColumns()
+{
+    return {ReportColumn::Text("rq", "日期", 90),
+                 ReportColumn::Text("brief", "摘要", 200),
+                 ReportColumn::Amount("yzj", "原值|借方", 100, true),
+                 ReportColumn::Amount("yzd", "原值|贷方", 100, true),
+                 ReportColumn::Amount("zjj", "累计折旧|借方", 100, true),
+                 ReportColumn::Amount("zjd", "累计折旧|贷方", 100, true),
+                 ReportColumn::Amount("ye", "原值余额", 100),
+                 ReportColumn::Amount("ljzj", "累计折旧余额", 100),
+                 ReportColumn::Amount("jz", "净值", 100)};
+}
+
+QList<ReportColumn> AssetGeneralLedgerColumns()
+{
+    return {ReportColumn::Text("lbcode", "类别代码", 70),
+                 ReportColumn::Text("lbname", "资产类别", 110),
+                 ReportColumn::Amount("yzq", "原值|期初", 100, true),
+                 ReportColumn::Amount("yzadd", "原值|增加", 100, true),
+                 ReportColumn::Amount("yzsub", "原值|减少", 100, true),
+                 ReportColumn::Amount("yzm", "原值|期末", 100, true),
+                 ReportColumn::Amount("zjq", "累计折旧|期初", 100, true),
+                 ReportColumn::Amount("zjadd", "累计折旧|本期计提", 100, true),
+                 ReportColumn::Amount("zjsub", "累计折旧|减少", 100, true),
+                 ReportColumn::Amount("zjm", "累计折旧|期末", 100, true),
+                 ReportColumn::Amount("jz", "净值", 100, true)};
+}
+
+QList<ReportColumn> ReconciliationColumns()
+{
+    return {ReportColumn::Text("kmcode", "科目代码", 80), ReportColumn::Text("kmname", "科目名称", 160),
+                 ReportColumn::Amount("cards", "卡片金额", 110), ReportColumn::Amount("books", "帐面余额", 110),
+                 ReportColumn::Amount("diff", "差额", 110)};
+}
+
+ReportTable DepreciationListReport(Database& zt, int year, int month)
+{
+    ReportTable t;
+    t.title = QStringLiteral("折旧清单");
+    t.headLines << periodLine(year, month);
+    t.columns = DepreciationListColumns();
     t.footer = true;
     t.footerTexts.insert(0, QStringLiteral("合计"));
     QHash<QString, QString> categories;
@@ -1114,9 +1167,7 @@ ReportTable AllocationReport(Database& zt, int year, int month)
     ReportTable t;
     t.title = QStringLiteral("折旧费用分配表");
     t.headLines << periodLine(year, month);
-    t.columns = {ReportColumn::Text("bmcode", "部门代码", 70), ReportColumn::Text("bmname", "使用部门", 110),
-                 ReportColumn::Text("kmcode", "科目代码", 80), ReportColumn::Text("kmname", "科目名称", 180),
-                 ReportColumn::Amount("zje", "折旧额", 110, true)};
+    t.columns = AllocationColumns();
     t.footer = true;
     t.footerTexts.insert(0, QStringLiteral("合计"));
     for (const AllocationRow& a : ComputeDepreciation(zt, year, month).allocation)
@@ -1128,15 +1179,7 @@ ReportTable AssetLedgerReport(Database& zt, const QString& code, int year)
 {
     ReportTable t;
     t.title = QStringLiteral("固定资产明细帐");
-    t.columns = {ReportColumn::Text("rq", "日期", 90),
-                 ReportColumn::Text("brief", "摘要", 200),
-                 ReportColumn::Amount("yzj", "原值|借方", 100, true),
-                 ReportColumn::Amount("yzd", "原值|贷方", 100, true),
-                 ReportColumn::Amount("zjj", "累计折旧|借方", 100, true),
-                 ReportColumn::Amount("zjd", "累计折旧|贷方", 100, true),
-                 ReportColumn::Amount("ye", "原值余额", 100),
-                 ReportColumn::Amount("ljzj", "累计折旧余额", 100),
-                 ReportColumn::Amount("jz", "净值", 100)};
+    t.columns = AssetLedgerColumns();
     const std::optional<AssetCard> card = LoadAssetCard(zt, code);
     if (!card)
         refuse(QStringLiteral("卡片%1不存在").arg(code));
@@ -1192,17 +1235,7 @@ ReportTable AssetGeneralLedgerReport(Database& zt, int year, int month)
     ReportTable t;
     t.title = QStringLiteral("固定资产总帐");
     t.headLines << periodLine(year, month);
-    t.columns = {ReportColumn::Text("lbcode", "类别代码", 70),
-                 ReportColumn::Text("lbname", "资产类别", 110),
-                 ReportColumn::Amount("yzq", "原值|期初", 100, true),
-                 ReportColumn::Amount("yzadd", "原值|增加", 100, true),
-                 ReportColumn::Amount("yzsub", "原值|减少", 100, true),
-                 ReportColumn::Amount("yzm", "原值|期末", 100, true),
-                 ReportColumn::Amount("zjq", "累计折旧|期初", 100, true),
-                 ReportColumn::Amount("zjadd", "累计折旧|本期计提", 100, true),
-                 ReportColumn::Amount("zjsub", "累计折旧|减少", 100, true),
-                 ReportColumn::Amount("zjm", "累计折旧|期末", 100, true),
-                 ReportColumn::Amount("jz", "净值", 100, true)};
+    t.columns = AssetGeneralLedgerColumns();
     t.footer = true;
     t.footerTexts.insert(0, QStringLiteral("合计"));
     const QString first = firstDay(year, month);
@@ -1302,9 +1335,7 @@ ReportTable ReconciliationReport(Database& zt, int year, int month)
     ReportTable t;
     t.title = QStringLiteral("固定资产对帐");
     t.headLines << periodLine(year, month);
-    t.columns = {ReportColumn::Text("kmcode", "科目代码", 80), ReportColumn::Text("kmname", "科目名称", 160),
-                 ReportColumn::Amount("cards", "卡片金额", 110), ReportColumn::Amount("books", "帐面余额", 110),
-                 ReportColumn::Amount("diff", "差额", 110)};
+    t.columns = ReconciliationColumns();
     for (const ReconciliationRow& r : ReconcileAssets(zt, year, month))
         t.rows << QVariantList{r.kmcode, r.kmname, r.cards, r.books, r.difference()};
     return t;

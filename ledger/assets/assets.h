@@ -199,6 +199,13 @@ QString AssetClosingRefusal(Database& zt, const SessionContext& session, int per
 
 // ---- reports ------------------------------------------------------------------------
 
+// The columns of each report, for a front end that lists them before it has a set.
+QList<ReportColumn> DepreciationListColumns();
+QList<ReportColumn> AllocationColumns();
+QList<ReportColumn> AssetLedgerColumns();
+QList<ReportColumn> AssetGeneralLedgerColumns();
+QList<ReportColumn> ReconciliationColumns();
+
 ReportTable DepreciationListReport(Database& zt, int year, int month);      // 折旧清单
 ReportTable AllocationReport(Database& zt, int year, int month);            // 折旧费用分配表
 ReportTable AssetLedgerReport(Database& zt, const QString& code, int year); // 固定资产明细帐

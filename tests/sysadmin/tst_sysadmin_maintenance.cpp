@@ -323,6 +323,10 @@ void TstMaintenance::carryTurnsBalancesIntoOpenings()
     balance("zz_hsye", debit, 4, 0, 40, "01:001");
     src.exec("insert into zz_pzno(pztp,xmonth,pzno) values('0',1,12)");
     src.exec("update zz_kjq set ended=1 where kjq<=3");
+    // A fixed asset with a year of depreciation, its module closed through December.
+    src.exec("insert into fa_card(cardid,cardno,cardname,yz,ljzj0,life) values(1,'C001','小汽车',120000,22800,60)");
+    src.exec("insert into fa_zj(xyear,xmonth,cardid,zje) values(2026,12,1,1900)");
+    WriteParam(src, Param::AssetMonth, "13");
     src = Database();
 
     const CarryResult r = CarryForward(a.dm, carry());
@@ -345,6 +349,10 @@ void TstMaintenance::carryTurnsBalancesIntoOpenings()
     // Twelve open periods of the new year.
     QCOMPARE(zt.scalar("select count(*) from zz_kjq where ended=0 and sdt like '2027-%'").toInt(), 12);
     QCOMPARE(zt.scalar("select edt from zz_kjq where kjq=2").toString(), QStringLiteral("2027-02-28"));
+    // The cards come with their history; the module opens at the new year's first month.
+    QCOMPARE(zt.scalar("select sum(ljzj0) from fa_card").toDouble() + zt.scalar("select sum(zje) from fa_zj").toDouble(),
+             24700.0);
+    QCOMPARE(ReadParam(zt, Param::AssetMonth), QString());
     Query listed = a.sys().exec("select ztname,xyear,master,sdate,kmjs,kmc1 from ztparam where ztcode='002'");
     QVERIFY(listed.next());
     QCOMPARE(listed.str(0), QStringLiteral("一号2027"));
