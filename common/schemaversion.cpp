@@ -84,6 +84,15 @@ const Step Steps[] = {
          }
          CashFlowSeed::LayItems(db, chart);
      }},
+    // Fixed assets: code lists, cards, departments' shares, work units, the monthly depreciation, runs, changes.
+    {11, Kind::AccountSet, [](Database& db) { script(db, "011-zt"); }},
+    // The fixed assets' commands can be granted; 资产盘点 and 固定资产转帐凭证 stay reserved.
+    {12, Kind::System,
+     [](Database& db) {
+         for (int id = 2101; id <= 2133; id += 2)
+             if (id != 2129 && id != 2131)
+                 db.exec(QStringLiteral("update roles set flag=? where roleid=?"), {0, id});
+     }},
 };
 
 QMutex g_notesLock;

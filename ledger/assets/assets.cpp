@@ -584,7 +584,13 @@ int AssetMonth(Database& zt, const SessionContext& session)
     const QString kept = ReadParam(zt, AssetMonthParam);
     bool ok = false;
     const int month = kept.toInt(&ok);
-    return ok && month >= 1 ? month : std::max(1, session.StartMonth);
+    if (ok && month >= 1)
+        return month;
+    // Not started yet: a set that has been keeping its books for some months
+    // starts the module in the first month the ledger still has open.
+    const QVariant open = zt.scalar(QStringLiteral("select min(kjq) from zz_kjq where kjq>=? and coalesce(ended,0)<>1"),
+                                    {std::max(1, session.StartMonth)});
+    return open.isValid() && !open.isNull() && open.toInt() >= 1 ? open.toInt() : std::max(1, session.StartMonth);
 }
 
 // ---- cards -------------------------------------------------------------------------
@@ -618,9 +624,10 @@ std::optional<AssetCard> LoadAssetCard(Database& zt, const QString& code)
 qint64 SaveOpeningCard(Database& zt, const SessionContext& session, AssetCard card)
 {
     checkCard(zt, card);
-    const QDate start(session.AccountYear, std::max(1, session.StartMonth), 1);
+    const int startMonth = AssetMonth(zt, session);
+    const QDate start(session.AccountYear, std::min(startMonth, 12), 1);
     if (card.inUse >= start)
-        refuse(QStringLiteral("开始使用日期须在帐套启用期间之前，启用后新增的资产请用资产增加录入"));
+        refuse(QStringLiteral("开始使用日期须在固定资产启用期间（第%1期）之前，启用后新增的资产请用资产增加录入").arg(startMonth));
     // An opening card depreciates from the set's first month.
     card.added = card.inUse;
     Transaction t(zt);
@@ -636,6 +643,9 @@ qint64 SaveOpeningCard(Database& zt, const SessionContext& session, AssetCard ca
         refuse(QStringLiteral("已经计提过折旧，新的资产请用资产增加录入"));
     }
     const qint64 id = insertCard(zt, card);
+    // The module's month is fixed once it holds a card.
+    if (ReadParam(zt, AssetMonthParam).isEmpty())
+        WriteParam(zt, AssetMonthParam, QString::number(startMonth));
     t.commit();
     return id;
 }

@@ -501,7 +501,7 @@ void TstAssets::refusals()
     c.accumulated0 = 0;
     c.inUse = QDate(2026, 1, 2);
     QCOMPARE(refusal([&] { SaveOpeningCard(s.zt, s.session, c); }),
-             QString("开始使用日期须在帐套启用期间之前，启用后新增的资产请用资产增加录入"));
+             QString("开始使用日期须在固定资产启用期间（第1期）之前，启用后新增的资产请用资产增加录入"));
     QCOMPARE(refusal([&] { DeleteAssetCategory(s.zt, "01"); }), QString("资产类别01已有资产卡片，不能删除"));
     // Once a month has run, new assets come in through 资产增加.
     QVERIFY(s.run(1).done());

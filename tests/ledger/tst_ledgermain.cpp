@@ -264,6 +264,8 @@ void TstLedgerMain::commandsAsDesigned()
         "【出纳管理】现金日记账,银行日记账,-,银行对账,余额调节表",
         "【报表管理】核算项目明细表,核算项目汇总表,科目余额表,会计报表",
         "【期末处理】期末调汇,自动转帐,期末结帐,-,反过账处理,反结帐处理",
+        "【固定资产】资产类别,使用部门,增减方式,使用状况,折旧方法,-,资产卡片录入,资产增加,资产减少,资产变动,计提折旧,-,"
+        "折旧清单,固定资产明细帐,固定资产总帐,折旧费用分配表,-,固定资产月末结帐",
         "【初始设置】会计科目,核算项目,结算方式,币别设置,摘要设置,现金流量项目,现金流量分配规则,-,期初余额",
         "【系统帮助】帮助主题,关于...",
     };
@@ -310,10 +312,14 @@ void TstLedgerMain::commandsAsDesigned()
     QCOMPARE(declaredBar.join(' ').remove(QRegularExpression(":[^ ]*")),
              QStringLiteral("btnPzNew btnPzCheck btnPzReg btnPzQuery - btnBookTotal btnBookDetail btnHsDetail - btnKmzd "
                             "btnLogin btnClose"));
-    // "期末调汇" shows under 期末处理; the two reserved menus never show.
+    // "期末调汇" shows under 期末处理; 工资管理 never shows; 固定资产 shows
+    // without the two entries that keep their reserved places.
     QVERIFY(w.Action("mnuFcAdjust")->isVisible());
     QVERIFY(!w.m5->menuAction()->isVisible());
-    QVERIFY(!w.m6->menuAction()->isVisible());
+    QVERIFY(w.m6->menuAction()->isVisible());
+    QVERIFY(w.Action("mnuGd2119")->isVisible());
+    QVERIFY(!w.Action("mnuGd2129")->isVisible());
+    QVERIFY(!w.Action("mnuGd2131")->isVisible());
     QVERIFY(w.m1->menuAction()->isVisible());
     // The status bar.
     QCOMPARE(w.StatusPanels[0]->text(), QStringLiteral("操作员：admin"));

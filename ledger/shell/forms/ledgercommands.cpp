@@ -1,5 +1,6 @@
 #include "ledger/shell/forms/ledgercommands.h"
 
+#include "ledger/assets/forms/assetcommands.h"
 #include "ledger/basicdata/forms/basicdatacommands.h"
 #include "ledger/books/forms/bookcommands.h"
 #include "ledger/cashier/forms/cashiercommands.h"
@@ -14,7 +15,7 @@ LedgerMenuTable LedgerMenus()
     LedgerMenuTable t;
     t.menus = {
         {"m1", "【凭证管理】"}, {"m2", "【帐簿管理】"}, {"m9", "【出纳管理】"}, {"m3", "【报表管理】"}, {"m4", "【期末处理】"},
-        {"m5", "【工资管理】", true}, {"m6", "【固定资产】", true}, {"m7", "【初始设置】"}, {"m8", "【系统帮助】"},
+        {"m5", "【工资管理】", true}, {"m6", "【固定资产】"}, {"m7", "【初始设置】"}, {"m8", "【系统帮助】"},
     };
     t.commands = VoucherCommands()         // m1
                  + CashFlowVoucherCommands() // m1
@@ -22,7 +23,8 @@ LedgerMenuTable LedgerMenus()
                  + CashierCommands()       // m9
                  + CustomReportCommands()  // m3
                  + PeriodEndCommands()     // m4
-                 + ReservedCommands()      // m5, m6
+                 + ReservedCommands()      // m5
+                 + AssetCommands()         // m6
                  + BasicDataCommands()     // m7
                  + ShellCommands();        // m8 and the tool bar's last buttons
     return t;

@@ -12,10 +12,6 @@ LedgerCommandTable ReservedCommands()
 {
     const char* const wages[] = {"工资项目设置", "职员工资档案", "工资数据录入", "工资计算", "个人所得税计算",
                                  "工资发放表", "工资汇总表", "工资费用分配", "工资转帐凭证", "工资月末处理"};
-    const char* const assets[] = {"资产类别", "使用部门", "增减方式", "使用状况", "折旧方法", "资产卡片录入",
-                                  "资产增加", "资产减少", "资产变动", "计提折旧", "折旧清单", "固定资产明细帐",
-                                  "固定资产总帐", "折旧费用分配表", "资产盘点", "固定资产转帐凭证",
-                                  "固定资产月末结帐"};
     LedgerCommandTable t;
     auto reserved = [&t](const char* menu, const char* prefix, int first, const auto& captions) {
         int code = first;
@@ -25,7 +21,6 @@ LedgerCommandTable ReservedCommands()
         }
     };
     reserved("m5", "mnuGz", 1901, wages);
-    reserved("m6", "mnuGd", 2101, assets);
     return t;
 }
 
