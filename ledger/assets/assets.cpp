@@ -347,14 +347,15 @@ FreshMonth computeFresh(Database& zt, int year, int month)
         s.at.accumulated = RoundMoney(s.card.accumulated0 + hi.amount);
         s.at.used = s.card.used0 + hi.months;
         s.at.unitsDone = s.card.units0 + hi.units;
-        for (const PendingChange& p : changes.value(s.card.id)) {
+        const QList<PendingChange> cardChanges = changes.value(s.card.id);
+        for (const PendingChange& p : cardChanges)
             applyChange(s, p.kind, p.value);
-            m.changes << p;
-        }
         if (!depreciating.contains(s.status))
             continue;
         if (RoundMoney(s.terms.value - s.terms.residual() - s.at.accumulated) <= 0)
             continue; // fully depreciated: no more months counted
+        // The run writes these cards' changes with their rows; the others' it applies on their own.
+        m.changes += cardChanges;
         DepreciationRow r;
         r.cardId = s.card.id;
         r.code = s.card.code;
@@ -825,6 +826,17 @@ ProcedureOutcome RunDepreciation(Database& zt, Database* sys, const SessionConte
                     zt.exec(QStringLiteral("insert into fa_cardbm(cardid,bmcode,share) values(?,?,?)"),
                             {p.card, sh.department, sh.share});
             } else {
+                if (k != QLatin1String("zk")) {
+                    // The straight-line amount is worked out again from where the card stands now.
+                    Query at = zt.exec(QStringLiteral("select c.ljzj0+coalesce(sum(z.zje),0),c.used0+count(z.cardid) "
+                                                      "from fa_card c left join fa_zj z on z.cardid=c.cardid "
+                                                      "and z.xyear*100+z.xmonth<? where c.cardid=? "
+                                                      "group by c.ljzj0,c.used0"),
+                                       {monthKey(year, month), p.card});
+                    if (at.next())
+                        zt.exec(QStringLiteral("update fa_card set bljzj=?,bused=? where cardid=?"),
+                                {RoundMoney(at.d(0)), at.i(1), p.card});
+                }
                 const QString column = k == QLatin1String("zk") ? QStringLiteral("zkcode")
                                        : k == QLatin1String("life") ? QStringLiteral("life")
                                        : k == QLatin1String("method") ? QStringLiteral("method")
@@ -878,6 +890,8 @@ ProcedureOutcome AddAsset(Database& zt, Database* sys, const SessionContext& ses
         const std::optional<AssetWay> w = way(zt, card.addWay);
         if (!w || w->kind != 1)
             refuse(QStringLiteral("请选择增加方式"));
+        if (LoadAssetCard(zt, card.code))
+            refuse(QStringLiteral("卡片编号%1已存在").arg(card.code));
         const QString type = voucherTypeOr(zt, pztp);
         const AssetCategory c = *category(zt, card.category);
         card.added = date;
@@ -1003,9 +1017,16 @@ ProcedureOutcome ChangeAsset(Database& zt, Database* sys, const SessionContext& 
             const double v = RoundMoney(stored.toDouble(&ok));
             if (!ok || v <= 0)
                 refuse(QStringLiteral("原值必须大于0"));
+            // A value changed earlier in the month and not yet in effect is where this change starts from.
+            double current = card->value;
+            Query pending = zt.exec(QStringLiteral("select newvalue from fa_change where cardid=? and kind='yz' "
+                                                   "and applied=0 order by chid desc limit 1"),
+                                    {card->id});
+            if (pending.next())
+                current = pending.str(0).toDouble();
             stored = QString::number(v, 'f', 2);
-            old = QString::number(card->value, 'f', 2);
-            delta = RoundMoney(v - card->value);
+            old = QString::number(current, 'f', 2);
+            delta = RoundMoney(v - current);
         } else {
             refuse(QStringLiteral("变动内容不正确"));
         }

@@ -121,6 +121,9 @@ void TstSchemaVersion::firstSchemaUpgradesWithItsBooksUnchanged()
     QCOMPARE(zt.scalar("select count(*) from zz_bbhl").toInt(), 0);
     QCOMPARE(zt.scalar("select count(*) from zz_kjq where ended=1").toInt(), 2);
     QCOMPARE(sys.scalar("select flag from roles where roleid=1701").toInt(), 0);
+    // The fixed assets' tables, and their commands grantable.
+    QCOMPARE(zt.scalar("select count(*) from fa_card").toInt() + zt.scalar("select count(*) from fa_change").toInt(), 0);
+    QCOMPARE(sys.scalar("select flag from roles where roleid=2119").toInt(), 0);
 
     // Told once (one box, a line for each database), logged once per database, in the set's own name.
     Messages::Recorder rec;

@@ -31,6 +31,8 @@ private slots:
     void additionAndDisposalInMidMonth();
     void changesTakeEffectNextMonth_data() { TestEnv::addEngineRows(); }
     void changesTakeEffectNextMonth();
+    void stoppedAssetResumes_data() { TestEnv::addEngineRows(); }
+    void stoppedAssetResumes();
     void unitsMonthsAndMonthEnd_data() { TestEnv::addEngineRows(); }
     void unitsMonthsAndMonthEnd();
     void cardsReconcileAfterAYear_data() { TestEnv::addEngineRows(); }
@@ -405,6 +407,32 @@ void TstAssets::changesTakeEffectNextMonth()
     s.runAndClose(4);
     // (123500 - 31741.18) / (48 - 16) = 2867.46.
     QCOMPARE(s.amountOf(5, "C001"), 2867.46);
+}
+
+void TstAssets::stoppedAssetResumes()
+{
+    QFETCH(QString, engine);
+    AssetSet s(engine);
+    s.runAndClose(1);
+    auto change = [&s](const QString& kind, const QString& value, const QDate& date) {
+        return ChangeAsset(s.zt, &s.sys, s.session, "C002", kind, value, date, {}, {}, Today);
+    };
+    // A change dated in a month the module has closed is refused.
+    QCOMPARE(change("zk", "2", QDate(2026, 1, 20)).message, QString("日期必须在固定资产的当前期间（第2期）内"));
+    // Stopped in February: February still depreciates, March does not.
+    QVERIFY(change("zk", "2", QDate(2026, 2, 20)).done());
+    s.runAndClose(2);
+    QCOMPARE(s.amountOf(2, "C002"), 263.89);
+    QCOMPARE(s.amountOf(3, "C002"), -1.0);
+    // While stopped its life is cut to 24 months, then it is put back in use:
+    // from May (9500 - 527.78) / (24 - 2) = 407.83, the stopped months not counted.
+    QVERIFY(change("life", "24", QDate(2026, 3, 2)).done());
+    s.runAndClose(3);
+    QCOMPARE(s.amountOf(4, "C002"), -1.0);
+    QVERIFY(change("zk", "1", QDate(2026, 4, 2)).done());
+    s.runAndClose(4);
+    QCOMPARE(LoadAssetCard(s.zt, "C002")->life, 24);
+    QCOMPARE(s.amountOf(5, "C002"), 407.83);
 }
 
 void TstAssets::unitsMonthsAndMonthEnd()
