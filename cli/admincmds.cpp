@@ -137,16 +137,16 @@ int backup(Context& ctx, QCommandLineParser& p)
         r = SysAdmin::BackupAll(ctx.engine(), ctx.sys, QDir(folder).absolutePath(), password, progressOnTerminal());
     } catch (const VelmarError& e) {
         endProgressLine();
-        // Logged whether it succeeded or not, as the window logs it.
+        // A failure is logged as one, with its cause, as the window logs it.
         try {
-            ctx.LogAdmin(QStringLiteral("备份帐套"));
+            ctx.LogAdmin(SysAdmin::BackupFailureLogText(e.message()));
         } catch (const VelmarError&) {
         }
         throw VelmarError(QStringLiteral("备份失败(") + e.message() + ')');
     }
     endProgressLine();
     try {
-        ctx.LogAdmin(QStringLiteral("备份帐套"));
+        ctx.LogAdmin(SysAdmin::BackupLogText(r));
     } catch (const VelmarError& e) {
         PrintError(QStringLiteral("日志写入失败(") + e.message() + ')');
     }
@@ -204,6 +204,12 @@ int restore(Context& ctx, QCommandLineParser& p)
         done = SysAdmin::RestoreArchive(ctx.engine(), ctx.sys, request, progressOnTerminal());
     } catch (const VelmarError& e) {
         endProgressLine();
+        try {
+            if (request.system && !ctx.sys.handle().isOpen())
+                ctx.sys = ctx.engine().open(QStringLiteral("kvtsys"));
+            ctx.LogAdmin(QStringLiteral("恢复失败(") + e.message() + ')');
+        } catch (const VelmarError&) {
+        }
         if (!refusedUnlisted.isEmpty() && !listUnlisted)
             throw VelmarError(QStringLiteral("帐套[") + refusedUnlisted.join(QStringLiteral("]、["))
                               + QStringLiteral("]不在帐套列表中（--list-unlisted 恢复后加入帐套列表）"));

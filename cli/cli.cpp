@@ -119,10 +119,24 @@ void Context::findOperator()
     if (m_options.user.isEmpty())
         throw UsageError(QStringLiteral("请用 --user 指定操作员"));
     const std::optional<OperatorEntry> op = FindOperator(sys, m_options.user);
-    if (!op)
-        throw VelmarError(QStringLiteral("操作员不存在：") + m_options.user);
-    operatorNo = op->no;
-    operatorName = op->name;
+    operatorNo = op ? op->no : QString();
+    operatorName = op ? op->name : QString();
+}
+
+void Context::refuseLogin(int waitSeconds)
+{
+    // The same answer, after the same wait, whether the name or the password
+    // was wrong: a stranger learns nothing of which names exist.
+    CurrentLoginPacing().sleep(waitSeconds);
+    throw VelmarError(QStringLiteral("操作员或密码不正确"));
+}
+
+void Context::requireOwnPassword()
+{
+    if (PasswordMustBeChanged(sys, operatorNo, password()))
+        throw VelmarError(QStringLiteral("操作员") + operatorName
+                          + QStringLiteral("还没有自己的密码（未设置或已被管理员重置），"
+                                           "请先在“财务系统”或“系统管理”中登陆并设置新密码"));
 }
 
 void Context::LoginSystem()
@@ -130,8 +144,11 @@ void Context::LoginSystem()
     if (!sys.isValid())
         Connect();
     findOperator();
-    if (!OperatorPasswordMatches(sys, operatorNo, password()))
-        throw VelmarError(QStringLiteral("密码不正确"));
+    const SignOnOutcome outcome =
+        SignOn(sys, QStringLiteral("velmar"), m_options.user, operatorNo, password(), SysAdminLogName());
+    if (!outcome.ok)
+        refuseLogin(outcome.waitSeconds);
+    requireOwnPassword();
 }
 
 QString Context::ChosenSetCode()
@@ -150,22 +167,40 @@ void Context::LoginAccountSet()
     const QString code = ChosenSetCode();
     if (!AccountSetListed(sys, code))
         throw VelmarError(QStringLiteral("帐套不存在：") + code);
+    if (operatorNo.isEmpty())
+        refuseLogin(SignOn(sys, QStringLiteral("velmar"), m_options.user, QString(), password(),
+                           sys.scalar(QStringLiteral("select ztname from ztparam where ztcode=?"), {code}).toString())
+                        .waitSeconds);
     LoginModel model(*m_engine, sys);
+    model.SetProgram(QStringLiteral("velmar"));
     LoginResult r;
     const QString refusal = model.Check(operatorNo, password(), code, m_options.businessDate, r);
+    if (model.WaitSeconds() > 0)
+        refuseLogin(model.WaitSeconds());
     if (!refusal.isEmpty())
         throw VelmarError(refusal);
+    if (r.mustChangePassword)
+        requireOwnPassword();
     session = r.session;
     zt = r.zt;
 }
 
 void Context::RequireLedgerRight(int code)
 {
-    if (!Permissions::MayRun(sys, operatorName, code))
-        throw VelmarError(Permissions::NoRightText());
+    if (Permissions::MayRun(sys, operatorName, code))
+        return;
+    try {
+        WriteActivityLog(sys, operatorName, session.AccountSetName,
+                         QStringLiteral("拒绝执行(velmar)：") + Permissions::NoRightText() + QStringLiteral("“")
+                             + sys.scalar(QStringLiteral("select rolename from roles where roleid=?"), {code}).toString().trimmed()
+                             + QStringLiteral("”"));
+    } catch (const VelmarError&) {
+        // The refusal stands whether or not it could be logged.
+    }
+    throw VelmarError(Permissions::NoRightText());
 }
 
-void Context::RequireAdminRight(int code) { SysAdmin::RequireRight(sys, operatorName, code); }
+void Context::RequireAdminRight(int code) { SysAdmin::RequireRight(sys, operatorName, code, QStringLiteral("velmar")); }
 
 void Context::Log(const QString& text) { WriteActivityLog(sys, session.OperatorName, session.AccountSetName, text); }
 

@@ -76,6 +76,8 @@ public:
 private:
     QString password();
     void findOperator();
+    [[noreturn]] void refuseLogin(int waitSeconds);
+    void requireOwnPassword();
     GlobalOptions m_options;
     std::unique_ptr<Engine> m_engine;
     QString m_password;

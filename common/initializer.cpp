@@ -83,11 +83,13 @@ void CreateSystemDatabase(Engine& engine)
     buildDatabase(engine, QStringLiteral("kvtsys"), [&](Database& db) {
         SchemaVersion::LaySchema(db, SchemaVersion::Kind::System);
         SeedLoader::loadFolder(db, QStringLiteral("sys"), year, [&](const QString& table, QMap<QString, QString>& row) {
-            // Seeded operators all start with the configured password, each hashed
-            // with a salt of its own: one shared hash would tell anyone reading
-            // the table that the passwords are equal.
+            // The configured password is the administrator's alone; the other
+            // seeded operators start without one and set their own at their
+            // first login. Each hash has a salt of its own.
             if (table == QLatin1String("operator"))
-                row.insert(QStringLiteral("pwd"), HashPassword(InitialPassword()));
+                row.insert(QStringLiteral("pwd"), HashPassword(row.value(QStringLiteral("opername")) == QLatin1String("admin")
+                                                                   ? InitialPassword()
+                                                                   : QString()));
         });
     });
 }

@@ -10,7 +10,7 @@ class Engine;
 // running the same step once more starts clean.
 namespace Initializer {
 
-// The initial password of the seeded operators: --admin-password, else
+// The initial password of the seeded administrator: --admin-password, else
 // $VELMAR_ADMIN_PASSWORD, else empty.
 QString InitialPassword();
 void SetInitialPassword(const QString& password);

@@ -3,6 +3,7 @@
 
 #include "common/about.h"
 #include "common/config.h"
+#include "common/widgets/frmoperatorpwd.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/upgradenotes.h"
 #include "ledger/shell/dmmain.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
             return 0;
         }
     GuardedApplication app(argc, argv);
+    UseWindowLoginPacing();
     app.setApplicationName(QStringLiteral("Velmar财务"));
     app.setWindowIcon(LedgerIcon());
     QStringList args = app.arguments();

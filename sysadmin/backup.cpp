@@ -150,21 +150,26 @@ BackupResult BackupAll(Engine& engine, Database& sys, const QString& folder, con
     return r;
 }
 
+QString BackupLogText(const BackupResult& r) { return QStringLiteral("备份帐套：") + r.archive; }
+
+QString BackupFailureLogText(const QString& cause) { return QStringLiteral("备份帐套失败(") + cause + ')'; }
+
 BackupResult Backup(TdmSys& dm, const QString& folder, const QString& password, const Progress& progress)
 {
     RequireRight(dm.conSys, dm.Session.OperatorName, PermissionCode::Backup);
+    BackupResult r;
     try {
-        BackupResult r = BackupAll(dm.engine(), dm.conSys, folder, password, progress);
-        dm.Log(QStringLiteral("备份帐套"));
-        return r;
-    } catch (...) {
+        r = BackupAll(dm.engine(), dm.conSys, folder, password, progress);
+    } catch (const VelmarError& e) {
         try {
-            dm.Log(QStringLiteral("备份帐套"));
+            dm.Log(BackupFailureLogText(e.message()));
         } catch (...) {
             // The failure being reported matters more than its log entry.
         }
         throw;
     }
+    dm.Log(BackupLogText(r));
+    return r;
 }
 
 QStringList KeepNewestArchives(const QString& folder, int keep)
@@ -350,10 +355,11 @@ QStringList Restore(TdmSys& dm, const RestoreRequest& request, const Progress& p
     QStringList done;
     try {
         done = RestoreArchive(dm.engine(), dm.conSys, request, progress);
-    } catch (...) {
+    } catch (const VelmarError& e) {
         try {
             if (request.system && !dm.conSys.handle().isOpen())
                 dm.ConnectSystem();
+            dm.Log(QStringLiteral("恢复失败(") + e.message() + ')');
         } catch (const VelmarError&) {
             // The failure of the restore is the one to report.
         }

@@ -47,8 +47,11 @@ struct BackupResult {
 // a failure, never a silent nothing.
 BackupResult BackupAll(Engine& engine, Database& sys, const QString& folder, const QString& password = {},
                        const Progress& progress = {});
-// The same under the operator's right, with the log entry "备份帐套" written
-// whether it succeeded or not.
+// The log entries of a backup: "备份帐套：" + the archive's name, or
+// "备份帐套失败(" + cause + ")".
+QString BackupLogText(const BackupResult& r);
+QString BackupFailureLogText(const QString& cause);
+// The same under the operator's right, logged as done or as failed with its cause.
 BackupResult Backup(TdmSys& dm, const QString& folder, const QString& password = {}, const Progress& progress = {});
 
 // Removes all but the newest keep backup archives (named as ArchiveName makes

@@ -61,6 +61,12 @@ bool TdmSys::PasswordMatches(const QString& operNo, const QString& password)
     return OperatorPasswordMatches(conSys, operNo, password);
 }
 
+SignOnOutcome TdmSys::SignOn(const QString& operatorItem, const QString& password)
+{
+    return ::SignOn(conSys, QStringLiteral("sysadmin"), OperatorNameOfItem(operatorItem), OperatorNoOfItem(operatorItem),
+                    password, SysAdminLogName());
+}
+
 void TdmSys::Login(const QString& operatorItem, const QDate& loginDate)
 {
     Session.OperatorNo = OperatorNoOfItem(operatorItem);

@@ -7,6 +7,7 @@
 #include "common/database.h"
 #include "common/engine.h"
 #include "common/session.h"
+#include "common/signon.h"
 
 // The administration program's connections and logged-in state: the server
 // (conMaster), the system database (conSys) and the one account set a dialog
@@ -38,6 +39,9 @@ public:
     // The typed password against the stored hash. An operator without a stored
     // password logs in with an empty one; an operator who no longer exists never does.
     bool PasswordMatches(const QString& operNo, const QString& password);
+    // The administration program's login check (the one shared by every
+    // program): paced and logged on failure.
+    SignOnOutcome SignOn(const QString& operatorItem, const QString& password);
     // Fills the session from the chosen list item and date, and logs the login.
     void Login(const QString& operatorItem, const QDate& loginDate);
 

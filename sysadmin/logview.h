@@ -1,5 +1,7 @@
 #pragma once
+#include <QDate>
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 class Database;
@@ -23,5 +25,18 @@ struct LogEntry {
 qint64 LogResetNumber(Database& sys);
 // At most `limit` entries with xh > lastLogNo, oldest first.
 QList<LogEntry> LogEntriesAfter(Database& sys, qint64 lastLogNo, int limit = LogViewSize);
+
+// What the log window asks for: the days from..to (both included), one
+// operator (empty: all), a text the entry contains (empty: any).
+struct LogFilter {
+    QDate from;
+    QDate to;
+    QString opername;
+    QString text;
+};
+// The entries that pass the filter, oldest first.
+QList<LogEntry> FindLogEntries(Database& sys, const LogFilter& filter);
+// Every name the log holds, sorted, for the operator choice.
+QStringList LogOperatorNames(Database& sys);
 
 }

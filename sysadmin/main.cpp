@@ -3,6 +3,7 @@
 #include "common/about.h"
 #include "common/config.h"
 #include "common/errors.h"
+#include "common/widgets/frmoperatorpwd.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/upgradenotes.h"
 #include "sysadmin/dmmain.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
 
     GuardedApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("系统管理"));
+    UseWindowLoginPacing();
     TdmSys dm;
     if (!DataModuleCreate(dm))
         return 0;

@@ -1,8 +1,11 @@
 #include "sysadmin/operators.h"
 
+#include <algorithm>
+
 #include "common/database.h"
 #include "common/errors.h"
 #include "common/passwords.h"
+#include "common/signon.h"
 #include "sysadmin/dmmain.h"
 #include "sysadmin/permissions.h"
 
@@ -25,8 +28,9 @@ QString CheckNewOperator(Database& sys, const NewOperator& in)
 {
     if (in.name.isEmpty())
         return QStringLiteral("请输入操作员名称");
-    if (in.password != in.confirmation)
-        return QStringLiteral("两次输入的密码不一致");
+    const QString weak = NewPasswordRefusal(in.password, in.confirmation);
+    if (!weak.isEmpty())
+        return weak;
     if (in.no.isEmpty())
         return QStringLiteral("请输入操作员编码");
     if (sys.scalar(QStringLiteral("select count(*) from operator where operno=?"), {in.no}).toLongLong() > 0)
@@ -115,7 +119,7 @@ QSet<int> GrantedRoles(Database& sys, const QString& operatorName)
     return ids;
 }
 
-void SaveRoles(TdmSys& dm, const QString& operatorName, const QSet<int>& grant, const QSet<int>& withdraw)
+bool SaveRoles(TdmSys& dm, const QString& operatorName, const QSet<int>& grant, const QSet<int>& withdraw)
 {
     Database& sys = dm.conSys;
     RequireRight(sys, dm.Session.OperatorName, PermissionCode::OperatorRights);
@@ -126,16 +130,44 @@ void SaveRoles(TdmSys& dm, const QString& operatorName, const QSet<int>& grant, 
     // Rows written for a name nobody holds would wait for the next operator of that name.
     if (sys.scalar(QStringLiteral("select count(*) from operator where opername=?"), {operatorName}).toLongLong() == 0)
         throw VelmarError(QStringLiteral("操作员不存在"));
+    auto held = [&](int id) {
+        return sys.scalar(QStringLiteral("select count(*) from rolelist where opername=? and roleid=?"), {operatorName, id})
+                   .toLongLong()
+            > 0;
+    };
+    QList<int> added, removed;
     for (int id : withdraw)
-        sys.exec(QStringLiteral("delete from rolelist where opername=? and roleid=?"), {operatorName, id});
+        if (held(id)) {
+            sys.exec(QStringLiteral("delete from rolelist where opername=? and roleid=?"), {operatorName, id});
+            removed << id;
+        }
     // Only grantable codes; another administrator may have granted the same item meanwhile.
-    for (int id : grant)
-        sys.exec(QStringLiteral("insert into rolelist(opername,roleid) select ?,roleid from roles r where roleid=? "
-                                "and flag=0 and not exists (select 1 from rolelist l where l.opername=? and "
-                                "l.roleid=r.roleid)"),
-                 {operatorName, id, operatorName});
-    dm.Log(QStringLiteral("设定操作员") + operatorName + QStringLiteral("的权限"));
+    for (int id : grant) {
+        const bool grantable =
+            sys.scalar(QStringLiteral("select count(*) from roles where roleid=? and flag=0"), {id}).toLongLong() > 0;
+        if (grantable && !held(id)) {
+            sys.exec(QStringLiteral("insert into rolelist(opername,roleid) values(?,?)"), {operatorName, id});
+            added << id;
+        }
+    }
+    if (added.isEmpty() && removed.isEmpty())
+        return false;
+    std::sort(added.begin(), added.end());
+    std::sort(removed.begin(), removed.end());
+    auto names = [&](const QList<int>& ids) {
+        QStringList r;
+        for (int id : ids)
+            r << sys.scalar(QStringLiteral("select rolename from roles where roleid=?"), {id}).toString().trimmed();
+        return r.join(QStringLiteral("、"));
+    };
+    QStringList what;
+    if (!added.isEmpty())
+        what << QStringLiteral("增加") + names(added);
+    if (!removed.isEmpty())
+        what << QStringLiteral("取消") + names(removed);
+    dm.Log(QStringLiteral("设定操作员") + operatorName + QStringLiteral("的权限：") + what.join(QStringLiteral("；")));
     t.commit();
+    return true;
 }
 
 // ---- own password ----------------------------------------------------------------
@@ -143,24 +175,43 @@ void SaveRoles(TdmSys& dm, const QString& operatorName, const QSet<int>& grant, 
 void ChangeOwnPassword(TdmSys& dm, const QString& oldPassword, const QString& newPassword,
                        const QString& confirmation)
 {
+    // Every operator keeps his own password, whatever else he may do.
+    ChangeOperatorPassword(dm.conSys, dm.Session.OperatorNo, dm.Session.OperatorName, oldPassword, newPassword,
+                           confirmation);
+    dm.Log(QStringLiteral("修改密码"));
+}
+
+QString ResetPasswordRefusal(const TdmSys& dm, const QString& operatorName)
+{
+    // admin holds every right: a password others could set would hand them all of it.
+    if (IsProtectedOperator(operatorName))
+        return QStringLiteral("admin的密码只能由本人修改");
+    if (operatorName == dm.Session.OperatorName)
+        return QStringLiteral("请用“修改密码”修改自己的密码");
+    return {};
+}
+
+void ResetPassword(TdmSys& dm, const QString& operNo, const QString& newPassword, const QString& confirmation)
+{
     Database& sys = dm.conSys;
-    if (newPassword != confirmation)
-        throw VelmarError(QStringLiteral("两次输入的密码不一致"));
-    RequireRight(sys, dm.Session.OperatorName, PermissionCode::ChangePassword);
+    RequireRight(sys, dm.Session.OperatorName, PermissionCode::Operators);
+    const QString weak = NewPasswordRefusal(newPassword, confirmation);
+    if (!weak.isEmpty())
+        throw VelmarError(weak);
     const QString hash = HashPassword(newPassword);
     Transaction t(sys);
     sys.lockForWrite(QStringLiteral("operator"));
-    // The session's number and name together: an operator deleted and recreated
-    // under the same name meanwhile is another person.
-    if (sys.scalar(QStringLiteral("select count(*) from operator where operno=? and opername=?"),
-                   {dm.Session.OperatorNo, dm.Session.OperatorName})
-            .toLongLong()
-        == 0)
+    Query q = sys.exec(QStringLiteral("select opername from operator where operno=?"), {operNo});
+    if (!q.next())
         throw VelmarError(QStringLiteral("操作员不存在"));
-    if (!dm.PasswordMatches(dm.Session.OperatorNo, oldPassword))
-        throw VelmarError(QStringLiteral("输入的旧密码不正确"));
-    sys.exec(QStringLiteral("update operator set pwd=? where operno=?"), {hash, dm.Session.OperatorNo});
-    dm.Log(QStringLiteral("修改密码"));
+    const QString name = q.str(0);
+    const QString refusal = ResetPasswordRefusal(dm, name);
+    if (!refusal.isEmpty())
+        throw VelmarError(refusal);
+    sys.exec(QStringLiteral("update operator set pwd=?, pwdreset=1 where operno=?"), {hash, operNo});
+    // A forgotten password's owner is no longer kept waiting by his own failures.
+    sys.exec(QStringLiteral("delete from loginfail where opername=?"), {name});
+    dm.Log(QStringLiteral("重置操作员") + name + QStringLiteral("的密码"));
     t.commit();
 }
 

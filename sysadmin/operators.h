@@ -56,12 +56,21 @@ QSet<int> GrantedRoles(Database& sys, const QString& operatorName);
 // Writes only what changed since the dialog loaded it: grants what was newly
 // ticked, withdraws what was newly unticked; other rows of the name, and items
 // another administrator changed meanwhile, stay as they are. One transaction,
-// logged "设定操作员" + name + "的权限".
-void SaveRoles(TdmSys& dm, const QString& operatorName, const QSet<int>& grant, const QSet<int>& withdraw);
+// logged "设定操作员" + name + "的权限：" with the rights added and withdrawn.
+// False when nothing needed writing (nothing is logged then).
+bool SaveRoles(TdmSys& dm, const QString& operatorName, const QSet<int>& grant, const QSet<int>& withdraw);
 
-// The logged-in operator's own password. Throws VelmarError with
-// "两次输入的密码不一致" or "输入的旧密码不正确"; stores the new hash and logs "修改密码".
+// The logged-in operator's own password, whatever his rights. Throws
+// VelmarError with the refusal (ChangeOperatorPassword); stores the new hash
+// and logs "修改密码".
 void ChangeOwnPassword(TdmSys& dm, const QString& oldPassword, const QString& newPassword,
                        const QString& confirmation);
+
+// Why the logged-in administrator may not reset this operator's password, or empty.
+QString ResetPasswordRefusal(const TdmSys& dm, const QString& operatorName);
+// A forgotten password replaced by one the administrator gives the operator,
+// who must set his own at the next login. Needs the right to manage
+// operators; logs "重置操作员" + name + "的密码".
+void ResetPassword(TdmSys& dm, const QString& operNo, const QString& newPassword, const QString& confirmation);
 
 }

@@ -1,5 +1,6 @@
 #include "sysadmin/permissions.h"
 
+#include "common/activitylog.h"
 #include "common/database.h"
 #include "common/errors.h"
 
@@ -38,11 +39,22 @@ QString RightRefusal(Database& sys, const QString& operatorName, int code)
         + QStringLiteral("的权限");
 }
 
-void RequireRight(Database& sys, const QString& operatorName, int code)
+void LogRefusal(Database& sys, const QString& operatorName, const QString& program, const QString& refusal)
+{
+    try {
+        WriteActivityLog(sys, operatorName, SysAdminLogName(), QStringLiteral("拒绝执行(%1)：").arg(program) + refusal);
+    } catch (const VelmarError&) {
+        // The refusal stands whether or not it could be logged.
+    }
+}
+
+void RequireRight(Database& sys, const QString& operatorName, int code, const QString& program)
 {
     const QString refusal = RightRefusal(sys, operatorName, code);
-    if (!refusal.isEmpty())
-        throw VelmarError(refusal);
+    if (refusal.isEmpty())
+        return;
+    LogRefusal(sys, operatorName, program, refusal);
+    throw VelmarError(refusal);
 }
 
 } // namespace SysAdmin

@@ -28,6 +28,10 @@ QSet<int> GrantedCommands(Database& sys, const QString& operatorName);
 bool MayUse(Database& sys, const QString& operatorName, int code);
 // Empty when the operator may use the command, else the refusal to show.
 QString RightRefusal(Database& sys, const QString& operatorName, int code);
-// Throws VelmarError with the refusal.
-void RequireRight(Database& sys, const QString& operatorName, int code);
+// A refused command in the log: "拒绝执行(" + program + ")：" + the refusal.
+// A log that cannot be written does not stop the refusal.
+void LogRefusal(Database& sys, const QString& operatorName, const QString& program, const QString& refusal);
+// Throws VelmarError with the refusal, logged first.
+void RequireRight(Database& sys, const QString& operatorName, int code,
+                  const QString& program = QStringLiteral("sysadmin"));
 }

@@ -20,9 +20,16 @@ create table operator (
   opername varchar(50) not null,
   pwd varchar(200) not null default '',
   dept varchar(100) not null default '',
-  siteno varchar(20)
+  siteno varchar(20),
+  pwdreset integer not null default 0
 );
 create unique index operator_name on operator(opername);
+-- Failed logins in a row per name typed (known or not), for the growing wait.
+create table loginfail (
+  opername varchar(50) not null primary key,
+  fails integer not null default 0,
+  lastdt varchar(19)
+);
 create table roles (
   roleid integer not null primary key,
   rolename varchar(100) not null default '',

@@ -25,6 +25,9 @@ struct Notice {
 struct LoginResult {
     SessionContext session;
     Database zt; // open on the chosen account set
+    // An empty password, or one an administrator reset: a new one is set
+    // before the main window opens (the command line refuses instead).
+    bool mustChangePassword = false;
 };
 
 class TdmMain;

@@ -56,9 +56,18 @@ QString LoginModel::Check(const QString& operNo, const QString& password, const 
             return err;
     }
 
-    if (!OperatorPasswordMatches(m_sys, operNo, password))
-        return QStringLiteral("密码不正确");
+    m_waitSeconds = 0;
     const QString operName = OperatorName(m_sys, operNo);
+    QString setName;
+    for (const AccountSetEntry& e : AccountSetList(m_sys))
+        if (e.code == ztcode)
+            setName = e.name;
+    const SignOnOutcome outcome =
+        SignOn(m_sys, m_program, operName.isEmpty() ? operNo : operName, operNo, password, setName);
+    if (!outcome.ok) {
+        m_waitSeconds = outcome.waitSeconds;
+        return QStringLiteral("密码不正确");
+    }
 
     SessionContext s;
     s.OperatorNo = operNo;
@@ -86,5 +95,6 @@ QString LoginModel::Check(const QString& operNo, const QString& password, const 
 
     result.session = s;
     result.zt = m_zt;
+    result.mustChangePassword = outcome.mustChangePassword;
     return {};
 }

@@ -30,9 +30,14 @@ public:
     QString openAccountSetCode() const { return m_ztCode; }
 
     // The login check: empty text on success with result filled; otherwise
-    // the refusal to show ("密码不正确", "会计年份错误", ...).
+    // the refusal to show ("密码不正确", "会计年份错误", ...). A wrong password
+    // is logged under the program's name and paced (WaitSeconds).
     QString Check(const QString& operNo, const QString& password, const QString& ztcode,
                   const QDate& businessDate, LoginResult& result);
+    // After a refused password: how long to wait before answering.
+    int WaitSeconds() const { return m_waitSeconds; }
+    // The name the log gives this program's failed logins ("ledger" unless told).
+    void SetProgram(const QString& program) { m_program = program; }
 
 private:
     Engine& m_engine;
@@ -40,4 +45,6 @@ private:
     Database m_zt;
     QString m_ztCode;
     QString m_openError;
+    QString m_program = QStringLiteral("ledger");
+    int m_waitSeconds = 0;
 };

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "common/errors.h"
+#include "common/signon.h"
 #include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
@@ -134,15 +135,24 @@ void TfrmLogin::keyPressEvent(QKeyEvent* e)
 
 void TfrmLogin::btnYesClick()
 {
-    const QString operNo = OperatorNoOfItem(cboName->currentText());
+    SignOnOutcome outcome;
     try {
-        if (!m_dm.PasswordMatches(operNo, edtPwd->text())) {
-            Messages::Refuse(this, QStringLiteral("密码不正确"));
-            return;
-        }
+        outcome = m_dm.SignOn(cboName->currentText(), edtPwd->text());
     } catch (const VelmarError& e) {
         Messages::Error(this, e.message());
         return;
     }
+    if (!outcome.ok) {
+        // Each failure in a row waits longer before the next try.
+        setEnabled(false);
+        CurrentLoginPacing().sleep(outcome.waitSeconds);
+        setEnabled(true);
+        Messages::Refuse(this, QStringLiteral("密码不正确"));
+        edtPwd->setFocus();
+        edtPwd->selectAll();
+        return;
+    }
+    m_typed = edtPwd->text();
+    m_mustChange = outcome.mustChangePassword;
     accept();
 }

@@ -23,6 +23,10 @@ public:
     QPushButton* btnCancel;
     QLabel* Image1;
 
+    // Set by a successful check: the password typed and whether it must be replaced.
+    QString TypedPassword() const { return m_typed; }
+    bool MustChangePassword() const { return m_mustChange; }
+
 public slots:
     void btnYesClick();
 
@@ -33,4 +37,6 @@ protected:
 private:
     void FormShow();
     TdmSys& m_dm;
+    QString m_typed;
+    bool m_mustChange = false;
 };

@@ -27,7 +27,9 @@
 #include "sysadmin/forms/frmmdy.h"
 #include "sysadmin/forms/frmnew.h"
 #include "sysadmin/forms/frmoperator.h"
-#include "sysadmin/forms/frmoperatorpwd.h"
+#include "common/widgets/frmoperatorpwd.h"
+#include "sysadmin/forms/frmlog.h"
+#include "sysadmin/operators.h"
 #include "sysadmin/forms/frmoperatorrole.h"
 #include "sysadmin/forms/frmrestore.h"
 #include "sysadmin/logview.h"
@@ -57,9 +59,11 @@ const Commands::Table& AdminCommands()
         {"N1", "N5", "恢复(&R)", PermissionCode::Restore, Opens::Own},
         {"P1", "N6", "操作员管理(&S)", PermissionCode::Operators, Opens::Own},
         {"P1", "N7", "权限设置(&R)", PermissionCode::OperatorRights, Opens::Own},
-        {"P1", "N8", "修改密码(&M)", PermissionCode::ChangePassword, Opens::Own},
+        // Every operator keeps his own password, whatever his rights.
+        {"P1", "N8", "修改密码(&M)", 0, Opens::Own},
         {"W1", "N9", "帐套初始化(&C)", PermissionCode::InitialiseAccountSet, Opens::Own},
         {"W1", "J1", "结转下年(&J)", PermissionCode::CarryForward, Opens::Own},
+        {"W1", "L1", "日志查询(&L)", 0, Opens::Own},
         {"W1", "N10"},
         {"W1", "C1", "退出管理(&E)", 0, Opens::Own},
     };
@@ -77,7 +81,7 @@ TfrmMain::TfrmMain(TdmSys& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     // ---- menus ----
     const Commands::Built built = Commands::Build(this, menuBar(), AdminMenus(), AdminCommands(), nullptr, PermissionProperty,
                                                   [this](const Commands::Command& c) { runCommand(c.name); });
-    QAction** members[] = {&N2, &N11, &N3, &N12, &N4, &N5, &N6, &N7, &N8, &N9, &J1, &N10, &C1};
+    QAction** members[] = {&N2, &N11, &N3, &N12, &N4, &N5, &N6, &N7, &N8, &N9, &J1, &L1, &N10, &C1};
     Q_ASSERT(built.items.size() == int(std::size(members)));
     for (int i = 0; i < built.items.size(); ++i)
         *members[i] = built.items[i];
@@ -88,7 +92,8 @@ TfrmMain::TfrmMain(TdmSys& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     SetCommandHandler(C1, [this] { C1Click(); });
     SetCommandHandler(N6, [this] { ShowDialog<TfrmOperator>(PermissionCode::Operators); });
     SetCommandHandler(N7, [this] { ShowDialog<TfrmOperatorRole>(PermissionCode::OperatorRights); });
-    SetCommandHandler(N8, [this] { ShowDialog<TfrmOperatorPwd>(PermissionCode::ChangePassword); });
+    SetCommandHandler(N8, [this] { N8Click(); });
+    SetCommandHandler(L1, [this] { L1Click(); });
     SetCommandHandler(N4, [this] { ShowDialog<TfrmBackup>(PermissionCode::Backup); });
     SetCommandHandler(N5, [this] { N5Click(); });
     SetCommandHandler(N9, [this] { N9Click(); });
@@ -193,6 +198,7 @@ bool TfrmMain::allowed(int permissionCode)
         const QString refusal = SysAdmin::RightRefusal(m_dm.conSys, m_dm.Session.OperatorName, permissionCode);
         if (refusal.isEmpty())
             return true;
+        SysAdmin::LogRefusal(m_dm.conSys, m_dm.Session.OperatorName, QStringLiteral("sysadmin"), refusal);
         Messages::Refuse(this, refusal);
     } catch (const VelmarError& e) {
         Messages::Error(this, e.message());
@@ -211,7 +217,7 @@ void TfrmMain::ApplyRights()
             Messages::Error(this, e.message());
         }
     }
-    const QList<QAction*> commands = {N2, N11, N3, N4, N5, N6, N7, N8, N9, J1, C1};
+    const QList<QAction*> commands = {N2, N11, N3, N4, N5, N6, N7, N8, N9, J1, L1, C1};
     Commands::ApplyGrants(commands, PermissionProperty, admin, granted);
     // The commands of dialogs not yet offered stay disabled.
     for (QAction* a : commands)
@@ -371,6 +377,22 @@ void TfrmMain::J1Click()
     TfrmJz dlg(m_dm, SelectedCode(), this);
     if (dlg.exec() == QDialog::Accepted)
         ReloadAccountSets(dlg.CreatedCode());
+}
+
+void TfrmMain::N8Click()
+{
+    TfrmOperatorPwd dlg(m_dm.Session.OperatorName,
+                        [this](const QString& oldPwd, const QString& newPwd, const QString& confirmation) {
+                            SysAdmin::ChangeOwnPassword(m_dm, oldPwd, newPwd, confirmation);
+                        },
+                        this);
+    dlg.exec();
+}
+
+void TfrmMain::L1Click()
+{
+    TfrmLog dlg(m_dm, this);
+    dlg.exec();
 }
 
 void TfrmMain::C1Click()

@@ -39,6 +39,7 @@ public:
     QAction* N8;
     QAction* N9;
     QAction* J1;
+    QAction* L1;
     QAction* N10;
     QAction* C1;
 
@@ -63,6 +64,8 @@ public slots:
     void N5Click();
     void N9Click();
     void J1Click();
+    void N8Click();
+    void L1Click();
     void C1Click();
 
 protected:

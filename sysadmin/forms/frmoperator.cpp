@@ -12,6 +12,7 @@
 #include "sysadmin/dmmain.h"
 #include "sysadmin/forms/buttonrow.h"
 #include "sysadmin/forms/frmoperatoradd.h"
+#include "sysadmin/forms/frmoperatorreset.h"
 #include "sysadmin/operators.h"
 
 TfrmOperator::TfrmOperator(TdmSys& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
@@ -35,6 +36,7 @@ TfrmOperator::TfrmOperator(TdmSys& dm, QWidget* parent) : QDialog(parent), m_dm(
 
     QBoxLayout* buttons = ButtonRow(this, {{&btnAppend, {"btnAppend", QStringLiteral("创建")}},
                                            {&btnDel, {"btnDel", QStringLiteral("删除")}},
+                                           {&btnReset, {"btnReset", QStringLiteral("重置密码")}},
                                            {&btnClose, {"btnClose", QStringLiteral("退出")}}});
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(GroupBox1);
@@ -43,6 +45,7 @@ TfrmOperator::TfrmOperator(TdmSys& dm, QWidget* parent) : QDialog(parent), m_dm(
 
     connect(btnAppend, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnAppendClick(); }));
     connect(btnDel, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnDelClick(); }));
+    connect(btnReset, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnResetClick(); }));
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
     Guard::Run(this, [this] { ReloadOperators(); });
@@ -91,8 +94,21 @@ void TfrmOperator::btnDelClick()
         Messages::Info(this, refusal);
         return;
     }
-    if (!Messages::AskBeforeLoss(this, QStringLiteral("确认要删除该操作员吗？")))
+    if (!Messages::AskBeforeLoss(this, QStringLiteral("确认要删除操作员“") + SelectedName() + QStringLiteral("”吗？")))
         return;
     SysAdmin::DeleteOperator(m_dm, SelectedNo());
     ReloadOperators();
+}
+
+void TfrmOperator::btnResetClick()
+{
+    if (DBGridEh1->rowCount() == 0)
+        return;
+    const QString refusal = SysAdmin::ResetPasswordRefusal(m_dm, SelectedName());
+    if (!refusal.isEmpty()) {
+        Messages::Info(this, refusal);
+        return;
+    }
+    TfrmOperatorReset dlg(m_dm, SelectedNo(), SelectedName(), this);
+    dlg.exec();
 }

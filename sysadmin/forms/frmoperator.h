@@ -6,7 +6,8 @@ class QPushButton;
 class TdmSys;
 class VGrid;
 
-// "操作员管理": the operators, with creation and deletion.
+// "操作员管理": the operators, with creation, deletion and the reset of a
+// forgotten password.
 class TfrmOperator : public QDialog {
     Q_OBJECT
 public:
@@ -16,6 +17,7 @@ public:
     VGrid* DBGridEh1;
     QPushButton* btnDel;
     QPushButton* btnAppend;
+    QPushButton* btnReset;
     QPushButton* btnClose;
 
     // Reads the operators again; the row of operNo stays current when it is still there.
@@ -27,6 +29,7 @@ public:
 public slots:
     void btnAppendClick();
     void btnDelClick();
+    void btnResetClick();
 
 private:
     TdmSys& m_dm;

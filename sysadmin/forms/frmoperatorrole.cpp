@@ -74,7 +74,8 @@ TfrmOperatorRole::TfrmOperatorRole(TdmSys& dm, QWidget* parent) : QDialog(parent
         cboName->addItems(SysAdmin::RoleOperatorNames(m_dm.conSys));
         for (const SysAdmin::RoleItem& r : SysAdmin::GrantableRoles(m_dm.conSys)) {
             auto* it = new QListWidgetItem(r.name, list);
-            it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            // Not user-checkable: the whole item, text or box, is one click target (below).
+            it->setFlags(Qt::ItemIsEnabled);
             it->setCheckState(Qt::Unchecked);
             it->setSizeHint(list->gridSize());
             m_roleIds << r.roleid;
@@ -85,6 +86,9 @@ TfrmOperatorRole::TfrmOperatorRole(TdmSys& dm, QWidget* parent) : QDialog(parent
         LoadChecks();
     });
     connect(cboName, &QComboBox::currentIndexChanged, this, Guard::Slot(this, [this] { LoadChecks(); }));
+    connect(list, &QListWidget::itemClicked, this, [](QListWidgetItem* it) {
+        it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    });
 }
 
 void TfrmOperatorRole::LoadChecks()
@@ -122,15 +126,23 @@ void TfrmOperatorRole::btnSaveClick()
     if (cboName->currentIndex() < 0)
         return;
     QSet<int> grant, withdraw;
+    bool anyTicked = false;
     for (int i = 0; i < list->count(); ++i) {
         const bool ticked = list->item(i)->checkState() == Qt::Checked;
+        anyTicked = anyTicked || ticked;
         if (ticked && !m_loaded[i])
             grant.insert(m_roleIds[i]);
         else if (!ticked && m_loaded[i])
             withdraw.insert(m_roleIds[i]);
     }
     const QString name = cboName->currentText();
-    SysAdmin::SaveRoles(m_dm, name, grant, withdraw);
+    if (!anyTicked
+        && !Messages::Ask(this, QStringLiteral("没有勾选任何权限，") + name + QStringLiteral("将不能使用任何功能。确认要保存吗？")))
+        return;
+    if (!SysAdmin::SaveRoles(m_dm, name, grant, withdraw)) {
+        Messages::Info(this, QStringLiteral("权限没有改动"));
+        return;
+    }
     Messages::Info(this, QStringLiteral("权限保存成功"));
     accept();
 }

@@ -15,6 +15,8 @@
 #include "common/config.h"
 #include "common/initializer.h"
 #include "common/seedloader.h"
+#include "common/passwords.h"
+#include "common/signon.h"
 
 namespace {
 // CTest runs each database test once per engine; the PostgreSQL run of a
@@ -51,9 +53,17 @@ void TestEnv::addEngineRows()
         QTest::newRow(qPrintable(e)) << e;
 }
 
+QList<int>& TestLoginWaits()
+{
+    static QList<int> waits;
+    return waits;
+}
+
 TestFixture::TestFixture(const QString& engineName)
 {
     VelmarHome::set(m_home.path());
+    // Failed logins in tests are counted, not waited for.
+    CurrentLoginPacing().sleep = [](int seconds) { TestLoginWaits() << seconds; };
     ConnectionSettings s;
     if (engineName == QLatin1String("postgres")) {
         s = ConnectionSettings::parse(qEnvironmentVariable("VELMAR_TEST_PG"));
@@ -82,10 +92,26 @@ TestFixture::~TestFixture()
     }
 }
 
+namespace {
+// The first run gives the password to admin alone; the fixtures give it to
+// every seeded operator, so that a test logs in as whom it needs.
+void giveEveryonePassword(Engine& engine, const QString& password)
+{
+    Database sys = engine.open(QStringLiteral("kvtsys"));
+    Query q = sys.exec(QStringLiteral("select operno from operator where opername<>'admin'"));
+    QStringList numbers;
+    while (q.next())
+        numbers << q.str(0);
+    for (const QString& no : numbers)
+        sys.exec(QStringLiteral("update operator set pwd=? where operno=?"), {HashPassword(password), no});
+}
+} // namespace
+
 Database TestFixture::createSystem(const QString& adminPassword)
 {
     Initializer::SetInitialPassword(adminPassword);
     Initializer::CreateSystemDatabase(*m_engine);
+    giveEveryonePassword(*m_engine, adminPassword);
     return m_engine->open(QStringLiteral("kvtsys"));
 }
 
@@ -93,6 +119,7 @@ void TestFixture::createSystemAndDemo(const QString& adminPassword)
 {
     Initializer::SetInitialPassword(adminPassword);
     Initializer::EnsureSystemDatabases(*m_engine);
+    giveEveryonePassword(*m_engine, adminPassword);
 }
 
 Database TestFixture::createAccountSet(const QString& dbName, int year)

@@ -26,6 +26,10 @@ void addEngineRows();
 
 // A fresh Velmar home (config.ini, data/) for one test, removed afterwards, and
 // an engine of the given kind whose databases belong to this fixture alone.
+// The waits of failed logins asked for in this test program, in order (the
+// fixture puts a sleeper in that only records them).
+QList<int>& TestLoginWaits();
+
 class TestFixture {
 public:
     explicit TestFixture(const QString& engineName);

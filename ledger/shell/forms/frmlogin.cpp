@@ -13,7 +13,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/activitylog.h"
 #include "common/errors.h"
+#include "common/signon.h"
+#include "common/widgets/frmoperatorpwd.h"
 #include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
@@ -200,14 +203,34 @@ void TfrmLogin::btnYesClick()
         const QString err = m_model.Check(cboName->currentData().toString(), edtPwd->text(),
                                           cboZt->currentData().toString(), edtDt->date(), r);
         if (!err.isEmpty()) {
+            // Each failure in a row waits longer before the next try.
+            setEnabled(false);
+            CurrentLoginPacing().sleep(m_model.WaitSeconds());
+            setEnabled(true);
             Messages::Refuse(this, err);
             return;
         }
         m_result = r;
+        m_typed = edtPwd->text();
         accept();
     } catch (const VelmarError& e) {
         Messages::Error(this, e.message());
     }
+}
+
+bool SetNewPasswordAtLogin(TdmMain& dm, const LoginResult& r, const QString& typedPassword, QWidget* parent)
+{
+    const SessionContext& s = r.session;
+    TfrmOperatorPwd pwd(s.OperatorName,
+                        [&](const QString& oldPwd, const QString& newPwd, const QString& confirmation) {
+                            ChangeOperatorPassword(dm.conSys, s.OperatorNo, s.OperatorName, oldPwd, newPwd, confirmation);
+                            WriteActivityLog(dm.conSys, s.OperatorName, s.AccountSetName, QStringLiteral("修改密码"));
+                        },
+                        parent);
+    pwd.RequireNewPassword(typedPassword, typedPassword.isEmpty()
+                                              ? QStringLiteral("您还没有设置密码，请设置新密码后进入系统。")
+                                              : QStringLiteral("您的密码已由管理员重置，请设置新密码后进入系统。"));
+    return pwd.exec() == QDialog::Accepted;
 }
 
 std::optional<LoginResult> RunLoginDialog(TdmMain& dm, QWidget* parent)
@@ -215,5 +238,9 @@ std::optional<LoginResult> RunLoginDialog(TdmMain& dm, QWidget* parent)
     TfrmLogin dlg(dm, parent);
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
-    return dlg.loginResult();
+    LoginResult r = dlg.loginResult();
+    if (r.mustChangePassword && !SetNewPasswordAtLogin(dm, r, dlg.TypedPassword(), parent))
+        return std::nullopt;
+    r.mustChangePassword = false;
+    return r;
 }

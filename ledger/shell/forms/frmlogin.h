@@ -19,6 +19,8 @@ public:
 
     // The new state after an OK result; the caller adopts it as a whole.
     const LoginResult& loginResult() const { return m_result; }
+    // The password the accepted login was made with.
+    QString TypedPassword() const { return m_typed; }
 
     QGroupBox* GroupBox1;
     QComboBox* cboZt;
@@ -46,7 +48,12 @@ private:
     LoginModel m_model;
     LoginResult m_result;
     bool m_shown = false;
+    QString m_typed;
 };
 
-// Runs the login dialog modally; nothing when it is cancelled.
+// After a login with an empty or reset password: the operator sets a new one
+// (logged "修改密码"); false when he cancelled.
+bool SetNewPasswordAtLogin(TdmMain& dm, const LoginResult& r, const QString& typedPassword, QWidget* parent = nullptr);
+// Runs the login dialog modally, then the setting of a new password where one
+// is due; nothing when either is cancelled.
 std::optional<LoginResult> RunLoginDialog(TdmMain& dm, QWidget* parent = nullptr);

@@ -3,6 +3,8 @@
 #include <QStyle>
 
 #include "common/about.h"
+#include "common/signon.h"
+#include "common/widgets/frmoperatorpwd.h"
 #include "common/widgets/messages.h"
 #include "ledger/shell/forms/frmhelp.h"
 
@@ -28,6 +30,18 @@ LedgerCommandTable ShellCommands()
 {
     return {
         // One guide window for the run, brought forward when asked again.
+        // Every operator keeps his own password, whatever his rights.
+        {{"m8", "mnuPwd", "修改密码", 0, Opens::Own},
+         [](const LedgerContext& ctx, CommandHost& host) {
+             TfrmOperatorPwd dlg(ctx.session.OperatorName,
+                                 [&ctx](const QString& oldPwd, const QString& newPwd, const QString& confirmation) {
+                                     ChangeOperatorPassword(ctx.conSys, ctx.session.OperatorNo, ctx.session.OperatorName,
+                                                            oldPwd, newPwd, confirmation);
+                                     ctx.Log(QStringLiteral("修改密码"));
+                                 },
+                                 host.HostWindow());
+             dlg.exec();
+         }},
         {{"m8", "mnuHelp", "帮助主题", 0, Opens::Own},
          [](const LedgerContext&, CommandHost& host) {
              QWidget* main = host.HostWindow();

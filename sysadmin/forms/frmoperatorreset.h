@@ -5,14 +5,14 @@ class QLineEdit;
 class QPushButton;
 class TdmSys;
 
-// "修改密码": the logged-in operator's own password.
-class TfrmOperatorPwd : public QDialog {
+// "重置密码": a new password for an operator who forgot his; he replaces it
+// with his own at the next login.
+class TfrmOperatorReset : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmOperatorPwd(TdmSys& dm, QWidget* parent = nullptr);
+    TfrmOperatorReset(TdmSys& dm, const QString& operNo, const QString& operName, QWidget* parent = nullptr);
 
     QLineEdit* edtName;
-    QLineEdit* edtOldPwd;
     QLineEdit* edtPwd;
     QLineEdit* edtPwd1;
     QPushButton* btnYes;
@@ -23,4 +23,5 @@ public slots:
 
 private:
     TdmSys& m_dm;
+    QString m_operNo;
 };

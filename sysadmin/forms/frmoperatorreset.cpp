@@ -1,13 +1,14 @@
-#include "sysadmin/forms/frmoperatorpwd.h"
+#include "sysadmin/forms/frmoperatorreset.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/widgets/dialogrow.h"
 #include "common/errors.h"
+#include "common/signon.h"
+#include "common/widgets/dialogrow.h"
 #include "common/widgets/guarded.h"
 #include "common/widgets/messages.h"
 #include "sysadmin/dmmain.h"
@@ -15,45 +16,44 @@
 #include "sysadmin/forms/passwordedit.h"
 #include "sysadmin/operators.h"
 
-TfrmOperatorPwd::TfrmOperatorPwd(TdmSys& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfrmOperatorReset::TfrmOperatorReset(TdmSys& dm, const QString& operNo, const QString& operName, QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_operNo(operNo)
 {
-    setObjectName(QStringLiteral("TfrmOperatorPwd"));
-    setWindowTitle(QStringLiteral("修改密码"));
+    setObjectName(QStringLiteral("TfrmOperatorReset"));
+    setWindowTitle(QStringLiteral("重置密码"));
 
-    edtName = new QLineEdit(m_dm.Session.OperatorName, this);
+    edtName = new QLineEdit(operName, this);
     edtName->setObjectName(QStringLiteral("edtName"));
     edtName->setReadOnly(true);
     edtName->setFocusPolicy(Qt::NoFocus);
-    edtOldPwd = PasswordEdit(this, QStringLiteral("edtOldPwd"));
     edtPwd = PasswordEdit(this, QStringLiteral("edtPwd"));
     edtPwd1 = PasswordEdit(this, QStringLiteral("edtPwd1"));
+    edtPwd->setPlaceholderText(QStringLiteral("至少%1个字符").arg(MinPasswordLength));
 
+    auto* note = new QLabel(QStringLiteral("操作员下次登陆时须改用自己的新密码。"), this);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("操作员名称"), edtName);
-    form->addRow(QStringLiteral("旧密码"), edtOldPwd);
     form->addRow(QStringLiteral("新密码"), edtPwd);
     form->addRow(QStringLiteral("新密码确认"), edtPwd1);
-
-    QBoxLayout* buttons = OkCancelRow(this, btnYes, btnCancel, {QStringLiteral("保存"), QStringLiteral("btnYes"), QStringLiteral("退出")});
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(form);
-    lay->addLayout(buttons);
+    lay->addWidget(note);
+    lay->addLayout(OkCancelRow(this, btnYes, btnCancel, SaveRow()));
     lay->setSizeConstraint(QLayout::SetFixedSize);
 
     new EnterMovesOn(this);
     connect(btnYes, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnYesClick(); }));
-    edtOldPwd->setFocus();
+    edtPwd->setFocus();
 }
 
-void TfrmOperatorPwd::btnYesClick()
+void TfrmOperatorReset::btnYesClick()
 {
-    // The core's refusals ("两次输入的密码不一致", "输入的旧密码不正确") leave the dialog open.
     try {
-        SysAdmin::ChangeOwnPassword(m_dm, edtOldPwd->text(), edtPwd->text(), edtPwd1->text());
+        SysAdmin::ResetPassword(m_dm, m_operNo, edtPwd->text(), edtPwd1->text());
     } catch (const VelmarError& e) {
         Messages::Refuse(this, e.message());
         return;
     }
-    Messages::Info(this, QStringLiteral("密码修改成功"));
+    Messages::Info(this, QStringLiteral("密码已重置，") + edtName->text() + QStringLiteral("下次登陆时须设置新密码"));
     accept();
 }
