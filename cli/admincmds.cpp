@@ -130,8 +130,13 @@ int backup(Context& ctx, QCommandLineParser& p)
     if (p.isSet(QStringLiteral("encrypt")) && password.isEmpty())
         throw UsageError(QStringLiteral("加密备份需要非空的密码"));
     // A scheduled backup names a folder of its own; it is made the first time.
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(folder)) {
+        try {
+            ctx.LogAdmin(SysAdmin::BackupFailureLogText(QStringLiteral("备份位置不存在")));
+        } catch (const VelmarError&) {
+        }
         throw VelmarError(QStringLiteral("备份失败(备份位置不存在)"));
+    }
     SysAdmin::BackupResult r;
     try {
         r = SysAdmin::BackupAll(ctx.engine(), ctx.sys, QDir(folder).absolutePath(), password, progressOnTerminal());

@@ -1,4 +1,6 @@
 #include <QtTest>
+
+#include "common/passwords.h"
 #include <QProcess>
 #include <iconv.h>
 
@@ -306,15 +308,24 @@ void TstCli::loginAndRights()
     CliHome h(engine);
     const QStringList balance{"report", "balance", "--from", "1"};
 
+    // A wrong password and a name nobody holds get the same answer, and both are logged.
     Run r = h.run(balance, QStringLiteral("wrong"));
     QCOMPARE(r.code, 1);
-    QCOMPARE(r.err.trimmed(), QStringLiteral("密码不正确"));
+    QCOMPARE(r.err.trimmed(), QStringLiteral("操作员或密码不正确"));
     QCOMPARE(r.out, QString());
+    r = h.run(balance, Password, QStringLiteral("nobody"));
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err.trimmed(), QStringLiteral("操作员或密码不正确"));
+    {
+        Database sys = h.f.engine().open("kvtsys");
+        QCOMPARE(logTexts(sys, "李主管"), QStringList{"登陆失败(velmar)：密码不正确"});
+        QCOMPARE(logTexts(sys, "nobody"), QStringList{"登陆失败(velmar)：操作员不存在"});
+    }
 
     // Set, even to the empty text, the variable is the password and nothing is asked.
     r = h.run(balance, QStringLiteral(""));
     QCOMPARE(r.code, 1);
-    QCOMPARE(r.err.trimmed(), QStringLiteral("密码不正确"));
+    QCOMPARE(r.err.trimmed(), QStringLiteral("操作员或密码不正确"));
 
     // Without the variable the first line of the password file.
     const QString pwFile = h.f.home() + "/pw";
@@ -336,6 +347,14 @@ void TstCli::loginAndRights()
     r = h.run(balance, Password, QStringLiteral("张会计"));
     QCOMPARE(r.code, 1);
     QCOMPARE(r.err.trimmed(), QStringLiteral("您没有使用该功能的权限"));
+    QCOMPARE(r.out, QString());
+    QCOMPARE(logTexts(sys, "张会计").last(), QStringLiteral("拒绝执行(velmar)：您没有使用该功能的权限“科目余额表”"));
+
+    // An operator without a password of his own is sent to set one first.
+    sys.exec("update operator set pwd=? where opername=?", {HashPassword(""), QStringLiteral("张会计")});
+    r = h.run(balance, QStringLiteral(""), QStringLiteral("张会计"));
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("请先在“财务系统”或“系统管理”中登陆并设置新密码")), qPrintable(r.err));
     QCOMPARE(r.out, QString());
     // admin holds every right without rows.
     QCOMPARE(h.run(balance, Password, QStringLiteral("admin")).code, 0);
@@ -884,7 +903,13 @@ void TstCli::backupAndRestore()
     const QString archive = r.out.trimmed();
     QVERIFY(archive.startsWith(folder) && archive.endsWith(".vqa"));
     QVERIFY(QFile::exists(archive));
-    QVERIFY(logTexts(sys, "admin").contains(QStringLiteral("备份帐套")));
+    QVERIFY(logTexts(sys, "admin").contains(QStringLiteral("备份帐套：") + QFileInfo(archive).fileName()));
+    // A failed backup is logged as a failure, with its cause.
+    writeFile(h.f.home() + "/plainfile", "x");
+    r = h.run({"backup", "--to", h.f.home() + "/plainfile/sub"}, Password, "admin");
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err.trimmed(), QStringLiteral("备份失败(备份位置不存在)"));
+    QCOMPARE(logTexts(sys, "admin").last(), QStringLiteral("备份帐套失败(备份位置不存在)"));
 
     // A voucher deleted after the backup is back after the set's restore.
     {

@@ -6,11 +6,14 @@
 
 #include "common/config.h"
 #include "common/passwords.h"
+#include "common/signon.h"
+#include "common/widgets/frmoperatorpwd.h"
 #include "common/widgets/messages.h"
 #include "ledger/shell/dmmain.h"
 #include "ledger/shell/forms/frmlogin.h"
 #include "ledger/shell/forms/shellui.h"
 #include "ledger/shell/login.h"
+#include "tests/support/modaldriver.h"
 #include "tests/support/testsupport.h"
 
 // Start-up of the ledger: the connection to the server and the system
@@ -34,6 +37,8 @@ private slots:
     void noAccountSets();
     void startupLogsOnce_data() { TestEnv::addEngineRows(); }
     void startupLogsOnce();
+    void emptyPasswordSetsNewOneFirst_data() { TestEnv::addEngineRows(); }
+    void emptyPasswordSetsNewOneFirst();
 };
 
 namespace {
@@ -239,8 +244,66 @@ void TstLedgerLogin::loginChecks()
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(dlg.loginResult().session.OperatorNo, oper);
     QCOMPARE(dlg.loginResult().session.BusinessDate, QStringLiteral("%1-05-20").arg(Year));
-    // The dialog reads; it writes nothing.
-    QCOMPARE(dm.conSys.scalar("select count(*) from xlog").toInt(), 0);
+    // The dialog writes only a refused password to the log, under the operator's name.
+    Query q = dm.conSys.exec("select opername, ztname, mm from xlog order by xh");
+    if (message == QStringLiteral("密码不正确")) {
+        QVERIFY(q.next());
+        QCOMPARE(q.str(0), dm.conSys.scalar("select opername from operator where operno=?", {oper}).toString());
+        QCOMPARE(q.str(1), QStringLiteral("演示帐套"));
+        QCOMPARE(q.str(2), QStringLiteral("登陆失败(ledger)：密码不正确"));
+        QCOMPARE(TestLoginWaits().last(), 1);
+    }
+    QVERIFY(!q.next());
+}
+
+void TstLedgerLogin::emptyPasswordSetsNewOneFirst()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    prepare(f);
+    TdmMain dm;
+    connectSystem(dm);
+    Messages::Recorder rec;
+    // admin has no password yet: after the login he sets one, or does not get in.
+    bool asked = false;
+    for (bool setsOne : {false, true}) {
+        ModalDriver login([&](QWidget* w) {
+            auto* dlg = qobject_cast<TfrmLogin*>(w);
+            QVERIFY(dlg);
+            // The second dialog is opened as the login closes.
+            auto* pwd = new ModalDriver([&](QWidget* pw) {
+                auto* d = qobject_cast<TfrmOperatorPwd*>(pw);
+                QVERIFY(d);
+                asked = true;
+                QCOMPARE(d->windowTitle(), QStringLiteral("设置新密码"));
+                QVERIFY(!d->edtOldPwd->isEnabled());
+                if (!setsOne) {
+                    QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+                    return;
+                }
+                QTest::keyClicks(d->edtPwd, "short");
+                QTest::keyClicks(d->edtPwd1, "short");
+                QTest::mouseClick(d->btnYes, Qt::LeftButton);
+                QCOMPARE(rec.last(), QStringLiteral("密码不能少于6个字符"));
+                d->edtPwd->setText("admin-pw");
+                d->edtPwd1->setText("admin-pw");
+                QTest::mouseClick(d->btnYes, Qt::LeftButton);
+            });
+            pwd->setParent(dlg->parent() ? dlg->parent() : qApp);
+            select(dlg->cboZt, "000");
+            select(dlg->cboName, "001");
+            dlg->edtPwd->clear();
+            dlg->edtDt->setDate(QDate(Year, 5, 20));
+            QTest::mouseClick(dlg->btnYes, Qt::LeftButton);
+        });
+        const std::optional<LoginResult> r = RunLoginDialog(dm);
+        QVERIFY(asked);
+        QCOMPARE(r.has_value(), setsOne);
+    }
+    Database sys = f.engine().open("kvtsys");
+    QVERIFY(OperatorPasswordMatches(sys, "001", "admin-pw"));
+    QCOMPARE(sys.scalar("select mm from xlog order by xh desc limit 1").toString(), QStringLiteral("修改密码"));
+    QCOMPARE(sys.scalar("select opername from xlog order by xh desc limit 1").toString(), QStringLiteral("admin"));
 }
 
 void TstLedgerLogin::sessionFromAccountSet()

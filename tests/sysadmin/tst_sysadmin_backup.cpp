@@ -234,7 +234,7 @@ void TstBackup::archiveHoldsEveryDatabase()
     QCOMPARE(r.entries, 4);
     QCOMPARE(entriesOf(r.path), (QStringList{"contents.json", "sys.bak", "zt000.bak", "zt001.bak", "zt002.bak"}));
     QVERIFY(seen.contains("kvtdemo.zz_pzdetail"));
-    QCOMPARE(a.sys().scalar("select mm from xlog order by xh desc limit 1").toString(), QStringLiteral("备份帐套"));
+    QCOMPARE(a.sys().scalar("select mm from xlog order by xh desc limit 1").toString(), "备份帐套：" + r.archive);
     // Written beside the archive in a folder of its own, which is gone again;
     // the working folder keeps nothing, the stray file aside.
     QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{r.archive});
@@ -269,14 +269,16 @@ void TstBackup::missingFolderIsRefused()
     QDir().mkpath(gone);
     SetBackupFolderSetting(gone + '/');
     QDir(gone).removeRecursively();
-    const int logged = a.count("select count(*) from xlog where mm='备份帐套'");
+    const int logged = a.count("select count(*) from xlog where mm='备份帐套失败(备份位置不存在)'");
     try {
         Backup(a.dm, BackupFolderSetting());
         QFAIL("backed up into a missing folder");
     } catch (const VelmarError& e) {
         QCOMPARE(e.message(), QStringLiteral("备份位置不存在"));
     }
-    QCOMPARE(a.count("select count(*) from xlog where mm='备份帐套'"), logged + 1);
+    // Logged as a failure, with its cause.
+    QCOMPARE(a.count("select count(*) from xlog where mm='备份帐套失败(备份位置不存在)'"), logged + 1);
+    QCOMPARE(a.count("select count(*) from xlog where mm like '备份帐套：%'"), 0);
     QVERIFY(!QFileInfo::exists(gone));
 }
 
@@ -580,8 +582,13 @@ void TstBackup::swapIsAllOrNothing()
         QVERIFY(!a.dm.CreateSystemDatabasesIfMissing());
         QVERIFY(!QFile::exists(DatabaseSwap::RecordPath()));
         a.dm.ConnectSystem();
-    } else if (!a.dm.conSys.handle().isOpen()) {
-        a.dm.ConnectSystem();
+    } else {
+        if (!a.dm.conSys.handle().isOpen())
+            a.dm.ConnectSystem();
+        // The failure is logged with its cause; apart from that entry nothing changed.
+        QCOMPARE(a.sys().scalar("select mm from xlog order by xh desc limit 1").toString(),
+                 QStringLiteral("恢复失败(the disk went away)"));
+        a.sys().exec("delete from xlog where xh=(select max(xh) from xlog)");
     }
     QStringList sysNow = dump(a.sys(), "sys");
     QCOMPARE(sysNow, sysBefore);

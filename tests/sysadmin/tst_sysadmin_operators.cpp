@@ -13,7 +13,8 @@
 #include "sysadmin/forms/frmmain.h"
 #include "sysadmin/forms/frmoperator.h"
 #include "sysadmin/forms/frmoperatoradd.h"
-#include "sysadmin/forms/frmoperatorpwd.h"
+#include "common/widgets/frmoperatorpwd.h"
+#include "sysadmin/forms/frmoperatorreset.h"
 #include "sysadmin/forms/frmoperatorrole.h"
 #include "sysadmin/operators.h"
 #include "sysadmin/permissions.h"
@@ -45,12 +46,13 @@ private slots:
     void operatorWindows();
     void roleWindowTickUntickAndClear();
     void passwordWindow();
+    void resetWindow();
     void menuOpensTheDialogs();
 };
 
 static NewOperator wang(const QString& no = QStringLiteral("010"))
 {
-    return NewOperator{no, QStringLiteral("王出纳"), QStringLiteral("pw'1"), QStringLiteral("pw'1"),
+    return NewOperator{no, QStringLiteral("王出纳"), QStringLiteral("pw'1-ok"), QStringLiteral("pw'1-ok"),
                        QStringLiteral("财务部")};
 }
 
@@ -63,17 +65,19 @@ void TstOperators::newOperatorChecks_data()
     QTest::addColumn<QString>("refusal");
     for (const QString& e : TestEnv::engines()) {
         auto row = [&](const char* name) { return &QTest::newRow(qPrintable(QString("%1 [%2]").arg(name, e))); };
-        *row("accepted") << e << QStringList{"010", "王出纳", "a", "a"} << "";
-        *row("empty password accepted") << e << QStringList{"010", "王出纳", "", ""} << "";
-        *row("no name") << e << QStringList{"010", "", "a", "a"} << "请输入操作员名称";
+        const QString pw = "abc-123";
+        *row("accepted") << e << QStringList{"010", "王出纳", pw, pw} << "";
+        *row("empty password refused") << e << QStringList{"010", "王出纳", "", ""} << "密码不能少于6个字符";
+        *row("short password refused") << e << QStringList{"010", "王出纳", "abc12", "abc12"} << "密码不能少于6个字符";
+        *row("no name") << e << QStringList{"010", "", pw, pw} << "请输入操作员名称";
         *row("name checked before the passwords") << e << QStringList{"010", "", "a", "b"} << "请输入操作员名称";
-        *row("passwords differ") << e << QStringList{"010", "王出纳", "a", "A"} << "两次输入的密码不一致";
-        *row("passwords differ by a blank") << e << QStringList{"010", "王出纳", "a", "a "} << "两次输入的密码不一致";
-        *row("no number") << e << QStringList{"", "王出纳", "a", "a"} << "请输入操作员编码";
-        *row("number exists") << e << QStringList{"002", "王出纳", "a", "a"} << "编码已存在！";
-        *row("name exists") << e << QStringList{"010", "张会计", "a", "a"} << "操作员名称已存在";
-        *row("admin in other letters") << e << QStringList{"010", "ADMIN", "a", "a"} << "操作员名称已存在";
-        *row("quote in the number") << e << QStringList{"0'1", "o'brien", "a", "a"} << "";
+        *row("passwords differ") << e << QStringList{"010", "王出纳", pw, "ABC-123"} << "两次输入的密码不一致";
+        *row("passwords differ by a blank") << e << QStringList{"010", "王出纳", pw, pw + " "} << "两次输入的密码不一致";
+        *row("no number") << e << QStringList{"", "王出纳", pw, pw} << "请输入操作员编码";
+        *row("number exists") << e << QStringList{"002", "王出纳", pw, pw} << "编码已存在！";
+        *row("name exists") << e << QStringList{"010", "张会计", pw, pw} << "操作员名称已存在";
+        *row("admin in other letters") << e << QStringList{"010", "ADMIN", pw, pw} << "操作员名称已存在";
+        *row("quote in the number") << e << QStringList{"0'1", "o'brien", pw, pw} << "";
     }
 }
 
@@ -111,15 +115,15 @@ void TstOperators::addStoresHashAndLogs()
     Query q = a.sys().exec("select pwd,dept from operator where operno='010'");
     QVERIFY(q.next());
     QVERIFY(q.str(0).startsWith("$argon2"));
-    QVERIFY(VerifyPassword("pw'1", q.str(0)));
+    QVERIFY(VerifyPassword("pw'1-ok", q.str(0)));
     QCOMPARE(q.str(1), QStringLiteral("财务部"));
-    QVERIFY(a.dm.PasswordMatches("010", "pw'1"));
-    QVERIFY(!a.dm.PasswordMatches("010", "PW'1"));
+    QVERIFY(a.dm.PasswordMatches("010", "pw'1-ok"));
+    QVERIFY(!a.dm.PasswordMatches("010", "PW'1-OK"));
     QCOMPARE(a.count("select count(*) from rolelist where opername='王出纳'"), 0);
     QCOMPARE(a.sys().scalar("select mm from xlog order by xh desc limit 1").toString(), QStringLiteral("添加操作员王出纳"));
     // The plain password is nowhere in the system database.
     QCOMPARE(a.count("select count(*) from xlog where mm like '%pw''1%'"), 0);
-    QCOMPARE(a.count("select count(*) from operator where pwd='pw''1'"), 0);
+    QCOMPARE(a.count("select count(*) from operator where pwd='pw''1-ok'"), 0);
 }
 
 void TstOperators::deleteTakesRightsAlong()
@@ -176,7 +180,7 @@ void TstOperators::saveRolesWritesDifferences()
     SaveRoles(a.dm, "王出纳", {1001, 1007}, {});
     QCOMPARE(GrantedRoles(a.sys(), "王出纳"), (QSet<int>{1001, 1007, 1903, 4242}));
     QCOMPARE(a.sys().scalar("select mm from xlog order by xh desc limit 1").toString(),
-             QStringLiteral("设定操作员王出纳的权限"));
+             QStringLiteral("设定操作员王出纳的权限：增加填制凭证、凭证查询"));
 
     // Two administrators loaded the same rights; each saves another item.
     SaveRoles(a.dm, "王出纳", {1003}, {});
@@ -208,11 +212,11 @@ void TstOperators::changePassword_data()
     QTest::addColumn<QString>("refusal");
     for (const QString& e : TestEnv::engines()) {
         auto row = [&](const char* name) { return &QTest::newRow(qPrintable(QString("%1 [%2]").arg(name, e))); };
-        *row("changed") << e << "pw'1" << "新密码" << "新密码" << "";
-        *row("empty new password allowed") << e << "pw'1" << "" << "" << "";
-        *row("confirmation differs") << e << "pw'1" << "a" << "b" << "两次输入的密码不一致";
-        *row("wrong old password") << e << "PW'1" << "a" << "a" << "输入的旧密码不正确";
-        *row("empty old password") << e << "" << "a" << "a" << "输入的旧密码不正确";
+        *row("changed") << e << "pw'1-ok" << "新密码新密码" << "新密码新密码" << "";
+        *row("empty new password refused") << e << "pw'1-ok" << "" << "" << "密码不能少于6个字符";
+        *row("confirmation differs") << e << "pw'1-ok" << "abcdef" << "abcdeg" << "两次输入的密码不一致";
+        *row("wrong old password") << e << "PW'1-OK" << "abcdef" << "abcdef" << "输入的旧密码不正确";
+        *row("empty old password") << e << "" << "abcdef" << "abcdef" << "输入的旧密码不正确";
     }
 }
 
@@ -251,7 +255,6 @@ void TstOperators::operationsNeedTheirRight()
     QVERIFY_THROWS_EXCEPTION(VelmarError, AddOperator(a.dm, wang()));
     QVERIFY_THROWS_EXCEPTION(VelmarError, DeleteOperator(a.dm, "003"));
     QVERIFY_THROWS_EXCEPTION(VelmarError, SaveRoles(a.dm, "张会计", {3301}, {}));
-    QVERIFY_THROWS_EXCEPTION(VelmarError, ChangeOwnPassword(a.dm, "", "x", "x"));
     QCOMPARE(a.count("select count(*) from operator"), 3);
     QVERIFY(!GrantedRoles(a.sys(), "张会计").contains(3301));
     QVERIFY(a.dm.PasswordMatches("002", ""));
@@ -283,24 +286,28 @@ void TstOperators::operatorWindows()
         QCOMPARE(d->edtPwd->echoMode(), QLineEdit::Password);
         QTest::keyClicks(d->edtNo, "010");
         d->edtName->insert("王出纳");
-        QTest::keyClicks(d->edtPwd, "abc");
-        QTest::keyClicks(d->edtPwd1, "abd");
+        QTest::keyClicks(d->edtPwd, "abc-12");
+        QTest::keyClicks(d->edtPwd1, "abd-12");
         QTest::mouseClick(d->btnYes, Qt::LeftButton);
         QCOMPARE(rec.last(), QStringLiteral("两次输入的密码不一致"));
         QCOMPARE(d->edtName->text(), QStringLiteral("王出纳"));
-        d->edtPwd1->setText("abc");
+        d->edtPwd1->setText("abc-12");
         QTest::mouseClick(d->btnYes, Qt::LeftButton);
         QVERIFY(d->isVisible());
         QVERIFY(d->edtNo->text().isEmpty() && d->edtName->text().isEmpty() && d->edtPwd->text().isEmpty());
         QTest::keyClicks(d->edtNo, "011");
         d->edtName->insert("赵会计");
         QTest::mouseClick(d->btnYes, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("密码不能少于6个字符"));
+        d->edtPwd->setText("zhao-pw");
+        d->edtPwd1->setText("zhao-pw");
+        QTest::mouseClick(d->btnYes, Qt::LeftButton);
         QTest::mouseClick(d->btnCancel, Qt::LeftButton);
     });
     QTest::mouseClick(w.btnAppend, Qt::LeftButton);
     QCOMPARE(add.seen(), QStringLiteral("TfrmOperatorAdd"));
     QCOMPARE(gridNames(w), (QStringList{"admin", "张会计", "李主管", "王出纳", "赵会计"}));
-    QVERIFY(a.dm.PasswordMatches("010", "abc"));
+    QVERIFY(a.dm.PasswordMatches("010", "abc-12"));
 
     // admin: refused without a question.
     w.DBGridEh1->view()->setCurrentIndex(w.DBGridEh1->model()->index(0, 0));
@@ -311,7 +318,7 @@ void TstOperators::operatorWindows()
     w.DBGridEh1->view()->setCurrentIndex(w.DBGridEh1->model()->index(3, 0));
     rec.answer(false);
     QTest::mouseClick(w.btnDel, Qt::LeftButton);
-    QCOMPARE(rec.last(), QStringLiteral("确认要删除该操作员吗？"));
+    QCOMPARE(rec.last(), QStringLiteral("确认要删除操作员“王出纳”吗？"));
     QCOMPARE(gridNames(w).size(), 5);
     QTest::mouseClick(w.btnDel, Qt::LeftButton);
     QCOMPARE(gridNames(w), (QStringList{"admin", "张会计", "李主管", "赵会计"}));
@@ -327,8 +334,15 @@ void TstOperators::roleWindowTickUntickAndClear()
         const auto found = d.list->findItems(text, Qt::MatchExactly);
         return found.isEmpty() ? nullptr : found.first();
     };
+    // A click anywhere on the item, its text included, ticks or unticks it.
+    auto click = [](TfrmOperatorRole& d, QListWidgetItem* it) {
+        const QRect r = d.list->visualItemRect(it);
+        QTest::mouseClick(d.list->viewport(), Qt::LeftButton, {}, QPoint(r.right() - 10, r.center().y()));
+    };
     {
         TfrmOperatorRole d(a.dm);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
         QCOMPARE(d.windowTitle(), QStringLiteral("权限设定"));
         QCOMPARE(d.cboName->findText("admin"), -1);
         QVERIFY(itemOf(d, "期末调汇"));
@@ -336,10 +350,16 @@ void TstOperators::roleWindowTickUntickAndClear()
         d.cboName->setCurrentText("王出纳");
         QCOMPARE(itemOf(d, "填制凭证")->checkState(), Qt::Checked);
         QCOMPARE(itemOf(d, "凭证查询")->checkState(), Qt::Unchecked);
+        // Nothing changed yet: saving says so and stays open.
+        QTest::mouseClick(d.btnSave, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("权限没有改动"));
+        QVERIFY(d.isVisible());
         // Ticked and unticked again, and 凭证查询 ticked: only 凭证查询 is written.
-        itemOf(d, "凭证过账")->setCheckState(Qt::Checked);
-        itemOf(d, "凭证过账")->setCheckState(Qt::Unchecked);
-        itemOf(d, "凭证查询")->setCheckState(Qt::Checked);
+        click(d, itemOf(d, "凭证过账"));
+        QCOMPARE(itemOf(d, "凭证过账")->checkState(), Qt::Checked);
+        click(d, itemOf(d, "凭证过账"));
+        QCOMPARE(itemOf(d, "凭证过账")->checkState(), Qt::Unchecked);
+        click(d, itemOf(d, "凭证查询"));
         // Meanwhile another administrator grants 凭证审核.
         a.sys().exec("insert into rolelist(opername,roleid) values('王出纳',1003)");
         QTest::mouseClick(d.btnSave, Qt::LeftButton);
@@ -348,11 +368,19 @@ void TstOperators::roleWindowTickUntickAndClear()
     }
     QCOMPARE(GrantedRoles(a.sys(), "王出纳"), (QSet<int>{1001, 1003, 1007, 4242}));
     {
+        // Nothing ticked: asked first; No keeps every right.
         TfrmOperatorRole d(a.dm);
         d.cboName->setCurrentText("王出纳");
         QTest::mouseClick(d.btnSelect, Qt::LeftButton);
         QTest::mouseClick(d.btnEmpty, Qt::LeftButton);
+        rec.answer(false);
         QTest::mouseClick(d.btnSave, Qt::LeftButton);
+        QCOMPARE(rec.records.last().kind, Messages::Kind::Question);
+        QVERIFY(rec.last().contains("没有勾选任何权限"));
+        QCOMPARE(GrantedRoles(a.sys(), "王出纳").size(), 4);
+        rec.answer(true);
+        QTest::mouseClick(d.btnSave, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("权限保存成功"));
     }
     QCOMPARE(GrantedRoles(a.sys(), "王出纳"), QSet<int>{4242});
     QVERIFY(GrantedRoles(a.sys(), "张会计").contains(1001));
@@ -362,30 +390,66 @@ void TstOperators::passwordWindow()
 {
     AdminFixture a("sqlite");
     AddOperator(a.dm, wang());
-    SaveRoles(a.dm, "王出纳", {PermissionCode::ChangePassword}, {});
     a.dm.Session.OperatorNo = "010";
     a.dm.Session.OperatorName = "王出纳";
     Messages::Recorder rec;
-    TfrmOperatorPwd d(a.dm);
+    TfrmOperatorPwd d(a.dm.Session.OperatorName, [&](const QString& o, const QString& n, const QString& c) {
+        ChangeOwnPassword(a.dm, o, n, c);
+    });
     QCOMPARE(d.edtName->text(), QStringLiteral("王出纳"));
     QVERIFY(d.edtName->isReadOnly());
     QTest::keyClicks(d.edtOldPwd, "wrong");
-    QTest::keyClicks(d.edtPwd, "new");
-    QTest::keyClicks(d.edtPwd1, "new");
+    QTest::keyClicks(d.edtPwd, "new-pw");
+    QTest::keyClicks(d.edtPwd1, "new-pw");
     QTest::mouseClick(d.btnYes, Qt::LeftButton);
     QCOMPARE(rec.last(), QStringLiteral("输入的旧密码不正确"));
     QCOMPARE(d.result(), int(QDialog::Rejected));
-    d.edtOldPwd->setText("pw'1");
+    d.edtOldPwd->setText("pw'1-ok");
     QTest::mouseClick(d.btnYes, Qt::LeftButton);
     QCOMPARE(rec.last(), QStringLiteral("密码修改成功"));
     QCOMPARE(d.result(), int(QDialog::Accepted));
-    QVERIFY(a.dm.PasswordMatches("010", "new"));
+    QVERIFY(a.dm.PasswordMatches("010", "new-pw"));
+}
+
+void TstOperators::resetWindow()
+{
+    AdminFixture a("sqlite");
+    AddOperator(a.dm, wang());
+    Messages::Recorder rec;
+    TfrmOperator w(a.dm);
+    // admin's password is not reset here.
+    w.DBGridEh1->view()->setCurrentIndex(w.DBGridEh1->model()->index(0, 0));
+    {
+        ModalDriver none([](QWidget*) {});
+        QTest::mouseClick(w.btnReset, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("admin的密码只能由本人修改"));
+        QVERIFY(none.seen().isEmpty());
+    }
+
+    w.DBGridEh1->view()->setCurrentIndex(w.DBGridEh1->model()->index(3, 0));
+    ModalDriver reset([&](QWidget* dw) {
+        auto* d = qobject_cast<TfrmOperatorReset*>(dw);
+        QVERIFY(d);
+        QCOMPARE(d->edtName->text(), QStringLiteral("王出纳"));
+        QTest::keyClicks(d->edtPwd, "tmp");
+        QTest::keyClicks(d->edtPwd1, "tmp");
+        QTest::mouseClick(d->btnYes, Qt::LeftButton);
+        QCOMPARE(rec.last(), QStringLiteral("密码不能少于6个字符"));
+        d->edtPwd->setText("tmp-123");
+        d->edtPwd1->setText("tmp-123");
+        QTest::mouseClick(d->btnYes, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.btnReset, Qt::LeftButton);
+    QCOMPARE(reset.seen(), QStringLiteral("TfrmOperatorReset"));
+    QVERIFY(rec.last().startsWith("密码已重置"));
+    const SignOnOutcome o = a.dm.SignOn("[010]王出纳", "tmp-123");
+    QVERIFY(o.ok && o.mustChangePassword);
 }
 
 void TstOperators::menuOpensTheDialogs()
 {
+    // 修改密码 needs no right.
     AdminFixture a("sqlite", "张会计");
-    a.sys().exec("insert into rolelist(opername,roleid) values('张会计',3305)");
     Messages::Recorder rec;
     TfrmMain w(a.dm);
     w.Timer1->stop();
@@ -400,6 +464,8 @@ void TstOperators::menuOpensTheDialogs()
         w.N6->trigger();
         QCOMPARE(rec.last(), QStringLiteral("您没有“操作员管理”的权限"));
         QVERIFY(none.seen().isEmpty());
+        QCOMPARE(a.sys().scalar("select mm from xlog order by xh desc limit 1").toString(),
+                 QStringLiteral("拒绝执行(sysadmin)：您没有“操作员管理”的权限"));
     }
 
     a.dm.Session.OperatorName = "admin";
