@@ -189,14 +189,7 @@ void Context::RequireLedgerRight(int code)
 {
     if (Permissions::MayRun(sys, operatorName, code))
         return;
-    try {
-        WriteActivityLog(sys, operatorName, session.AccountSetName,
-                         QStringLiteral("拒绝执行(velmar)：") + Permissions::NoRightText() + QStringLiteral("“")
-                             + sys.scalar(QStringLiteral("select rolename from roles where roleid=?"), {code}).toString().trimmed()
-                             + QStringLiteral("”"));
-    } catch (const VelmarError&) {
-        // The refusal stands whether or not it could be logged.
-    }
+    Permissions::LogRefusal(sys, operatorName, session.AccountSetName, QStringLiteral("velmar"), code);
     throw VelmarError(Permissions::NoRightText());
 }
 

@@ -93,6 +93,8 @@ const Step Steps[] = {
              if (id != 2129 && id != 2131)
                  db.exec(QStringLiteral("update roles set flag=? where roleid=?"), {0, id});
      }},
+    // A password reset by an administrator is replaced at the next login; failed logins are paced.
+    {13, Kind::System, [](Database& db) { script(db, "013-sys"); }},
 };
 
 QMutex g_notesLock;

@@ -1,6 +1,8 @@
 #include "ledger/shell/permissions.h"
 
+#include "common/activitylog.h"
 #include "common/database.h"
+#include "common/errors.h"
 
 namespace Permissions {
 
@@ -57,3 +59,19 @@ bool TidyMenuEntries(QList<MenuEntryState>& entries)
         entries[lastVisible].visible = false;
     return hasContent;
 }
+
+namespace Permissions {
+
+void LogRefusal(Database& sys, const QString& operatorName, const QString& setName, const QString& program, int code)
+{
+    try {
+        const QString name =
+            sys.scalar(QStringLiteral("select rolename from roles where roleid=?"), {code}).toString().trimmed();
+        WriteActivityLog(sys, operatorName, setName,
+                         QStringLiteral("拒绝执行(%1)：").arg(program) + NoRightText() + QStringLiteral("“") + name
+                             + QStringLiteral("”"));
+    } catch (const VelmarError&) {
+    }
+}
+
+} // namespace Permissions

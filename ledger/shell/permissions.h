@@ -20,6 +20,9 @@ bool MayRun(Database& sys, const QString& operatorName, int code);
 
 // The refusal shown when a command runs without the right to it.
 QString NoRightText();
+// The refusal in the log, "拒绝执行(" + program + ")：" + NoRightText() + "“" +
+// the command's name + "”"; a log that cannot be written does not stop the refusal.
+void LogRefusal(Database& sys, const QString& operatorName, const QString& setName, const QString& program, int code);
 
 } // namespace Permissions
 

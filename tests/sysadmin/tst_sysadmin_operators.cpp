@@ -4,12 +4,16 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
+#include <QDateEdit>
+#include <QProcess>
 
 #include "common/passwords.h"
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
 #include <QAction>
 
+#include "common/widgets/gridexport.h"
+#include "sysadmin/forms/frmlog.h"
 #include "sysadmin/forms/frmmain.h"
 #include "sysadmin/forms/frmoperator.h"
 #include "sysadmin/forms/frmoperatoradd.h"
@@ -48,6 +52,7 @@ private slots:
     void passwordWindow();
     void resetWindow();
     void menuOpensTheDialogs();
+    void logWindowFiltersAndExports();
 };
 
 static NewOperator wang(const QString& no = QStringLiteral("010"))
@@ -475,6 +480,64 @@ void TstOperators::menuOpensTheDialogs()
     ModalDriver role([](QWidget*) {});
     w.N7->trigger();
     QCOMPARE(role.seen(), QStringLiteral("TfrmOperatorRole"));
+}
+
+void TstOperators::logWindowFiltersAndExports()
+{
+    AdminFixture a("sqlite");
+    a.sys().exec("delete from xlog");
+    const QList<QVariantList> rows = {
+        {1, "2026-02-28 23:59:59", "admin", "系统帐套", "备份帐套：bk1.vqa"},
+        {2, "2026-03-01 08:00:00", "张会计", "演示帐套", "登陆失败(ledger)：密码不正确"},
+        {3, "2026-03-01 12:00:00", "admin", "系统帐套", "重置操作员张会计的密码"},
+        {4, "2026-03-02 08:00:00", "张会计", "演示帐套", "修改密码"},
+        {5, "2026-03-03 09:00:00", "李主管", "演示帐套", "修改密码"},
+    };
+    for (const QVariantList& r : rows)
+        a.sys().exec("insert into xlog(xh,dt,opername,ztname,mm) values(?,?,?,?,?)", r);
+    Messages::Recorder rec;
+    TfrmLog w(a.dm);
+    QCOMPARE(w.windowTitle(), QStringLiteral("日志查询"));
+    QCOMPARE(w.cboOper->itemText(0), QStringLiteral("全部"));
+    auto shown = [&] {
+        QStringList texts;
+        for (int r = 0; r < w.grid->rowCount(); ++r)
+            texts << w.grid->value(r, 1).toString() + ":" + w.grid->value(r, 4).toString();
+        return texts;
+    };
+    w.edtFrom->setDate(QDate(2026, 3, 1));
+    w.edtTo->setDate(QDate(2026, 3, 2));
+    QTest::mouseClick(w.btnQuery, Qt::LeftButton);
+    QCOMPARE(shown(), (QStringList{"张会计:登陆失败(ledger)：密码不正确", "admin:重置操作员张会计的密码", "张会计:修改密码"}));
+    w.cboOper->setCurrentText("张会计");
+    w.edtText->setText("密码");
+    QTest::mouseClick(w.btnQuery, Qt::LeftButton);
+    QCOMPARE(shown(), (QStringList{"张会计:登陆失败(ledger)：密码不正确", "张会计:修改密码"}));
+    w.cboOper->setCurrentIndex(0);
+    w.edtText->setText("重置");
+    QTest::mouseClick(w.btnQuery, Qt::LeftButton);
+    QCOMPARE(shown(), QStringList{"admin:重置操作员张会计的密码"});
+    QVERIFY(rec.records.isEmpty());
+
+    // The export holds what is shown, and nothing that is not.
+    const QString file = a.f.home() + "/log.xlsx";
+    WriteGridXlsx(w.grid, file, QStringLiteral("操作日志"));
+    QProcess unzip;
+    unzip.start("unzip", {"-p", file, "xl/worksheets/sheet1.xml"});
+    QVERIFY(unzip.waitForFinished(30000));
+    const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+    QVERIFY2(xml.contains(QStringLiteral("重置操作员张会计的密码")), qPrintable(xml.left(500)));
+    QVERIFY(xml.contains(QStringLiteral("操作内容")));
+    QVERIFY(!xml.contains(QStringLiteral("备份帐套")));
+
+    // Every operator finds it in the 维护 menu.
+    a.dm.Session.OperatorName = "张会计";
+    TfrmMain m(a.dm);
+    m.Timer1->stop();
+    QVERIFY(m.L1->isEnabled());
+    ModalDriver log([](QWidget*) {});
+    m.L1->trigger();
+    QCOMPARE(log.seen(), QStringLiteral("TfrmLog"));
 }
 
 QTEST_MAIN(TstOperators)

@@ -271,6 +271,8 @@ bool TfrmMain::MayRun(int code)
     return Guard::Value(this, false, [&] {
         if (Permissions::MayRun(m_dm.conSys, m_dm.session.OperatorName, code))
             return true;
+        Permissions::LogRefusal(m_dm.conSys, m_dm.session.OperatorName, m_dm.session.AccountSetName,
+                                QStringLiteral("ledger"), code);
         Messages::Refuse(this, Permissions::NoRightText());
         return false;
     });
