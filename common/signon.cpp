@@ -148,8 +148,9 @@ SignOnOutcome SignOn(Database& sys, const QString& program, const QString& typed
     QString stored;
     bool reset = false;
     bool known = false;
-    // Failures count against the operator however he was named (number or name).
-    QString name = typedName;
+    // Failures count against the operator however he was named (number or name);
+    // a stranger's name is kept to the width of the name columns.
+    QString name = typedName.left(50);
     if (!operNo.isEmpty()) {
         Query q = sys.exec(QStringLiteral("select pwd, pwdreset, opername from operator where operno=?"), {operNo});
         if (q.next()) {

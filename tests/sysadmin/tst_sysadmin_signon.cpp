@@ -196,6 +196,9 @@ void TstSignOn::failedLoginsWaitLonger()
     // A name nobody holds is paced the same, on its own count.
     QCOMPARE(fail("nobody", QString()), 1);
     QCOMPARE(fail("nobody", QString()), 2);
+    // A name longer than any operator's is counted and logged cut to the column's width.
+    QCOMPARE(fail(QString(80, 'x'), QString()), 1);
+    QCOMPARE(a.sys().scalar("select opername from xlog order by xh desc limit 1").toString(), QString(50, 'x'));
     // Named by number, the operator's count goes on.
     QCOMPARE(fail("002", "002"), 30);
     // A success forgets the failures.
