@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QMutex>
+#include <QRegularExpression>
+#include <QSqlRecord>
 #include <QThread>
 
 #include "common/activitylog.h"
@@ -12,6 +14,7 @@
 #include "common/engine.h"
 #include "common/errors.h"
 #include "common/initializer.h"
+#include "common/schemascript.h"
 
 namespace SchemaVersion {
 
@@ -19,12 +22,29 @@ namespace {
 
 const QString VersionTable = QStringLiteral("velmar_schema");
 
+// A database made before versions were recorded counts as the first schema,
+// yet it may already have what the early steps add (each program since laid
+// the schema of its day). So a step's script leaves alone what is already
+// there: tables and indexes are made only when missing, a column added only
+// when the table lacks it.
 void script(Database& db, const char* name)
 {
     QFile f(QStringLiteral(":/schema/steps/") + QLatin1String(name) + QStringLiteral(".sql"));
     if (!f.open(QIODevice::ReadOnly))
         throw VelmarError(QStringLiteral("缺少数据库升级脚本 ") + QLatin1String(name));
-    db.execScript(QString::fromUtf8(f.readAll()));
+    static const QRegularExpression leadingComments(QStringLiteral("^(\\s*--[^\\n]*\\n)*\\s*"));
+    static const QRegularExpression create(QStringLiteral("^(create\\s+(?:unique\\s+)?(?:table|index)\\s+)(?!if\\s)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression addColumn(QStringLiteral("^alter\\s+table\\s+(\\w+)\\s+add\\s+column\\s+(\\w+)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    for (QString stmt : ScriptStatements(QString::fromUtf8(f.readAll()), db.dialect().kind())) {
+        stmt.remove(leadingComments);
+        const QRegularExpressionMatch column = addColumn.match(stmt);
+        if (column.hasMatch() && db.handle().record(column.captured(1)).contains(column.captured(2)))
+            continue;
+        stmt.replace(create, QStringLiteral("\\1if not exists "));
+        db.exec(stmt);
+    }
 }
 
 struct Step {

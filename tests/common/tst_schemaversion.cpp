@@ -21,6 +21,8 @@ private slots:
     void firstSchemaUpgradesWithItsBooksUnchanged();
     void upgradedSchemaIsTheNewOne_data() { TestEnv::addEngineRows(); }
     void upgradedSchemaIsTheNewOne();
+    void unrecordedLaterSchemaUpgrades_data() { TestEnv::addEngineRows(); }
+    void unrecordedLaterSchemaUpgrades();
     void newerDatabaseRefusedUntouched_data() { TestEnv::addEngineRows(); }
     void newerDatabaseRefusedUntouched();
     void failedStepKeepsTheStepsBefore_data() { TestEnv::addEngineRows(); }
@@ -186,6 +188,32 @@ void TstSchemaVersion::upgradedSchemaIsTheNewOne()
     QCOMPARE(recorded(newSet), SchemaVersion::Current());
 }
 
+// Programs before versions were recorded laid the schema of their day, so a
+// database without a version may already hold what the early steps add: it
+// still opens, upgraded, to the shape of a new one.
+void TstSchemaVersion::unrecordedLaterSchemaUpgrades()
+{
+    QFETCH(QString, engine);
+    TestFixture old(engine);
+    old.createSystem();
+    {
+        Database zt = old.createAccountSet("kvt001");
+        zt.exec("drop table velmar_schema");
+        Database sys = old.engine().open("kvtsys");
+        sys.exec("drop table velmar_schema");
+    }
+    TestFixture fresh(engine);
+    fresh.createSystem();
+    Database newSet = fresh.createAccountSet("kvt001");
+    Database upgradedSys = old.engine().open("kvtsys");
+    Database upgradedSet = old.engine().open("kvt001");
+    QCOMPARE(recorded(upgradedSet), SchemaVersion::Current());
+    QCOMPARE(recorded(upgradedSys), SchemaVersion::Current());
+    QCOMPARE(shapeOf(upgradedSet), shapeOf(newSet));
+    Database newSys = fresh.engine().open("kvtsys");
+    QCOMPARE(shapeOf(upgradedSys), shapeOf(newSys));
+}
+
 void TstSchemaVersion::newerDatabaseRefusedUntouched()
 {
     QFETCH(QString, engine);
@@ -224,19 +252,27 @@ void TstSchemaVersion::failedStepKeepsTheStepsBefore()
     QFETCH(QString, engine);
     TestFixture f(engine);
     f.createFirstSchemaHome();
-    // Something of the user's own in the way of the rates table's step.
+    // A trigger of the user's own in the way of the chart parameter's step (the
+    // scripts' steps leave alone what is already there, so no table can be).
     {
         Database raw = f.engine().open("kvtsys"); // upgrades the system database only
         Q_UNUSED(raw);
     }
     SchemaVersion::TakeNotes();
+    const bool pg = engine != QLatin1String("sqlite");
     int failedAt = 0;
     {
         // Put the obstacle in through a connection the engine does not upgrade:
         // a restore's working name, renamed into place.
         f.engine().renameDatabase("kvt001", "kvtnew001");
         Database work = f.engine().open("kvtnew001");
-        work.exec("create table zz_bbhl (x integer)");
+        if (pg) {
+            work.exec("create function blockparams() returns trigger language plpgsql as "
+                      "'begin raise exception ''blocked''; end'");
+            work.exec("create trigger blockparams before insert on params for each row execute function blockparams()");
+        } else {
+            work.exec("create trigger blockparams before insert on params begin select raise(abort, 'blocked'); end");
+        }
         work.close();
         f.engine().renameDatabase("kvtnew001", "kvt001");
     }
@@ -244,16 +280,16 @@ void TstSchemaVersion::failedStepKeepsTheStepsBefore()
         f.engine().open("kvt001");
         QFAIL("the step in the way went through");
     } catch (const DbError&) {
-        failedAt = 5;
+        failedAt = 4;
     }
-    QCOMPARE(failedAt, 5);
+    QCOMPARE(failedAt, 4);
     QVERIFY(SchemaVersion::TakeNotes().isEmpty());
     f.engine().renameDatabase("kvt001", "kvtnew001");
     {
         Database work = f.engine().open("kvtnew001");
-        QCOMPARE(recorded(work), 4);
-        QCOMPARE(work.scalar("select count(*) from params where pid=25").toInt(), 1);
-        work.exec("drop table zz_bbhl");
+        QCOMPARE(recorded(work), 3);
+        QCOMPARE(work.scalar("select count(*) from params where pid=25").toInt(), 0);
+        work.exec(pg ? "drop trigger blockparams on params" : "drop trigger blockparams");
     }
     f.engine().renameDatabase("kvtnew001", "kvt001");
     Database zt = f.engine().open("kvt001");
@@ -261,9 +297,9 @@ void TstSchemaVersion::failedStepKeepsTheStepsBefore()
     QCOMPARE(zt.scalar("select count(*) from params where pid=25").toInt(), 1);
     const QStringList notes = SchemaVersion::TakeNotes();
     QCOMPARE(notes.size(), 1);
-    QVERIFY(notes[0].startsWith(QStringLiteral("帐套[001]的数据库结构已由版本4升级到版本%1").arg(SchemaVersion::Current())));
+    QVERIFY(notes[0].startsWith(QStringLiteral("帐套[001]的数据库结构已由版本3升级到版本%1").arg(SchemaVersion::Current())));
     if (engine == QLatin1String("sqlite"))
-        QVERIFY(notes[0].endsWith(QStringLiteral("，升级前的数据库保存在") + f.home() + "/data/kvt001.db.v4.bak"));
+        QVERIFY(notes[0].endsWith(QStringLiteral("，升级前的数据库保存在") + f.home() + "/data/kvt001.db.v3.bak"));
 }
 
 // An older program still has the database open: the upgrade waits for it,
