@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -58,8 +59,13 @@ QString usageText()
         "  --version             显示版本\n"
         "\n"
         "命令:\n");
+    // The summaries line up after the longest name, two spaces clear of it:
+    // the shell completion reads the names off these lines.
+    qsizetype width = 20;
     for (const Command& c : Commands())
-        t += QStringLiteral("  %1%2\n").arg(c.name, -22).arg(c.summary);
+        width = std::max(width, c.name.size());
+    for (const Command& c : Commands())
+        t += QStringLiteral("  ") + c.name.leftJustified(width + 2) + c.summary + '\n';
     return t;
 }
 

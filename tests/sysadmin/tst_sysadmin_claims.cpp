@@ -107,12 +107,19 @@ void TstClaimsAdmin::heldDatabaseRefused()
     const int logged = a.count("select count(*) from xlog");
     QCOMPARE(refusalOf(run), system ? QStringLiteral("系统帐套正在使用中，请先退出使用该帐套的程序")
                                     : QStringLiteral("帐套[001]正在使用中，请先退出使用该帐套的程序"));
-    // Nothing lost, nothing logged, and the other program still at work.
+    // Nothing lost and the other program still at work; a refused restore is
+    // logged as the failure it is, the other operations leave no entry.
     QCOMPARE(a.count("select count(*) from ztparam where ztcode='001'"), 1);
     QCOMPARE(a.open("001").scalar("select brief from zz_brief where xh=7").toString(), QStringLiteral("提现"));
     QCOMPARE(a.open("001").scalar("select count(*) from zz_kmzd").toInt(), accounts);
     QCOMPARE(a.count("select count(*) from rolelist"), rights);
-    QCOMPARE(a.count("select count(*) from xlog"), logged);
+    if (Op(op) == Op::Restore) {
+        QCOMPARE(a.count("select count(*) from xlog"), logged + 1);
+        QCOMPARE(a.sys().scalar("select mm from xlog where xh=(select max(xh) from xlog)").toString(),
+                 QStringLiteral("恢复失败(帐套[001]正在使用中，请先退出使用该帐套的程序)"));
+    } else {
+        QCOMPARE(a.count("select count(*) from xlog"), logged);
+    }
 
     other.stop();
     run();
