@@ -6,6 +6,7 @@
 #include "common/database.h"
 #include "common/errors.h"
 #include "common/routines.h"
+#include "ledger/customreports/statements.h"
 
 namespace CashFlow {
 
@@ -87,6 +88,17 @@ QString CheckItemSave(Database& zt, bool isNew, const QString& origCode, const I
     if ((isNew || code != origCode)
         && zt.scalar(QStringLiteral("select count(*) from zz_xjxm where xmcode=?"), {code}).toLongLong() > 0)
         return QStringLiteral("项目代码重复");
+    // The report workbooks are shared by every set of the chart in this home, so
+    // they cannot follow one set's new code: the reports are changed first.
+    if (!isNew && code != origCode) {
+        QStringList books = Reports::WorkbooksCalling(zt, {QStringLiteral("xjl"), QStringLiteral("xjll")}, origCode);
+        if (!books.isEmpty()) {
+            for (QString& b : books)
+                b = QStringLiteral("“%1”").arg(b);
+            return QStringLiteral("报表%1使用项目代码“%2”，不能修改代码；请先将报表公式中的代码改为“%3”")
+                .arg(books.join(QStringLiteral("、")), origCode, code);
+        }
+    }
     return QString();
 }
 

@@ -31,6 +31,9 @@ QString SectionName(const QString& lb);    // 经营活动 / 投资活动 / 筹�
 QString DirectionCode(const QString& text);
 QString SectionCode(const QString& text);
 // origCode is empty for a new row; the refusal, or empty when it may be saved.
+// A code a report workbook reads (xjl, xjll) is not renamed: the workbooks are
+// shared by the sets of the chart, and a statement naming the old code would
+// put its amount under 未指定项目.
 QString CheckItemSave(Database& zt, bool isNew, const QString& origCode, const Item& item);
 // Renaming an item's code carries its lines and rules along, in one transaction.
 void SaveItem(Database& zt, bool isNew, const QString& origCode, const Item& item);

@@ -10,6 +10,7 @@
 #include "common/config.h"
 #include "common/database.h"
 #include "common/routines.h"
+#include "ledger/customreports/exparser.h"
 #include "ledger/customreports/recalc.h"
 #include "ledger/customreports/workbookfiles.h"
 
@@ -338,6 +339,53 @@ QString ReportFolder(Database& zt, const std::function<void(const QString&)>& lo
     QDir().mkpath(dir);
     LayShippedStatements(dir, chart, log);
     return dir;
+}
+
+namespace {
+
+bool workbookCalls(const Workbook& wb, const QStringList& functions, const QString& code)
+{
+    bool found = false;
+    // The arguments are evaluated as the report would evaluate them, so
+    // xjl("0"+"1") is found as well as xjl("01"); every function counts 0.
+    const ExParser::FunctionCallback look = [&](const QString& name, const QVariantList& args) -> QVariant {
+        if (functions.contains(name.toLower()) && !args.isEmpty() && args.first().toString().trimmed() == code)
+            found = true;
+        return 0.0;
+    };
+    for (int i = 0; i < wb.NumSheets() && !found; ++i)
+        for (const Cell& cell : wb.sheet(i).cells) {
+            const QString text = cell.kind == Cell::Text ? cell.text.trimmed() : QString();
+            if (!text.startsWith('?'))
+                continue;
+            try {
+                ExParser::Evaluate(text.mid(1), look);
+            } catch (const std::exception&) {
+                // A formula the report cannot read either uses nothing.
+            }
+            if (found)
+                break;
+        }
+    return found;
+}
+
+} // namespace
+
+QStringList WorkbooksCalling(Database& zt, const QStringList& functions, const QString& code)
+{
+    QStringList out;
+    const QStringList dirs{ReportFolder(zt), VelmarHome::subDir(QStringLiteral("rep"))};
+    for (const QString& dir : dirs)
+        for (const QFileInfo& f : QDir(dir).entryInfoList({QStringLiteral("*.xlsx"), QStringLiteral("*.ods")},
+                                                          QDir::Files, QDir::Name)) {
+            try {
+                if (workbookCalls(ReadWorkbook(f.filePath()), functions, code) && !out.contains(f.fileName()))
+                    out << f.fileName();
+            } catch (const std::exception&) {
+                // Damaged or not a workbook: the report window cannot open it either.
+            }
+        }
+    return out;
 }
 
 } // namespace Reports

@@ -41,4 +41,9 @@ QStringList LayShippedStatements(const QString& dir, int chart, const std::funct
 // A folder that cannot be written still opens; the statements are offered again next time.
 QString ReportFolder(Database& zt, const std::function<void(const QString&)>& log = {});
 
+// The workbooks of the set's report folder and of the home's rep/ whose report
+// formulas ("?" cells) call one of functions (names in lower case) with code
+// as its first argument, by file name. A file that cannot be read names nothing.
+QStringList WorkbooksCalling(Database& zt, const QStringList& functions, const QString& code);
+
 } // namespace Reports

@@ -1,12 +1,14 @@
 #include <QtTest>
 
 #include "common/cashflowseed.h"
+#include "common/config.h"
 #include "common/posting.h"
 #include "common/routines.h"
 #include "common/seedloader.h"
 #include "ledger/cashflow/cashflow.h"
 #include "ledger/customreports/monthreport.h"
 #include "ledger/customreports/statements.h"
+#include "ledger/customreports/workbookfiles.h"
 #include "ledger/vouchers/journalexport.h"
 #include "ledger/vouchers/voucher.h"
 #include "tests/support/testsupport.h"
@@ -30,6 +32,8 @@ private slots:
     void unassignedLineShown();
     void itemsAndRulesEditing_data() { TestEnv::addEngineRows(); }
     void itemsAndRulesEditing();
+    void renamedCodeAndTheReports_data() { TestEnv::addEngineRows(); }
+    void renamedCodeAndTheReports();
     void voucherKeepsItem_data() { TestEnv::addEngineRows(); }
     void voucherKeepsItem();
     void journalTagsItem_data() { TestEnv::addEngineRows(); }
@@ -399,14 +403,10 @@ void TstCashFlow::itemsAndRulesEditing()
     QCOMPARE(CheckItemSave(db, true, QString(), Item{"", "x"}), QStringLiteral("项目代码不能为空"));
     QCOMPARE(CheckItemSave(db, true, QString(), Item{"99", "x", "X"}), QStringLiteral("方向应为流入或流出"));
 
-    // A code renamed carries its lines and rules along.
     WriteAssignments(db, ProposeAssignments(db, 2026, 1, 1));
-    SaveItem(db, false, "04", Item{"04A", "支付的职工薪酬", "D", "1", 4});
-    QCOMPARE(db.scalar("select count(*) from zz_pzdetail where xjxm='04A'").toInt(), 1);
-    QCOMPARE(db.scalar("select count(*) from zz_xjgz where xmcode='04A'").toInt(), 1);
-    QCOMPARE(ItemDeleteRefusal(db, "04A"), QStringLiteral("该项目已在凭证中使用，不能删除"));
+    QCOMPARE(ItemDeleteRefusal(db, "04"), QStringLiteral("该项目已在凭证中使用，不能删除"));
     QCOMPARE(ItemDeleteRefusal(db, "15"), QStringLiteral("该项目已在分配规则中使用，不能删除"));
-    QVERIFY_THROWS_EXCEPTION(VelmarError, DeleteItem(db, "04A"));
+    QVERIFY_THROWS_EXCEPTION(VelmarError, DeleteItem(db, "04"));
     SaveItem(db, true, QString(), Item{"99", "收到的政府补助", "J", "1", 2});
     QCOMPARE(ItemDeleteRefusal(db, "99"), QString());
     DeleteItem(db, "99");
@@ -419,6 +419,55 @@ void TstCashFlow::itemsAndRulesEditing()
     QCOMPARE(Proposer(db).match("560201", "D"), QStringLiteral("03"));
     DeleteRule(db, xh);
     QCOMPARE(Proposer(db).match("560201", "D"), QStringLiteral("06"));
+}
+
+// A code the report workbooks read is not renamed under them (its amount would
+// drop to 未指定项目); once the workbook reads the new code, the rename carries
+// the lines and rules along and the statement shows the amount where it was.
+void TstCashFlow::renamedCodeAndTheReports()
+{
+    QFETCH(QString, engine);
+    TestFixture f(engine);
+    Database db = f.createAccountSet();
+    buildFixture(db);
+    WriteAssignments(db, ProposeAssignments(db, 2026, 1, 1));
+    post(db, 1);
+    const Item wages{"04A", "支付的职工薪酬", "D", "1", 4};
+    const QString refusal = CheckItemSave(db, false, "04", wages);
+    QVERIFY2(refusal.contains(QStringLiteral("“现金流量表.xlsx”")), qPrintable(refusal));
+    QVERIFY_THROWS_EXCEPTION(VelmarError, SaveItem(db, false, "04", wages));
+    QCOMPARE(db.scalar("select count(*) from zz_pzdetail where xjxm='04'").toInt(), 1);
+    QCOMPARE(db.scalar("select count(*) from zz_xjxm where xmcode='04A'").toInt(), 0);
+    // A workbook of the home's rep/ counts too, and an argument worked out is read as the report reads it.
+    Reports::Workbook own = Reports::Workbook::NewReportWorkbook();
+    own.sheet(0).cells[{2, 2}] = Reports::Cell{Reports::Cell::Text, QStringLiteral("?xjl(\"0\"+\"5\")*2")};
+    Reports::WriteWorkbook(own, VelmarHome::subDir("rep") + "/税费.xlsx");
+    QVERIFY2(CheckItemSave(db, false, "05", Item{"05A", "支付的税费", "D", "1", 5}).contains(QStringLiteral("“税费.xlsx”")),
+             "税费.xlsx");
+    // Name and 行次 change freely; so does a code no report reads.
+    QCOMPARE(CheckItemSave(db, false, "04", Item{"04", "支付给职工的现金", "D", "1", 4}), QString());
+    SaveItem(db, true, QString(), Item{"90", "收到的政府补助", "J", "1", 2});
+    QCOMPARE(CheckItemSave(db, false, "90", Item{"91", "收到的政府补助", "J", "1", 2}), QString());
+
+    // The statement changed to the new code first: the rename goes through.
+    const QString path = Reports::ReportFolder(db) + "/现金流量表.xlsx";
+    Reports::Workbook wb = Reports::ReadWorkbook(path);
+    const int tpl = wb.sheetIndex(QStringLiteral("模版"));
+    QCOMPARE(wb.replace(tpl, QStringLiteral("(\"04\")"), QStringLiteral("(\"04A\")")), 2);
+    Reports::WriteWorkbook(wb, path);
+    SaveItem(db, false, "04", wages);
+    QCOMPARE(db.scalar("select count(*) from zz_pzdetail where xjxm='04A'").toInt(), 1);
+    QCOMPARE(db.scalar("select count(*) from zz_pzdetail where xjxm='04'").toInt(), 0);
+    QCOMPARE(db.scalar("select count(*) from zz_xjgz where xmcode='04A'").toInt(), 1);
+    QCOMPARE(db.scalar("select count(*) from zz_xjgz where xmcode='04'").toInt(), 0);
+    Reports::Workbook month = Reports::ReadWorkbook(path);
+    Reports::AccountingFunctions fn(db, 2026, TestLayout());
+    fn.month = 1;
+    QCOMPARE(Reports::GenerateMonthReport(month, fn, {}), Reports::MonthReportOutcome::Done);
+    const Reports::Sheet& s = month.currentSheet();
+    QCOMPARE(s.cell(rowOfLabel(s, "支付的职工薪酬"), 4).number, 30000.0);
+    QCOMPARE(s.cell(rowOfLabel(s, "未指定项目"), 4).number, 0.0);
+    QCOMPARE(statementValue(Statement(db, 2026, 1, 1).rows, "支付的职工薪酬", 2), 30000.0);
 }
 
 void TstCashFlow::voucherKeepsItem()

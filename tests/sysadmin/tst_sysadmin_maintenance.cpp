@@ -2,6 +2,7 @@
 
 #include "common/posting.h"
 #include "common/routines.h"
+#include "ledger/cashflow/cashflow.h"
 #include "ledger/periodend/closing.h"
 #include "ledger/shell/login.h"
 #include "ledger/vouchers/voucher.h"
@@ -37,6 +38,8 @@ private slots:
     void carryRefusesAnExistingDatabase();
     void failedCarryLeavesNothing_data() { TestEnv::addEngineRows(); }
     void failedCarryLeavesNothing();
+    void cashFlowItemsTravel_data() { TestEnv::addEngineRows(); }
+    void cashFlowItemsTravel();
 };
 
 static AccountSetInput newSet(const QString& code, int year = 2026)
@@ -493,6 +496,96 @@ void TstMaintenance::failedCarryLeavesNothing()
     QCOMPARE(a.count("select count(*) from xlog"), logged);
     // The copy it worked from went with its working folder.
     QVERIFY(QDir(BackupWorkFolder()).isEmpty());
+}
+
+// ---- cash-flow items ---------------------------------------------------------------
+
+namespace {
+
+struct CashFlowState {
+    QStringList items, rules, lines, statement;
+};
+
+// The set's items, rules, classed lines and statement of months 1-3 and the
+// year, as text, so that a difference shows what went missing.
+CashFlowState cashFlowState(Database db, int year)
+{
+    CashFlowState s;
+    for (const CashFlow::Item& i : CashFlow::ReadItems(db))
+        s.items << QStringList{i.code, i.name, i.fx, i.lb, QString::number(i.hc)}.join('|');
+    for (const CashFlow::Rule& r : CashFlow::ReadRules(db))
+        s.rules << QStringList{QString::number(r.xh), r.kmcode, r.fx, r.xmcode}.join('|');
+    Query q = db.exec("select pid,xh,xjxm from zz_pzdetail where xjxm<>'' order by pid,xh");
+    while (q.next())
+        s.lines << q.str(0) + '/' + q.str(1) + '=' + q.str(2);
+    for (int to : {3, 12})
+        for (const QVariantList& row : CashFlow::Statement(db, year, 1, to).rows) {
+            QStringList cells;
+            for (const QVariant& v : row)
+                cells << v.toString();
+            s.statement << cells.join('|');
+        }
+    return s;
+}
+
+} // namespace
+
+// A backup brings the items, the rules and every line's item back, so the
+// restored set's statement is the original's; the next year starts with the
+// items and rules (an item and a rule of the set's own among them) and no lines.
+void TstMaintenance::cashFlowItemsTravel()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine);
+    const int year = a.sys().scalar("select xyear from ztparam where ztcode='000'").toInt();
+    {
+        Database demo = a.open("000");
+        QVERIFY(CashFlow::WriteAssignments(demo, CashFlow::ProposeAssignments(demo, year, 1, 12)) > 0);
+        CashFlow::SaveItem(demo, true, {}, CashFlow::Item{"90", QStringLiteral("收到的政府补助"), "J", "1", 2});
+        CashFlow::SaveRule(demo, CashFlow::Rule{0, "5301", "J", "90"});
+        // One receipt classed by hand under the set's own item.
+        demo.exec("update zz_pzdetail set xjxm='90' where xjxm='01' and pid=(select min(pid) from zz_pzdetail where xjxm='01')");
+        QCOMPARE(demo.scalar("select count(*) from zz_pzdetail where xjxm='90'").toInt(), 1);
+    }
+    a.postDemo();
+    const CashFlowState before = cashFlowState(a.open("000"), year);
+    {
+        // The receipt classed by hand shows on the set's own line.
+        Database demo = a.open("000");
+        bool shown = false;
+        for (const QVariantList& row : CashFlow::Statement(demo, year, 1, 12).rows)
+            shown = shown || (row.value(0).toString() == QStringLiteral("收到的政府补助") && row.value(3).toDouble() > 0);
+        QVERIFY(shown);
+    }
+
+    QTemporaryDir box;
+    const BackupResult r = Backup(a.dm, box.path());
+    {
+        Database demo = a.open("000");
+        demo.exec("update zz_pzdetail set xjxm=''");
+        demo.exec("delete from zz_xjgz");
+        demo.exec("delete from zz_xjxm");
+    }
+    RestoreRequest req;
+    req.archive = r.path;
+    req.codes = {"000"};
+    req.listUnlisted = [](const QStringList&) { return false; };
+    Restore(a.dm, req);
+    const CashFlowState restored = cashFlowState(a.open("000"), year);
+    QCOMPARE(restored.items, before.items);
+    QCOMPARE(restored.rules, before.rules);
+    QCOMPARE(restored.lines, before.lines);
+    QCOMPARE(restored.statement, before.statement);
+
+    CarryInput in = carry("000", "003");
+    in.year = QString::number(year + 1);
+    CarryForward(a.dm, in);
+    Database next = a.open("003");
+    const CashFlowState carried = cashFlowState(next, year + 1);
+    QCOMPARE(carried.items, before.items);
+    QCOMPARE(carried.rules, before.rules);
+    QVERIFY(carried.lines.isEmpty());
+    QCOMPARE(CashFlow::Proposer(next).match("530101", "J"), QStringLiteral("90"));
 }
 
 QTEST_MAIN(TstMaintenance)
