@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "common/assetbookings.h"
 #include "common/cashiercarry.h"
 #include "common/activitylog.h"
 #include "common/connsettings.h"
@@ -183,6 +184,9 @@ void InitialiseData(TdmSys& dm, const QString& code, const QSet<InitGroup>& chos
             if (g != InitGroup::Log)
                 for (const QString& sql : statementsOf(g))
                     db.exec(sql);
+        // The fixed assets' runs, additions and disposals stood on the vouchers just removed.
+        if (groups.contains(InitGroup::Vouchers))
+            ForgetAssetBookings(db);
         t.commit();
     }
     // The log keeps the entry that says who emptied it, when and how much

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "common/activitylog.h"
 #include "common/database.h"
 #include "common/errors.h"
 #include "common/routines.h"
@@ -219,6 +220,21 @@ void checkModuleDate(Database& zt, const SessionContext& session, const QDate& d
         refuse(QStringLiteral("日期必须在固定资产的当前期间（第%1期）内").arg(month));
     if (IsPeriodEnded(zt, month))
         refuse(QStringLiteral("第%1期已结账").arg(month));
+}
+
+// The "新增凭证" entry of a voucher saved inside the module's transaction,
+// written once that transaction has committed: a run rolled back leaves no
+// entry of a voucher that never existed. A log that cannot be written leaves
+// the committed work as it is.
+void logVoucher(Database* sys, const SessionContext& session, const TransferOutcome& saved)
+{
+    if (!sys || saved.pendingLog.isEmpty())
+        return;
+    try {
+        WriteActivityLog(*sys, session.OperatorName, session.AccountSetName, saved.pendingLog);
+    } catch (const VelmarError& e) {
+        qWarning("voucher %lld saved, activity log not written: %s", saved.pid, qPrintable(e.message()));
+    }
 }
 
 // Saves a voucher the module made, inside the caller's transaction; throws the refusal.
@@ -851,6 +867,7 @@ ProcedureOutcome RunDepreciation(Database& zt, Database* sys, const SessionConte
     const DepreciationPlan plan = planOf(zt, year, month, fresh.rows);
     qint64 pid = 0;
     QString pzno;
+    TransferOutcome saved;
     if (!IsZeroAmount(plan.total)) {
         const QString brief = QStringLiteral("计提第%1期折旧").arg(month);
         QList<TransferLine> lines;
@@ -859,8 +876,7 @@ ProcedureOutcome RunDepreciation(Database& zt, Database* sys, const SessionConte
         for (auto it = plan.credits.begin(); it != plan.credits.end(); ++it)
             if (!IsZeroAmount(it.value()))
                 lines << line(brief, it.key(), 0, it.value());
-        const TransferOutcome saved = SaveTransferVoucher(zt, sys, session, pztp, date, lines, today,
-                                                          DepreciationVoucherMark);
+        saved = SaveTransferVoucher(zt, sys, session, pztp, date, lines, today, DepreciationVoucherMark);
         if (saved.kind != TransferOutcome::Kind::Done)
             return ProcedureOutcome::Failure(saved.message);
         pid = saved.pid;
@@ -868,6 +884,7 @@ ProcedureOutcome RunDepreciation(Database& zt, Database* sys, const SessionConte
     }
     zt.exec(QStringLiteral("insert into fa_run(xyear,xmonth,pid) values(?,?,?)"), {year, month, pid});
     t.commit();
+    logVoucher(sys, session, saved);
     try {
         WriteParam(zt, AssetVoucherTypeParam, pztp);
     } catch (const VelmarError&) {
@@ -909,6 +926,7 @@ ProcedureOutcome AddAsset(Database& zt, Database* sys, const SessionContext& ses
         card.addPid = saved.pid;
         insertCard(zt, card);
         t.commit();
+        logVoucher(sys, session, saved);
         ProcedureOutcome out = ProcedureOutcome::Ok(QStringLiteral("资产增加成功"),
                                                     QStringLiteral("资产增加[%1]").arg(card.code), 1);
         out.reference = saved.pzno;
@@ -965,6 +983,7 @@ ProcedureOutcome DisposeAsset(Database& zt, Database* sys, const SessionContext&
         zt.exec(QStringLiteral("update fa_card set outdate=?,outfs=?,outpid=? where cardid=?"),
                 {isoDate(date), w->code, saved.pid, card->id});
         t.commit();
+        logVoucher(sys, session, saved);
         ProcedureOutcome out =
             ProcedureOutcome::Ok(QStringLiteral("资产减少成功"), QStringLiteral("资产减少[%1]").arg(code), 1);
         out.reference = saved.pzno;
@@ -1033,6 +1052,7 @@ ProcedureOutcome ChangeAsset(Database& zt, Database* sys, const SessionContext& 
         Transaction t(zt);
         qint64 pid = 0;
         QString pzno;
+        TransferOutcome saved;
         if (!IsZeroAmount(delta)) {
             const std::optional<AssetWay> w = way(zt, wayCode);
             if (!w)
@@ -1044,8 +1064,7 @@ ProcedureOutcome ChangeAsset(Database& zt, Database* sys, const SessionContext& 
                                                                         line(brief, w->kmcode, 0, delta)}
                                                   : QList<TransferLine>{line(brief, w->kmcode, -delta, 0),
                                                                         line(brief, c.kmcode, 0, -delta)};
-            const TransferOutcome saved =
-                saveModuleVoucher(zt, sys, session, voucherTypeOr(zt, pztp), date, lines, today, AssetVoucherMark);
+            saved = saveModuleVoucher(zt, sys, session, voucherTypeOr(zt, pztp), date, lines, today, AssetVoucherMark);
             pid = saved.pid;
             pzno = saved.pzno;
         }
@@ -1058,6 +1077,7 @@ ProcedureOutcome ChangeAsset(Database& zt, Database* sys, const SessionContext& 
                                "values(?,?,?,?,?,?,?,?,?,?)"),
                 {id, card->id, effYear, effMonth, kind, old, stored, isoDate(date), pid, session.OperatorName});
         t.commit();
+        logVoucher(sys, session, saved);
         ProcedureOutcome out =
             ProcedureOutcome::Ok(QStringLiteral("资产变动已保存，自下月起生效"), QStringLiteral("资产变动[%1]").arg(code),
                                  pid != 0 ? 1 : 0);

@@ -412,6 +412,8 @@ TransferOutcome SaveTransferVoucher(Database& zt, Database* sys, const SessionCo
     out.message = QStringLiteral("转帐成功！");
     out.pid = saved.pid;
     out.pzno = saved.pzno;
+    if (saved.logPending)
+        out.pendingLog = saved.logText;
     return out;
 }
 

@@ -111,13 +111,17 @@ struct TransferOutcome {
     QString message; // "转帐成功！" or what went wrong
     qint64 pid = 0;
     QString pzno;
+    // The "新增凭证" entry not yet written: the voucher was saved inside the
+    // caller's transaction and is the caller's to log after its commit.
+    QString pendingLog;
     bool done() const { return kind == Kind::Done; }
 };
 
 // Saves the lines as a new voucher of the type and date through voucher
 // entry's save: id and number taken under the numbering lock in its
 // transaction, a closed period and non-leaf accounts refused. The totals must
-// balance to the cent. The "新增凭证" log entry goes to sys when given. The
+// balance to the cent. The "新增凭证" log entry goes to sys when given (see
+// pendingLog for a save inside the caller's transaction). The
 // voucher records definitionPid as the definition that made it (0: none).
 TransferOutcome SaveTransferVoucher(Database& zt, Database* sys, const SessionContext& session, const QString& pztp,
                                     const QDate& date, const QList<TransferLine>& lines, const QDate& today,

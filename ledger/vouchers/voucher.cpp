@@ -405,6 +405,9 @@ SaveOutcome SaveVoucher(Database& zt, Database* sys, const SessionContext& sessi
     for (VoucherLine& l : draft.lines)
         l = LineAtTheCent(l);
     SaveOutcome out;
+    // Saved inside a caller's transaction, the voucher exists only once the
+    // caller commits: the log entry is then the caller's to write.
+    const bool joined = zt.inTransaction();
     const int month = draft.date.month();
 
     // Every line is checked again, not only the one the form last posted: the
@@ -539,7 +542,8 @@ SaveOutcome SaveVoucher(Database& zt, Database* sys, const SessionContext& sessi
                                      .toString();
         out.logText = (draft.mode == 2 ? QStringLiteral("修改凭证") : QStringLiteral("新增凭证"))
                       + ListItem(draft.pztp, typeName) + '-' + out.pzno;
-        if (sys) {
+        out.logPending = joined && sys != nullptr;
+        if (sys && !joined) {
             WriteActivityLog(*sys, session.OperatorName, session.AccountSetName, out.logText);
             out.logWritten = true;
         }

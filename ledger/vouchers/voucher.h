@@ -169,6 +169,7 @@ struct SaveOutcome {
     QString pzno;        // the number the voucher was stored under
     QString logText;     // "新增凭证[2]转帐-0005"
     bool logWritten = false;
+    bool logPending = false; // saved inside the caller's transaction: logText is the caller's to write
 };
 
 // Checks and stores the voucher in one transaction: every amount rounded to
@@ -177,7 +178,9 @@ struct SaveOutcome {
 // again, the number taken under the numbering lock, and for a modification a
 // re-check that the stored voucher is still the maker's, unreviewed, unposted
 // and in an open period. The activity-log entry goes to sys after the commit;
-// its failure leaves the voucher saved (logWritten false).
+// its failure leaves the voucher saved (logWritten false). Inside a
+// transaction the caller opened, nothing is logged: logText is for the caller
+// to write once its own commit has stored the voucher.
 SaveOutcome SaveVoucher(Database& zt, Database* sys, const SessionContext& session, const VoucherDraft& draft,
                         const QDate& today);
 

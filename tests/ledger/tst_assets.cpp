@@ -39,6 +39,8 @@ private slots:
     void cardsReconcileAfterAYear();
     void refusals_data() { TestEnv::addEngineRows(); }
     void refusals();
+    void failedWorkLeavesNoVoucherLogged_data();
+    void failedWorkLeavesNoVoucherLogged();
 };
 
 namespace {
@@ -540,6 +542,50 @@ void TstAssets::refusals()
     c.addWay = "01";
     QCOMPARE(AddAsset(s.zt, &s.sys, s.session, c, QDate(2026, 2, 1), {}, Today).message,
              QString("日期必须在固定资产的当前期间（第1期）内"));
+}
+
+void TstAssets::failedWorkLeavesNoVoucherLogged_data()
+{
+    TestEnv::addEngineColumn();
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("addition");
+    // The voucher is saved first and the module's own row after it, in one transaction.
+    for (const QString& e : TestEnv::engines()) {
+        QTest::newRow(qPrintable("depreciation run [" + e + "]")) << e << QString("fa_run") << false;
+        QTest::newRow(qPrintable("addition [" + e + "]")) << e << QString("fa_card") << true;
+    }
+}
+
+// A run that fails after its voucher was saved leaves neither the voucher nor
+// a "新增凭证" entry of it in the log; done again, it logs its voucher once.
+void TstAssets::failedWorkLeavesNoVoucherLogged()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, table);
+    QFETCH(bool, addition);
+    AssetSet s(engine);
+    if (s.zt.isPostgres()) {
+        s.zt.exec("create function blockrow() returns trigger language plpgsql as 'begin raise exception ''blocked''; end'");
+        s.zt.exec("create trigger blockrow before insert on " + table + " for each row execute function blockrow()");
+    } else {
+        s.zt.exec("create trigger blockrow before insert on " + table + " begin select raise(abort, 'blocked'); end");
+    }
+    AssetCard c = AssetSet::card("C003", "打印机", "02", 3600, 36, 0, 0, {{"1", 100}}, QDate(2026, 1, 8));
+    c.addWay = "01";
+    auto work = [&] {
+        return addition ? AddAsset(s.zt, &s.sys, s.session, c, QDate(2026, 1, 8), {}, Today) : s.run(1);
+    };
+    auto logged = [&] { return s.sys.scalar("select count(*) from xlog where mm like '新增凭证%'").toInt(); };
+    const int vouchers = s.vouchers();
+    QVERIFY_THROWS_EXCEPTION(DbError, work());
+    QCOMPARE(s.vouchers(), vouchers);
+    QCOMPARE(logged(), 0);
+
+    s.zt.exec("drop trigger blockrow" + QString(s.zt.isPostgres() ? " on " + table : QString()));
+    const ProcedureOutcome o = work();
+    QVERIFY2(o.done(), qPrintable(o.message));
+    QCOMPARE(s.vouchers(), vouchers + 1);
+    QCOMPARE(logged(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstAssets)

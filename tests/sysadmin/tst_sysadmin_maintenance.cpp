@@ -2,6 +2,7 @@
 
 #include "common/posting.h"
 #include "common/routines.h"
+#include "ledger/assets/assets.h"
 #include "ledger/cashflow/cashflow.h"
 #include "ledger/periodend/closing.h"
 #include "ledger/shell/login.h"
@@ -21,6 +22,8 @@ private slots:
     void initialiseGroups();
     void failedInitialisationEmptiesNothing_data() { TestEnv::addEngineRows(); }
     void failedInitialisationEmptiesNothing();
+    void initialisedVouchersFreeTheAssets_data() { TestEnv::addEngineRows(); }
+    void initialisedVouchersFreeTheAssets();
     void carryChecks_data();
     void carryChecks();
     void nextYear();
@@ -158,6 +161,90 @@ void TstMaintenance::failedInitialisationEmptiesNothing()
         QCOMPARE(e.message(), QStringLiteral("请选择数据项目"));
     }
     QVERIFY(count(a.sys(), "xlog") > 0);
+}
+
+// The module's runs, an addition, a disposal and a value change all stand on
+// vouchers: once the vouchers are gone, so are they, the cards are as they
+// were entered and January runs again to the same figure.
+void TstMaintenance::initialisedVouchersFreeTheAssets()
+{
+    QFETCH(QString, engine);
+    AdminFixture a(engine);
+    Database zt = a.open("000");
+    Database* sys = &a.sys();
+    const int year = a.sys().scalar("select xyear from ztparam where ztcode='000'").toInt();
+    SessionContext s = TestFixture::session({4, 2, 2}, year, 1);
+    s.OperatorName = QStringLiteral("张会计");
+    const QDate today(year, 12, 31);
+    SaveAssetCategory(zt, {"01", "运输设备", 120, 5, 1, "160103", "1602"});
+    SaveAssetDepartment(zt, {"1", "行政部", "01:001", "560205"});
+    SaveAssetDepartment(zt, {"3", "销售部", "01:003", "560106"});
+    SaveAssetWay(zt, {"01", "购入", 1, "100201"});
+    SaveAssetWay(zt, {"11", "出售", 2, "1606"});
+    SaveAssetStatus(zt, {"1", "在用", true});
+    // (185000 less 5 % less 35150 brought in) / (120 - 24) = 1464.58 a month.
+    AssetCard car;
+    car.code = "C01";
+    car.name = QStringLiteral("小汽车");
+    car.category = "01";
+    car.status = "1";
+    car.departments = {{"1", 100}};
+    car.inUse = QDate(year - 2, 1, 5);
+    car.value = 185000;
+    car.accumulated0 = 35150;
+    car.used0 = 24;
+    car.life = 120;
+    car.rate = 5;
+    SaveOpeningCard(zt, s, car);
+    auto run = [&](int month) {
+        DepreciationRequest r;
+        r.month = month;
+        const ProcedureOutcome o = RunDepreciation(zt, sys, s, r, today, {});
+        if (!o.done())
+            qWarning("%s", qPrintable(o.message));
+        return o.done();
+    };
+    QVERIFY(run(1));
+    QVERIFY(CloseAssetMonth(zt, s).done());
+    AssetCard van = car;
+    van.code = "C02";
+    van.name = QStringLiteral("货车");
+    van.value = 60000;
+    van.accumulated0 = 0;
+    van.used0 = 0;
+    van.inUse = QDate(year, 2, 10);
+    van.addWay = "01";
+    QVERIFY(AddAsset(zt, sys, s, van, QDate(year, 2, 10), {}, today).done());
+    QVERIFY(ChangeAsset(zt, sys, s, "C01", "life", "96", QDate(year, 2, 15), {}, {}, today).done());
+    QVERIFY(ChangeAsset(zt, sys, s, "C01", "bm", "1:60;3:40", QDate(year, 2, 15), {}, {}, today).done());
+    QVERIFY(ChangeAsset(zt, sys, s, "C01", "yz", "190000", QDate(year, 2, 15), "01", {}, today).done());
+    QVERIFY(run(2));
+    QVERIFY(CloseAssetMonth(zt, s).done());
+    QVERIFY(run(3));
+    QVERIFY(DisposeAsset(zt, sys, s, "C01", "11", QDate(year, 3, 20), {}, today).done());
+
+    InitialiseData(a.dm, "000", {InitGroup::Vouchers});
+    QCOMPARE(zt.scalar("select count(*) from zz_pzmaster").toInt(), 0);
+    for (const char* sql : {"select count(*) from fa_run", "select count(*) from fa_zj",
+                            "select count(*) from fa_card where addpid<>0 or outpid<>0 or outdate<>''",
+                            "select count(*) from fa_change where pid<>0 or applied<>0"})
+        QVERIFY2(zt.scalar(sql).toInt() == 0, sql);
+    // The van came in with its voucher and went with it.
+    QCOMPARE(zt.scalar("select count(*) from fa_card").toInt(), 1);
+    QCOMPARE(zt.scalar("select count(*) from fa_cardbm").toInt(), 1);
+    const std::optional<AssetCard> back = LoadAssetCard(zt, "C01");
+    QVERIFY(back);
+    QCOMPARE(back->value, 185000.0);
+    QCOMPARE(back->life, 120);
+    QCOMPARE(back->departments.size(), 1);
+    QCOMPARE(back->departments.first().department, QString("1"));
+    // The changes without a voucher wait for their month again.
+    QCOMPARE(zt.scalar("select count(*) from fa_change").toInt(), 2);
+    QCOMPARE(AssetMonth(zt, s), 1);
+
+    QVERIFY(run(1));
+    QCOMPARE(ComputeDepreciation(zt, year, 1).total, 1464.58);
+    QCOMPARE(zt.scalar("select jhjje from zz_pzmaster").toDouble(), 1464.58);
 }
 
 // ---- carry forward ---------------------------------------------------------------

@@ -1,0 +1,84 @@
+#include "common/assetbookings.h"
+
+#include <QList>
+#include <QStringList>
+
+#include "common/database.h"
+#include "common/routines.h"
+
+namespace {
+
+struct AppliedChange {
+    qint64 card = 0;
+    QString kind, oldValue;
+};
+
+// A card's departments as a change keeps them: "code:share;code:share".
+void restoreDepartments(Database& zt, qint64 card, const QString& text)
+{
+    zt.exec(QStringLiteral("delete from fa_cardbm where cardid=?"), {card});
+    for (const QString& part : text.split(';', Qt::SkipEmptyParts)) {
+        const int colon = part.lastIndexOf(':');
+        const QString department = colon < 0 ? part : part.left(colon);
+        const double share = colon < 0 ? 100 : part.mid(colon + 1).toDouble();
+        zt.exec(QStringLiteral("insert into fa_cardbm(cardid,bmcode,share) values(?,?,?)"), {card, department, share});
+    }
+}
+
+} // namespace
+
+void ForgetAssetBookings(Database& zt)
+{
+    Transaction t(zt);
+    // Cards that came in through a voucher leave with it.
+    const QString added = QStringLiteral("(select cardid from fa_card where addpid<>0)");
+    for (const char* table : {"fa_cardbm", "fa_gzl", "fa_change"})
+        zt.exec(QStringLiteral("delete from %1 where cardid in %2").arg(QLatin1String(table), added));
+    zt.exec(QStringLiteral("delete from fa_card where addpid<>0"));
+
+    // A run that used a change wrote its new terms onto the card: the runs
+    // going, the card returns to its terms before, newest change first.
+    QList<AppliedChange> applied;
+    Query q = zt.exec(QStringLiteral("select cardid,kind,oldvalue from fa_change where applied=1 order by chid desc"));
+    while (q.next())
+        applied << AppliedChange{q.i(0), q.str(1), q.str(2)};
+    for (const AppliedChange& c : applied) {
+        if (c.kind == QLatin1String("bm")) {
+            restoreDepartments(zt, c.card, c.oldValue);
+            continue;
+        }
+        // The column is one of the program's own names, chosen here, never the stored text.
+        QString column;
+        if (c.kind == QLatin1String("zk"))
+            column = QStringLiteral("zkcode");
+        else if (c.kind == QLatin1String("life"))
+            column = QStringLiteral("life");
+        else if (c.kind == QLatin1String("method"))
+            column = QStringLiteral("method");
+        else if (c.kind == QLatin1String("rate"))
+            column = QStringLiteral("rate");
+        else if (c.kind == QLatin1String("yz"))
+            column = QStringLiteral("yz");
+        else
+            continue;
+        QVariant value = c.oldValue;
+        if (column == QLatin1String("life") || column == QLatin1String("method"))
+            value = c.oldValue.toInt();
+        else if (column != QLatin1String("zkcode"))
+            value = c.oldValue.toDouble();
+        zt.exec(QStringLiteral("update fa_card set %1=? where cardid=?").arg(column), {value, c.card});
+    }
+    // A value change was booked by its voucher; the others take effect again
+    // when their month is run again.
+    zt.exec(QStringLiteral("delete from fa_change where pid<>0"));
+    zt.exec(QStringLiteral("update fa_change set applied=0"));
+
+    zt.exec(QStringLiteral("update fa_card set outdate='',outfs='',outpid=0 where outpid<>0"));
+    zt.exec(QStringLiteral("delete from fa_zj"));
+    zt.exec(QStringLiteral("delete from fa_run"));
+    // The straight-line amount is worked out from where the card came in.
+    zt.exec(QStringLiteral("update fa_card set bljzj=ljzj0,bused=used0"));
+    // The module's month follows the ledger's first open one again.
+    zt.exec(QStringLiteral("delete from params where pid=?"), {Param::AssetMonth});
+    t.commit();
+}
