@@ -1,6 +1,6 @@
-// Fixed assets on the command line: the month's depreciation and its voucher,
-// the module's month end, and the module's reports, through the same cores
-// and texts as the windows.
+// Fixed assets on the command line: card entry and the code lists, the
+// month's depreciation and its voucher, the module's month end, and the
+// module's reports, through the same cores and texts as the windows.
 #include <QCommandLineParser>
 
 #include "cli/cli.h"
@@ -8,6 +8,7 @@
 #include "common/ledgerrights.h"
 #include "common/routines.h"
 #include "ledger/assets/assets.h"
+#include "ledger/assets/cardlists.h"
 
 namespace Cli {
 
@@ -113,10 +114,223 @@ int reconcile(Context& ctx, QCommandLineParser& p)
     return ExitOk;
 }
 
+// ---- cards ---------------------------------------------------------------------------
+
+const QString CodeOpt = QStringLiteral("code");
+
+void addCardOptions(QCommandLineParser& p, bool adding)
+{
+    p.addOption({CodeOpt, QStringLiteral("卡片编号"), QStringLiteral("CODE")});
+    p.addOption({QStringLiteral("name"), QStringLiteral("资产名称"), QStringLiteral("NAME")});
+    p.addOption({QStringLiteral("category"), QStringLiteral("资产类别代码（assets codes categories）"), QStringLiteral("CODE")});
+    p.addOption({QStringLiteral("departments"),
+                 QStringLiteral("使用部门及分摊比例%，如 1:60;3:40，只有一个部门时可只写代码"), QStringLiteral("LIST")});
+    p.addOption({QStringLiteral("in-use"), QStringLiteral("开始使用日期"), QStringLiteral("yyyy-MM-dd")});
+    p.addOption({QStringLiteral("value"), QStringLiteral("原值"), QStringLiteral("AMOUNT")});
+    p.addOption({QStringLiteral("depreciated"), QStringLiteral("期初累计折旧（默认0）"), QStringLiteral("AMOUNT")});
+    p.addOption({QStringLiteral("months-used"), QStringLiteral("已计提月份（默认0）"), QStringLiteral("N")});
+    p.addOption({QStringLiteral("life"), QStringLiteral("使用年限，月（默认取资产类别的）"), QStringLiteral("N")});
+    p.addOption({QStringLiteral("residual-rate"), QStringLiteral("净残值率%（默认取资产类别的）"), QStringLiteral("RATE")});
+    p.addOption({QStringLiteral("method"),
+                 QStringLiteral("折旧方法：1 平均年限法，2 工作量法，3 双倍余额递减法，4 年数总和法（默认取资产类别的）"),
+                 QStringLiteral("N")});
+    p.addOption({QStringLiteral("status"), QStringLiteral("使用状况代码（默认第一个计提折旧的状况）"), QStringLiteral("CODE")});
+    p.addOption({QStringLiteral("total-units"), QStringLiteral("工作量法的工作总量"), QStringLiteral("UNITS")});
+    p.addOption({QStringLiteral("units-done"), QStringLiteral("工作量法的已完成工作量"), QStringLiteral("UNITS")});
+    if (!adding)
+        return;
+    p.addOption({QStringLiteral("way"),
+                 QStringLiteral("增加方式代码：给出时为资产增加（本期新增的资产，生成凭证），否则为资产卡片录入（启用前已在用的资产）"),
+                 QStringLiteral("CODE")});
+    p.addOption({QStringLiteral("date"), QStringLiteral("资产增加的日期（默认业务日期）"), QStringLiteral("yyyy-MM-dd")});
+    p.addOption({QStringLiteral("type"), QStringLiteral("资产增加凭证的类型（默认上次所用的类型）"), QStringLiteral("T")});
+}
+
+double numberOf(const QCommandLineParser& p, const QString& name)
+{
+    bool ok = false;
+    const double v = p.value(name).trimmed().toDouble(&ok);
+    if (!ok)
+        throw UsageError(QStringLiteral("--") + name + QStringLiteral(" 应为数字：") + p.value(name));
+    return v;
+}
+
+int wholeOf(const QCommandLineParser& p, const QString& name)
+{
+    bool ok = false;
+    const int v = p.value(name).trimmed().toInt(&ok);
+    if (!ok)
+        throw UsageError(QStringLiteral("--") + name + QStringLiteral(" 应为整数：") + p.value(name));
+    return v;
+}
+
+// "1:60;3:40", or one department's code alone for the whole of it.
+QList<AssetShare> sharesOf(const QString& text)
+{
+    QList<AssetShare> shares;
+    for (const QString& part : text.split(';', Qt::SkipEmptyParts)) {
+        const int colon = part.lastIndexOf(':');
+        AssetShare s;
+        s.department = (colon < 0 ? part : part.left(colon)).trimmed();
+        if (colon >= 0) {
+            bool ok = false;
+            s.share = part.mid(colon + 1).trimmed().toDouble(&ok);
+            if (!ok || s.department.isEmpty())
+                throw UsageError(QStringLiteral("--departments 应为 部门代码:比例;部门代码:比例：") + text);
+        }
+        shares << s;
+    }
+    return shares;
+}
+
+// The options given, laid over the card; the others leave it as it is.
+void applyCardOptions(const QCommandLineParser& p, AssetCard& c)
+{
+    auto given = [&](const char* name) { return p.isSet(QLatin1String(name)); };
+    if (given("name"))
+        c.name = p.value(QStringLiteral("name"));
+    if (given("category"))
+        c.category = p.value(QStringLiteral("category")).trimmed();
+    if (given("departments"))
+        c.departments = sharesOf(p.value(QStringLiteral("departments")));
+    if (given("in-use"))
+        c.inUse = DateOption(p, QStringLiteral("in-use"));
+    if (given("value"))
+        c.value = numberOf(p, QStringLiteral("value"));
+    if (given("depreciated"))
+        c.accumulated0 = numberOf(p, QStringLiteral("depreciated"));
+    if (given("months-used"))
+        c.used0 = wholeOf(p, QStringLiteral("months-used"));
+    if (given("life"))
+        c.life = wholeOf(p, QStringLiteral("life"));
+    if (given("residual-rate"))
+        c.rate = numberOf(p, QStringLiteral("residual-rate"));
+    if (given("method"))
+        c.method = wholeOf(p, QStringLiteral("method"));
+    if (given("status"))
+        c.status = p.value(QStringLiteral("status")).trimmed();
+    if (given("total-units"))
+        c.totalUnits = numberOf(p, QStringLiteral("total-units"));
+    if (given("units-done"))
+        c.units0 = numberOf(p, QStringLiteral("units-done"));
+}
+
+int addCard(Context& ctx, QCommandLineParser& p)
+{
+    const bool addition = p.isSet(QStringLiteral("way"));
+    for (const char* name : {"code", "name", "category", "departments", "in-use", "value"})
+        RequiredOption(p, QLatin1String(name));
+    AssetCard c;
+    c.code = p.value(CodeOpt).trimmed();
+    applyCardOptions(p, c);
+    const QDate date = p.isSet(QStringLiteral("date")) ? DateOption(p, QStringLiteral("date")) : QDate();
+    login(ctx, addition ? LedgerRight::AssetAddition : LedgerRight::AssetCards);
+    // What the command leaves open comes from the card's category and the
+    // first state that depreciates, as the window fills them in.
+    for (const AssetCategory& k : AssetCategories(ctx.zt))
+        if (k.code == c.category) {
+            if (!p.isSet(QStringLiteral("method")))
+                c.method = k.method;
+            if (!p.isSet(QStringLiteral("life")))
+                c.life = k.life;
+            if (!p.isSet(QStringLiteral("residual-rate")))
+                c.rate = k.rate;
+        }
+    if (c.status.isEmpty())
+        for (const AssetStatus& s : AssetStatuses(ctx.zt))
+            if (s.depreciates && c.status.isEmpty())
+                c.status = s.code;
+    if (!addition) {
+        if (LoadAssetCard(ctx.zt, c.code))
+            throw VelmarError(QStringLiteral("卡片编号%1已存在").arg(c.code));
+        SaveOpeningCard(ctx.zt, ctx.session, c);
+        ProcedureOutcome out = ProcedureOutcome::Ok(QStringLiteral("保存成功"), QStringLiteral("资产卡片[%1]").arg(c.code));
+        return finish(ctx, out);
+    }
+    c.addWay = p.value(QStringLiteral("way")).trimmed();
+    const QDate on = date.isValid() ? date : QDate::fromString(ctx.session.BusinessDate, Qt::ISODate);
+    return finish(ctx, AddAsset(ctx.zt, &ctx.sys, ctx.session, c, on, p.value(QStringLiteral("type")).trimmed(),
+                                QDate::currentDate()));
+}
+
+int changeCard(Context& ctx, QCommandLineParser& p)
+{
+    const QString code = RequiredOption(p, CodeOpt).trimmed();
+    bool any = false;
+    for (const QString& name : p.optionNames())
+        any = any || (name != CodeOpt && name != QLatin1String("help") && name != QLatin1String("h"));
+    if (!any)
+        throw UsageError(QStringLiteral("没有要修改的内容"));
+    login(ctx, LedgerRight::AssetCards);
+    std::optional<AssetCard> c = LoadAssetCard(ctx.zt, code);
+    if (!c)
+        throw VelmarError(QStringLiteral("卡片%1不存在").arg(code));
+    applyCardOptions(p, *c);
+    SaveOpeningCard(ctx.zt, ctx.session, *c);
+    return finish(ctx, ProcedureOutcome::Ok(QStringLiteral("保存成功"), QStringLiteral("资产卡片[%1]").arg(code)));
+}
+
+int cards(Context& ctx, QCommandLineParser& p)
+{
+    login(ctx, LedgerRight::AssetCards);
+    WriteReport(AssetCardListReport(ctx.zt), p);
+    return ExitOk;
+}
+
+struct CodeListName {
+    const char* name;
+    AssetCodeList list;
+    int right;
+};
+const CodeListName CodeLists[] = {{"categories", AssetCodeList::Categories, LedgerRight::AssetCategories},
+                                  {"departments", AssetCodeList::Departments, LedgerRight::AssetDepartments},
+                                  {"ways", AssetCodeList::Ways, LedgerRight::AssetWays},
+                                  {"statuses", AssetCodeList::Statuses, LedgerRight::AssetStatuses},
+                                  {"methods", AssetCodeList::Methods, LedgerRight::DepreciationMethods}};
+
+int codes(Context& ctx, QCommandLineParser& p)
+{
+    const QString which = p.positionalArguments().value(0);
+    for (const CodeListName& l : CodeLists)
+        if (which == QLatin1String(l.name)) {
+            login(ctx, l.right);
+            WriteReport(AssetCodeListReport(ctx.zt, l.list), p);
+            return ExitOk;
+        }
+    throw UsageError(QStringLiteral("代码表应为 categories、departments、ways、statuses 或 methods：") + which);
+}
+
 } // namespace
 
 void RegisterAssetCommands()
 {
+    Register({QStringLiteral("assets add"),
+              QStringLiteral("资产卡片录入；给出 --way 时为资产增加，生成凭证"),
+              [](QCommandLineParser& p) { addCardOptions(p, true); }, addCard});
+    Register({QStringLiteral("assets change"),
+              QStringLiteral("修改尚未计提折旧的资产卡片（只改给出的项目）"),
+              [](QCommandLineParser& p) { addCardOptions(p, false); }, changeCard});
+    Register({QStringLiteral("assets cards"), QStringLiteral("资产卡片列表（CSV 的字段与 assets add 的选项同名）"),
+              [](QCommandLineParser& p) { AddOutputOptions(p, AssetCardListColumns()); }, cards});
+    Register({QStringLiteral("assets codes"),
+              QStringLiteral("固定资产代码表：资产类别、使用部门、增减方式、使用状况、折旧方法"),
+              [](QCommandLineParser& p) {
+                  p.addPositionalArgument(QStringLiteral("LIST"),
+                                          QStringLiteral("categories、departments、ways、statuses 或 methods"));
+                  // The fields of categories in full; the other lists' fields by name.
+                  QStringList others;
+                  for (const CodeListName& l : CodeLists) {
+                      if (l.list == AssetCodeList::Categories)
+                          continue;
+                      QStringList fields;
+                      for (const ReportColumn& c : AssetCodeListColumns(l.list))
+                          fields << c.field;
+                      others << QLatin1String(l.name) + QStringLiteral("：") + fields.join(',');
+                  }
+                  AddOutputOptions(p, AssetCodeListColumns(AssetCodeList::Categories),
+                                   QStringLiteral("以上为 categories 的列；") + others.join(QStringLiteral("；")));
+              },
+              codes, 1});
     Register({QStringLiteral("depreciate"), QStringLiteral("计提折旧：固定资产当前期间的折旧，生成凭证"),
               [](QCommandLineParser& p) {
                   addMonth(p);
