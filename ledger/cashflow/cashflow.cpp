@@ -466,18 +466,23 @@ void Amounts::load()
         m_fx.insert(i.code, i.fx);
     // Posted lines only, as the balances the statement reconciles with.
     const QSet<QString> cash = CashAccounts(m_zt);
-    Query q = m_zt.exec(QStringLiteral("select d.kmcode,d.xjxm,m.xmonth,sum(d.jje),sum(d.dje) "
-                                       "from zz_pzdetail d join zz_pzmaster m on m.pid=d.pid "
-                                       "where m.xyear=? and m.regflag=1 and d.xjxm<>'' "
-                                       "group by d.kmcode,d.xjxm,m.xmonth"),
+    // The classed lines are a small part of the year: read from their partial
+    // index, each looking up its voucher, and not the year's vouchers each
+    // reading all its lines. SQLite takes a cross join in the order written,
+    // and a grouping led by the item keeps it on that index (led by the
+    // account, it prefers walking the account index, every line of the year).
+    Query q = m_zt.exec(QStringLiteral("select d.xjxm,m.xmonth,d.kmcode,sum(d.jje),sum(d.dje) "
+                                       "from zz_pzdetail d cross join zz_pzmaster m "
+                                       "where m.pid=d.pid and m.xyear=? and m.regflag=1 and d.xjxm<>'' "
+                                       "group by d.xjxm,m.xmonth,d.kmcode"),
                         {m_year});
     while (q.next()) {
-        if (!cash.contains(q.str(0)))
+        if (!cash.contains(q.str(2)))
             continue;
-        const int m = int(q.i(2));
+        const int m = int(q.i(1));
         if (m < 1 || m > 12)
             continue;
-        m_byItem[q.str(1)].net[m] += q.d(3) - q.d(4);
+        m_byItem[q.str(0)].net[m] += q.d(3) - q.d(4);
     }
     m_loaded = true;
 }
