@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -25,6 +27,7 @@ private slots:
     void cleanup() { Messages::SetSink(nullptr); }
     void assignmentWindowWritesItsPreview();
     void voucherEntryProposesAndTakesChoice();
+    void typedBankLineShowsItsItem();
 
 private:
     Messages::Recorder rec;
@@ -104,6 +107,54 @@ void TstCashFlowForms::voucherEntryProposesAndTakesChoice()
     db.exec("delete from zz_pzdetail");
     enter(true);
     QCOMPARE(db.scalar("select xjxm from zz_pzdetail where kmcode='100201'").toString(), QStringLiteral("05"));
+}
+
+// Typed by keyboard as a book-keeper does: the bank line's item shows while its
+// settlement is filled in, before the line is left.
+void TstCashFlowForms::typedBankLineShowsItsItem()
+{
+    LedgerFixture lf("sqlite", LedgerFixture::Demo);
+    SessionContext session = lf.dm.session;
+    const int year = lf.dm.conZt.scalar("select min(xyear) from zz_pzmaster").toInt();
+    session.AccountYear = year;
+    session.OperatorName = QStringLiteral("张会计");
+    session.BusinessDate = QStringLiteral("%1-04-20").arg(year);
+    TfrmPz w(lf.dm.conZt, lf.dm.conSys, session);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto key = [](int k) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(k)); };
+    auto type = [](const QString& text) {
+        for (QChar c : text) {
+            if (c.unicode() < 128) {
+                QTest::keyClicks(QApplication::focusWidget(), QString(c));
+                continue;
+            }
+            // An input method hands over whole characters.
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(QApplication::focusWidget(), &press);
+        }
+    };
+    QCOMPARE(QApplication::focusWidget(), w.edtDt);
+    for (int i = 0; i < 3; ++i)
+        key(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), w.grid);
+    type(QStringLiteral("发放工资"));
+    key(Qt::Key_Return);
+    type(QStringLiteral("221101"));
+    key(Qt::Key_Return);
+    type(QStringLiteral("45000"));
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    key(Qt::Key_Return); // the abstract follows
+    type(QStringLiteral("100201"));
+    key(Qt::Key_Return);
+    key(Qt::Key_Return); // the balancing credit is proposed
+    key(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), w.cboJstp);
+    QVERIFY(w.cboXjxm->isEnabled());
+    QCOMPARE(w.cboXjxm->currentData().toString(), QStringLiteral("04"));
+    QVERIFY2(rec.records.isEmpty(), qPrintable(rec.texts().join(';')));
 }
 
 QTEST_MAIN(TstCashFlowForms)

@@ -166,6 +166,12 @@ void TfrmPz::buildUi()
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, Guard::Slot(this, [this] { placeAmountEditor(); }));
     connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, Guard::Slot(this, [this] { placeAmountEditor(); }));
     connect(tmp, &PzLineModel::amountEntered, this, Guard::Slot(this, &TfrmPz::AskQuantityOrCurrency));
+    // The proposal follows the lines as they are typed: a bank line's item shows
+    // while its settlement is filled in, not only once the line is left and taken up again.
+    connect(tmp, &QAbstractItemModel::dataChanged, this, Guard::Slot(this, [this] {
+        if (EntryMode != 3)
+            showCashFlowItem(currentRow());
+    }));
 
     // Line navigator
     nav = LineNavigator(this, {

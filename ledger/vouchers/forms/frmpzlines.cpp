@@ -612,6 +612,7 @@ void TfrmPz::takeAccount(int row, const QString& code)
     LoadingItems = false;
     m_itemDirty = false;
     UpdateLineControls();
+    showCashFlowItem(row);
 }
 
 void TfrmPz::AskQuantityOrCurrency(int row, int column)
