@@ -2,6 +2,7 @@
 // month's depreciation and its voucher, the module's month end, and the
 // module's reports, through the same cores and texts as the windows.
 #include <QCommandLineParser>
+#include <QMap>
 
 #include "cli/cli.h"
 #include "cli/output.h"
@@ -52,11 +53,24 @@ int finish(Context& ctx, const ProcedureOutcome& out)
 
 int depreciate(Context& ctx, QCommandLineParser& p)
 {
+    // The month's work units of the 工作量法 cards, "CODE:UNITS" each.
+    QMap<QString, double> units;
+    for (const QString& u : p.values(QStringLiteral("units"))) {
+        const int colon = u.lastIndexOf(':');
+        bool ok = colon > 0;
+        const double n = ok ? u.mid(colon + 1).trimmed().toDouble(&ok) : 0;
+        if (!ok)
+            throw UsageError(QStringLiteral("--units 应为 卡片编号:工作量：") + u);
+        units.insert(u.left(colon).trimmed(), n);
+    }
     login(ctx, LedgerRight::Depreciate);
     DepreciationRequest r;
     r.month = monthOf(ctx, p);
     r.pztp = p.value(QStringLiteral("type")).trimmed();
     r.again = p.isSet(QStringLiteral("again"));
+    // Kept as the window keeps them: entered for the month, whatever the run then says.
+    if (!units.isEmpty())
+        SaveMonthUnits(ctx.zt, ctx.session.AccountYear, r.month, units);
     ProcedureUi ui;
     ui.ask = [](const QString& question) {
         PrintError(question + QStringLiteral("否（--again 则是）"));
@@ -253,7 +267,7 @@ int addCard(Context& ctx, QCommandLineParser& p)
                                 QDate::currentDate()));
 }
 
-int changeCard(Context& ctx, QCommandLineParser& p)
+int editCard(Context& ctx, QCommandLineParser& p)
 {
     const QString code = RequiredOption(p, CodeOpt).trimmed();
     bool any = false;
@@ -268,6 +282,70 @@ int changeCard(Context& ctx, QCommandLineParser& p)
     applyCardOptions(p, *c);
     SaveOpeningCard(ctx.zt, ctx.session, *c);
     return finish(ctx, ProcedureOutcome::Ok(QStringLiteral("保存成功"), QStringLiteral("资产卡片[%1]").arg(code)));
+}
+
+// 资产变动: one of these per command, as the window takes one change at a time.
+struct ChangeOption {
+    const char* option;
+    const char* kind;
+    const char* help;
+};
+const ChangeOption ChangeOptions[] = {
+    {"departments", "bm", "新的使用部门及分摊比例%，如 1:60;3:40"},
+    {"value", "yz", "新的原值（差额当即生成凭证，须给出 --way）"},
+    {"life", "life", "新的使用年限（月）"},
+    {"method", "method", "新的折旧方法 1-4"},
+    {"residual-rate", "rate", "新的净残值率%"},
+    {"status", "zk", "新的使用状况代码"},
+};
+
+// The day a change or disposal is dated: --date, else the business date.
+QDate dateOf(Context& ctx, const QCommandLineParser& p)
+{
+    return p.isSet(QStringLiteral("date")) ? DateOption(p, QStringLiteral("date"))
+                                           : QDate::fromString(ctx.session.BusinessDate, Qt::ISODate);
+}
+
+int changeCard(Context& ctx, QCommandLineParser& p)
+{
+    const QString code = RequiredOption(p, CodeOpt).trimmed();
+    const ChangeOption* chosen = nullptr;
+    for (const ChangeOption& c : ChangeOptions)
+        if (p.isSet(QLatin1String(c.option))) {
+            if (chosen)
+                throw UsageError(QStringLiteral("一次只能变动一项"));
+            chosen = &c;
+        }
+    if (!chosen)
+        throw UsageError(QStringLiteral("没有要变动的内容"));
+    const QString value = p.value(QLatin1String(chosen->option)).trimmed();
+    if (QLatin1String(chosen->kind) == QLatin1String("bm"))
+        sharesOf(value); // a malformed list is the command line's fault
+    if (p.isSet(QStringLiteral("date")))
+        DateOption(p, QStringLiteral("date"));
+    login(ctx, LedgerRight::AssetChange);
+    QString stored = value;
+    // The core keeps departments as "code:share"; one code alone is the whole of it.
+    if (QLatin1String(chosen->kind) == QLatin1String("bm")) {
+        QStringList parts;
+        for (const AssetShare& s : sharesOf(value))
+            parts << s.department + ':' + QString::number(s.share, 'g', 12);
+        stored = parts.join(';');
+    }
+    return finish(ctx, ChangeAsset(ctx.zt, &ctx.sys, ctx.session, code, QLatin1String(chosen->kind), stored,
+                                   dateOf(ctx, p), p.value(QStringLiteral("way")).trimmed(),
+                                   p.value(QStringLiteral("type")).trimmed(), QDate::currentDate()));
+}
+
+int dispose(Context& ctx, QCommandLineParser& p)
+{
+    const QString code = RequiredOption(p, CodeOpt).trimmed();
+    const QString way = RequiredOption(p, QStringLiteral("way")).trimmed();
+    if (p.isSet(QStringLiteral("date")))
+        DateOption(p, QStringLiteral("date"));
+    login(ctx, LedgerRight::AssetDisposal);
+    return finish(ctx, DisposeAsset(ctx.zt, &ctx.sys, ctx.session, code, way, dateOf(ctx, p),
+                                    p.value(QStringLiteral("type")).trimmed(), QDate::currentDate()));
 }
 
 int cards(Context& ctx, QCommandLineParser& p)
@@ -307,9 +385,28 @@ void RegisterAssetCommands()
     Register({QStringLiteral("assets add"),
               QStringLiteral("资产卡片录入；给出 --way 时为资产增加，生成凭证"),
               [](QCommandLineParser& p) { addCardOptions(p, true); }, addCard});
-    Register({QStringLiteral("assets change"),
+    Register({QStringLiteral("assets edit"),
               QStringLiteral("修改尚未计提折旧的资产卡片（只改给出的项目）"),
-              [](QCommandLineParser& p) { addCardOptions(p, false); }, changeCard});
+              [](QCommandLineParser& p) { addCardOptions(p, false); }, editCard});
+    Register({QStringLiteral("assets change"),
+              QStringLiteral("资产变动：部门、原值、使用年限、折旧方法、净残值率或使用状况，自下月起生效"),
+              [](QCommandLineParser& p) {
+                  p.addOption({CodeOpt, QStringLiteral("卡片编号"), QStringLiteral("CODE")});
+                  for (const ChangeOption& c : ChangeOptions)
+                      p.addOption({QLatin1String(c.option), QString::fromUtf8(c.help), QStringLiteral("VALUE")});
+                  p.addOption({QStringLiteral("way"), QStringLiteral("原值变动的增减方式代码（其对方科目入凭证）"), QStringLiteral("CODE")});
+                  p.addOption({QStringLiteral("date"), QStringLiteral("变动日期（默认业务日期）"), QStringLiteral("yyyy-MM-dd")});
+                  p.addOption({QStringLiteral("type"), QStringLiteral("原值变动凭证的类型（默认上次所用的类型）"), QStringLiteral("T")});
+              },
+              changeCard});
+    Register({QStringLiteral("assets dispose"), QStringLiteral("资产减少：出售、报废等，生成通过1606固定资产清理的凭证"),
+              [](QCommandLineParser& p) {
+                  p.addOption({CodeOpt, QStringLiteral("卡片编号"), QStringLiteral("CODE")});
+                  p.addOption({QStringLiteral("way"), QStringLiteral("减少方式代码"), QStringLiteral("CODE")});
+                  p.addOption({QStringLiteral("date"), QStringLiteral("减少日期（默认业务日期）"), QStringLiteral("yyyy-MM-dd")});
+                  p.addOption({QStringLiteral("type"), QStringLiteral("凭证类型（默认上次所用的类型）"), QStringLiteral("T")});
+              },
+              dispose});
     Register({QStringLiteral("assets cards"), QStringLiteral("资产卡片列表（CSV 的字段与 assets add 的选项同名）"),
               [](QCommandLineParser& p) { AddOutputOptions(p, AssetCardListColumns()); }, cards});
     Register({QStringLiteral("assets codes"),
@@ -336,6 +433,8 @@ void RegisterAssetCommands()
                   addMonth(p);
                   p.addOption({QStringLiteral("type"), QStringLiteral("凭证类型（默认上次所用的类型）"), QStringLiteral("T")});
                   p.addOption({QStringLiteral("again"), QStringLiteral("该期已计提时重新计提（替换其未审核的折旧凭证）")});
+                  p.addOption({QStringLiteral("units"), QStringLiteral("工作量法卡片本月的工作量，卡片编号:工作量（可多次给出）"),
+                               QStringLiteral("CODE:UNITS")});
               },
               depreciate});
     Register({QStringLiteral("assets close"), QStringLiteral("固定资产月末结帐"), [](QCommandLineParser&) {},

@@ -27,6 +27,8 @@ private slots:
     void cardRefusals();
     void monthOnTheCommandLine_data() { TestEnv::addEngineRows(); }
     void monthOnTheCommandLine();
+    void changesOnTheCommandLine_data() { TestEnv::addEngineRows(); }
+    void changesOnTheCommandLine();
 };
 
 namespace {
@@ -119,9 +121,10 @@ struct AssetHome {
             rows << q.str(0) + (q.d(1) != 0 ? QString(" J %1").arg(q.d(1), 0, 'f', 2) : QString(" D %1").arg(q.d(2), 0, 'f', 2));
         return rows.join("; ");
     }
-    qint64 depreciationVoucher()
+    qint64 depreciationVoucher(int month = 1)
     {
-        return zt.scalar("select pid from zz_pzmaster where jzpid=?", {DepreciationVoucherMark}).toLongLong();
+        return zt.scalar("select pid from zz_pzmaster where jzpid=? and xmonth=?", {DepreciationVoucherMark, month})
+            .toLongLong();
     }
     int depreciationVouchers()
     {
@@ -167,7 +170,7 @@ void TstCliAssets::cardEntry()
     QCOMPARE(h.sys.scalar("select count(*) from xlog where mm like '资产卡片[%'").toInt(), 3);
 
     // A correction before the first run changes only what it names.
-    Run r = h.run({"assets", "change", "--code", "C03", "--name", "彩色复印机", "--life", "72"}, "张会计");
+    Run r = h.run({"assets", "edit", "--code", "C03", "--name", "彩色复印机", "--life", "72"}, "张会计");
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QList<QStringList> cards = h.csv({"assets", "cards"});
     QCOMPARE(cards.value(0).mid(0, 8).join(','), QString("code,name,category,status,departments,in-use,added,value"));
@@ -206,15 +209,15 @@ void TstCliAssets::cardRefusals_data()
             << e << card + QStringList{"--departments", "1", "--way", "01", "--date", "YYYY-02-01"} << 1
             << QString("日期必须在固定资产的当前期间（第1期）内");
         *row("a depreciated card is changed through 资产变动")
-            << e << QStringList{"assets", "change", "--code", "C01", "--life", "96"} << 1
+            << e << QStringList{"assets", "edit", "--code", "C01", "--life", "96"} << 1
             << QString("卡片C01已计提过折旧，请用资产变动修改");
-        *row("an unknown card") << e << QStringList{"assets", "change", "--code", "C77", "--life", "96"} << 1
+        *row("an unknown card") << e << QStringList{"assets", "edit", "--code", "C77", "--life", "96"} << 1
                                 << QString("卡片C77不存在");
-        *row("nothing to change") << e << QStringList{"assets", "change", "--code", "C01"} << 2
+        *row("nothing to change") << e << QStringList{"assets", "edit", "--code", "C01"} << 2
                                   << QString("没有要修改的内容");
         *row("a share that is no number") << e << card + QStringList{"--departments", "1:sixty"} << 2
                                           << QString("--departments 应为 部门代码:比例;部门代码:比例：1:sixty");
-        *row("a value that is no number") << e << QStringList{"assets", "change", "--code", "C01", "--value", "1e"}
+        *row("a value that is no number") << e << QStringList{"assets", "edit", "--code", "C01", "--value", "1e"}
                                           << 2 << QString("--value 应为数字：1e");
         *row("missing department") << e << card << 2 << QString("缺少 --departments");
         *row("an unknown code list") << e << QStringList{"assets", "codes", "colours"} << 2
@@ -337,6 +340,59 @@ void TstCliAssets::monthOnTheCommandLine()
     QCOMPARE(h.lines(added), QString("160103 J 60000.00; 100201 D 60000.00"));
     check = h.csv({"report", "assets-check", "--month", "2"});
     QCOMPARE(rowOf(check, "160103").mid(2), (QStringList{"245000.00", "245000.00", ""}));
+}
+
+// February's changes and disposal, and a 工作量法 card's units, from the command line:
+//   C05 挖掘机 工作量法: 50000.00 less 4 % over 100000 units, 0.48 a unit; 3000 in February: 1440.00.
+//   February: 1464.58 + 741.00 + 516.32 + 1440.00 = 4161.90.
+//   C03 sold in February after the run: 21160.00 + 2 x 516.32 = 22192.64 written off,
+//       借 1606 10407.36, 借 1602 22192.64, 贷 160105 32600.00.
+//   C02's value 46800.00 -> 50000.00 (借 160104 3200.00 贷 100201): from March
+//       (47500 - 23712) / 28 = 849.57; C01 split 50/50 from March: 732.29 each.
+//   March: 560106 732.29, 560205 732.29 + 849.57 = 1581.86, 1602 2314.15.
+void TstCliAssets::changesOnTheCommandLine()
+{
+    QFETCH(QString, engine);
+    AssetHome h(engine);
+    h.addCards();
+    Run r = h.run({"assets", "add", "--code", "C05", "--name", "挖掘机", "--category", "01", "--departments", "1",
+                   "--in-use", "PREV-05-01", "--value", "50000", "--method", "2", "--residual-rate", "4",
+                   "--total-units", "100000"},
+                  "张会计");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(h.run({"depreciate"}, "张会计").code, 0);
+    QCOMPARE(h.run({"assets", "close"}).code, 0);
+
+    r = h.run({"assets", "change", "--code", "C01", "--departments", "1:50;3:50", "--date", "YYYY-02-15"}, "张会计");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out.trimmed(), QStringLiteral("资产变动已保存，自下月起生效"));
+    r = h.run({"assets", "change", "--code", "C02", "--value", "50000", "--way", "01", "--date", "YYYY-02-15"}, "张会计");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const qint64 revalued = h.zt.scalar("select pid from fa_change where kind='yz'").toLongLong();
+    QCOMPARE(h.lines(revalued), QString("160104 J 3200.00; 100201 D 3200.00"));
+    r = h.run({"assets", "change", "--code", "C01", "--life", "96", "--status", "2"}, "张会计");
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.err.trimmed().section('\n', 0, 0), QStringLiteral("一次只能变动一项"));
+    // A disposal waits for the month's run: the asset still depreciates in the month it goes.
+    r = h.run({"assets", "dispose", "--code", "C03", "--way", "11", "--date", "YYYY-02-20"}, "张会计");
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err.trimmed(), QStringLiteral("第2期尚未计提折旧，请先计提折旧"));
+
+    r = h.run({"depreciate", "--units", "C05:3000"}, "张会计");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.startsWith(QStringLiteral("计提折旧完成，第2期折旧额 4161.90 ")), qPrintable(r.out));
+    QCOMPARE(rowOf(h.csv({"report", "depreciation", "--month", "2"}), "C05").mid(7, 2),
+             (QStringList{"3000.00", "1440.00"}));
+    r = h.run({"assets", "dispose", "--code", "C03", "--way", "11", "--date", "YYYY-02-20"}, "张会计");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.startsWith(QStringLiteral("资产减少成功 ")), qPrintable(r.out));
+    QCOMPARE(h.lines(LoadAssetCard(h.zt, "C03")->outPid), QString("1606 J 10407.36; 1602 J 22192.64; 160105 D 32600.00"));
+    QCOMPARE(h.run({"assets", "close"}).code, 0);
+
+    r = h.run({"depreciate"}, "张会计");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.startsWith(QStringLiteral("计提折旧完成，第3期折旧额 2314.15 ")), qPrintable(r.out));
+    QCOMPARE(h.lines(h.depreciationVoucher(3)), QString("560106 J 732.29; 560205 J 1581.86; 1602 D 2314.15"));
 }
 
 QTEST_GUILESS_MAIN(TstCliAssets)
