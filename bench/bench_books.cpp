@@ -17,6 +17,8 @@
 //                             it before posting it again
 //   VELMAR_BENCH_BOOK_POSTING "0": a kept set already posted stays so and
 //                             posting is not timed
+//   VELMAR_BENCH_BOOK_SORTED  "1": the busy leaf's blocks are read as a quiet
+//                             account's are (every line sorted), for comparison
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +26,7 @@
 #include <QTableView>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <ctime>
 #include <random>
 
@@ -299,6 +302,8 @@ int main(int argc, char** argv)
                           glParams));
         });
 
+        if (qEnvironmentVariable("VELMAR_BENCH_BOOK_SORTED") == QLatin1String("1"))
+            Books::DetailLedgerBlocks::BusyAccountLines = std::numeric_limits<int>::max();
         // The detail ledger of the busy leaf: built, then shown to its first screen.
         const Books::BookChoice busy{Busy, 1, 12, 0, false};
         const double dlPlain = bestCpu(dlPlainCpu, [&] {

@@ -115,6 +115,8 @@ const Step Steps[] = {
      }},
     // A password reset by an administrator is replaced at the next login; failed logins are paced.
     {13, Kind::System, [](Database& db) { script(db, "013-sys"); }},
+    // The books' order of vouchers, read from an index by a busy account's detail ledger.
+    {14, Kind::AccountSet, [](Database& db) { script(db, "014-zt"); }},
 };
 
 QMutex g_notesLock;

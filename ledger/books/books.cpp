@@ -407,6 +407,13 @@ Book GeneralLedger(Database& db, const SessionContext& session, const BookChoice
 
 // ---- detail ledger -----------------------------------------------------------------
 
+QString VoucherBookOrder(const Database& db)
+{
+    return QStringLiteral("m.xmonth,substr(m.djdate,9,2),") + db.codeOrderExpr(QStringLiteral("m.pztp")) + ','
+           + db.digitsNumberExpr(QStringLiteral("m.pzno")) + ',' + db.codeOrderExpr(QStringLiteral("m.pzno"))
+           + QStringLiteral(",m.pid");
+}
+
 namespace {
 
 // A small code table (voucher types, settlement methods) as code -> name.
@@ -454,7 +461,13 @@ bool placeBefore(const LinePlace& a, const LinePlace& b)
 // The statement of a book's lines in book order: period, day, voucher type,
 // voucher number as a number (2 before 10), then as text, voucher and line.
 // The last two make the order total, so that a block read after a place
-// takes up exactly where the one before ended. Driven from the account index.
+// takes up exactly where the one before ended.
+//
+// A busy account's block is read in voucher order from zz_pzmaster_book,
+// whose keys are the order's own: the first block stops after its lines
+// instead of sorting every line of the account. An account with few lines is
+// read from the account index and sorted, rather than walking every voucher
+// of the periods to find them.
 class LineQuery {
 public:
     LineQuery(Database& db, int year, const BookChoice& choice, const QStringList& accountCodes, const Book& book)
@@ -464,26 +477,46 @@ public:
         const bool foreign = book.style == ForeignStyle && book.isfc;
         const QString extra = quantities ? QStringLiteral("d.sl,d.price") : foreign ? QStringLiteral("d.wje,d.hl") : QStringLiteral("0,0");
         const QString number = db.digitsNumberExpr(QStringLiteral("m.pzno"));
-        m_order = QStringLiteral("m.xmonth,substr(m.djdate,9,2),") + db.codeOrderExpr(QStringLiteral("m.pztp")) + ',' + number
-                  + ',' + db.codeOrderExpr(QStringLiteral("m.pzno")) + QStringLiteral(",m.pid,d.xh");
+        m_voucherOrder = VoucherBookOrder(db);
+        m_order = m_voucherOrder + QStringLiteral(",d.xh");
         m_params = {year, choice.FromPeriod, choice.ToPeriod};
         const QString codes = inList(accountCodes, m_params);
-        m_select = QStringLiteral("select m.pid,d.xh,d.kmcode,m.xmonth,substr(m.djdate,9,2),m.pztp,") + number
-                   + QStringLiteral(",m.pzno,d.brief,d.jstp,d.jje,d.dje,") + extra + QStringLiteral(",m.djdate,d.jsno")
-                   + QStringLiteral(" from zz_pzdetail d cross join zz_pzmaster m "
-                                    "where m.pid=d.pid and m.xyear=? and m.xmonth>=? and m.xmonth<=? and d.kmcode in ")
-                   + codes + (choice.IncludeUnposted ? QString() : QStringLiteral(" and m.regflag=1"));
+        m_columns = QStringLiteral("select m.pid,d.xh,d.kmcode,m.xmonth,substr(m.djdate,9,2),m.pztp,") + number
+                    + QStringLiteral(",m.pzno,d.brief,d.jstp,d.jje,d.dje,") + extra + QStringLiteral(",m.djdate,d.jsno");
+        m_where = QStringLiteral(" where m.pid=d.pid and m.xyear=? and m.xmonth>=? and m.xmonth<=? and d.kmcode in ") + codes
+                  + (choice.IncludeUnposted ? QString() : QStringLiteral(" and m.regflag=1"));
         m_typeNames = codeNames(db, QStringLiteral("zz_pztype"));
         m_methodNames = codeNames(db, QStringLiteral("zz_jstype"));
+        // Counted only as far as the answer needs: the account index alone, every year.
+        const QString countCodes = inList(accountCodes, m_countParams);
+        m_countParams << DetailLedgerBlocks::BusyAccountLines;
+        m_countSql = QStringLiteral("select count(*) from (select 1 from zz_pzdetail where kmcode in ") + countCodes
+                     + QStringLiteral(" limit ?) x");
     }
 
     // The lines after `after` (from the first when null), at most `limit` of
     // them (every one left when 0); `last` becomes the place of the last one read.
     QList<DetailLine> read(const LinePlace* after, int limit, LinePlace& last)
     {
-        QString sql = m_select;
+        if (limit > 0 && m_busy < 0)
+            m_busy = m_db.scalar(m_countSql, m_countParams).toLongLong() >= DetailLedgerBlocks::BusyAccountLines ? 1 : 0;
+        // SQLite joins in the order written; the server plans its own order.
+        const bool byVoucher = m_busy > 0 && limit > 0;
+        QString sql = m_columns
+                      + (byVoucher ? QStringLiteral(" from zz_pzmaster m cross join zz_pzdetail d")
+                                   : QStringLiteral(" from zz_pzdetail d cross join zz_pzmaster m"))
+                      + m_where;
         QVariantList params = m_params;
-        if (after) {
+        if (after && byVoucher) {
+            // The voucher's own place is where the index is entered (the
+            // server takes the row of keys; SQLite takes the period alone);
+            // the line's then keeps out what was read.
+            sql += QStringLiteral(" and m.xmonth>=? and (") + m_voucherOrder + QStringLiteral(")>=(?,?,?,?,?,?) and (") + m_order
+                   + QStringLiteral(")>(?,?,?,?,?,?,?)");
+            params << after->xmonth << after->xmonth << after->xday << after->pztp << after->pznoNumber << after->pzno
+                   << after->pid << after->xmonth << after->xday << after->pztp << after->pznoNumber << after->pzno
+                   << after->pid << after->xh;
+        } else if (after) {
             // "+": the period must not lead the planner to take the voucher
             // table by its number index for every line instead of by its id.
             sql += QStringLiteral(" and (+") + m_order + QStringLiteral(") > (?,?,?,?,?,?,?)");
@@ -555,8 +588,11 @@ public:
 
 private:
     Database& m_db;
-    QString m_select, m_order;
+    QString m_columns, m_where, m_voucherOrder, m_order;
     QVariantList m_params;
+    QString m_countSql;
+    QVariantList m_countParams;
+    int m_busy = -1; // whether blocks go in voucher order; -1 until a block is read
     QHash<QString, QString> m_typeNames, m_methodNames;
 };
 

@@ -113,6 +113,11 @@ DetailLedgerInput ReadDetailLedger(Database& db, const SessionContext& session, 
 // lines with their running balance, and each period's totals.
 Book FoldDetailLedger(DetailLedgerInput input);
 
+// The books' order of the vouchers of a year, as an "order by" list over
+// zz_pzmaster m: period, day, type, number as a number, number as text, id.
+// Index zz_pzmaster_book holds these keys in this order.
+QString VoucherBookOrder(const Database& db);
+
 // A detail ledger read a block of lines at a time, in book order, for a
 // window that shows its first screen before the rest is read: the account
 // and the sums before the first period are read at once, each block's
@@ -133,6 +138,12 @@ public:
     // after the last line, the last period's totals. Throws DbError.
     QList<BookRow> next(int lines);
     bool atEnd() const;
+
+    // From how many lines on (of the account and its sub-accounts, every
+    // year) the blocks are read in voucher order: sorting fewer is cheaper
+    // than walking the vouchers of the periods to find them. Both ways give
+    // the same rows.
+    static inline int BusyAccountLines = 5000;
 
 private:
     struct State;

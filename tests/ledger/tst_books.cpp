@@ -29,6 +29,8 @@ private slots:
     void everyRangeAgrees();
     void detailLedgerInBlocks_data() { TestEnv::addEngineRows(); }
     void detailLedgerInBlocks();
+    void bookOrderFromIndex_data() { TestEnv::addEngineRows(); }
+    void bookOrderFromIndex();
     void lookupsAndTitles_data() { TestEnv::addEngineRows(); }
     void lookupsAndTitles();
     void direction();
@@ -362,6 +364,10 @@ void TstBooks::detailLedgerInBlocks()
     // Unposted: a third voucher of March 3rd between numbers 2 and 10, and one in April.
     BooksFixture::voucher(s.db, 3, 3, "0", "9", {{"140501", 12.34, 0, 1, 12.34}, {"100201", 0, 12.34}}, false);
     BooksFixture::voucher(s.db, 4, 2, "1", "1", {{"1122", 0, 2.5}, {"100201", 2.5, 0}}, false);
+    // Numbers that are not plain digits: " 7" and "07" are 7, told apart as text; "7a" counts as 0.
+    BooksFixture::voucher(s.db, 3, 3, "0", "07", {{"1122", 1, 0}, {"100201", 0, 1}}, false);
+    BooksFixture::voucher(s.db, 3, 3, "0", " 7", {{"1122", 2, 0}, {"100201", 0, 2}}, false);
+    BooksFixture::voucher(s.db, 3, 3, "0", "7a", {{"1122", 3, 0}, {"100201", 0, 3}}, false);
     auto full = [](const BookRow& r) {
         QStringList f;
         for (double v : r.f)
@@ -371,7 +377,13 @@ void TstBooks::detailLedgerInBlocks()
                            QString::number(r.qmsl, 'f', 4), QString::number(r.qmprice, 'f', 4), r.jstp, f.join(',')}
             .join('|');
     };
+    // Read in voucher order (as a busy account is) and sorted from the account's lines.
+    struct Busy {
+        ~Busy() { Books::DetailLedgerBlocks::BusyAccountLines = 5000; }
+    } restore;
     int compared = 0;
+    for (const int busy : {0, 1 << 30}) {
+    Books::DetailLedgerBlocks::BusyAccountLines = busy;
     for (const QString code : {"1122", "1002", "100201", "140501", "2202"}) {
         for (int style = 0; style <= Books::MultiColumnStyle; ++style) {
             for (const bool unposted : {false, true}) {
@@ -395,21 +407,21 @@ void TstBooks::detailLedgerInBlocks()
                             QVERIFY(lineRows <= lines);
                         }
                         QVERIFY(blocks.next(lines).isEmpty());
-                        QVERIFY2(got == expected, qPrintable(QString("%1 %2..%3 style %4 unposted %5 by %6:\n%7\n--\n%8")
+                        QVERIFY2(got == expected, qPrintable(QString("%1 %2..%3 style %4 unposted %5 by %6 busy %9:\n%7\n--\n%8")
                                                                  .arg(code)
                                                                  .arg(from)
                                                                  .arg(to)
                                                                  .arg(style)
                                                                  .arg(unposted)
                                                                  .arg(lines)
-                                                                 .arg(got.join('\n'), expected.join('\n'))));
+                                                                 .arg(got.join('\n'), expected.join('\n'))
+                                                                 .arg(busy)));
                         compared += int(expected.size());
                     }
                 }
             }
         }
     }
-    QVERIFY(compared > 500);
 
     // 140501 in March, a line a block: day, then type, then number as a number (2, 9, 10).
     Books::DetailLedgerBlocks blocks(s.db, s.session, {QStringLiteral("140501"), 3, 3, 0, true});
@@ -420,8 +432,35 @@ void TstBooks::detailLedgerInBlocks()
     QCOMPARE(got, (QStringList{"||||上期结转......|0.00|0.00|借|200.00", "3|3|记|2|摘要7-2|0.00|60.00|借|140.00",
                                "3|3|记|9|摘要10-1|12.34|0.00|借|152.34", "3|3|记|10|摘要6-1|100.00|0.00|借|252.34",
                                "||||本期合计|112.34|60.00|借|252.34", "||||本年累计|112.34|60.00|借|252.34"}));
+    }
+    QVERIFY(compared > 1000);
 
     QVERIFY_THROWS_EXCEPTION(VelmarError, Books::DetailLedgerBlocks(s.db, s.session, choice("9999", 1, 1)));
+}
+
+void TstBooks::bookOrderFromIndex()
+{
+    // The index's keys are the statement's own expressions, else a busy
+    // account's first block sorts every line again: the engine must be able
+    // to give the vouchers in book order without a sort step.
+    QFETCH(QString, engine);
+    Setup s(engine);
+    const QString sql = "select m.pid from zz_pzmaster m order by m.xyear," + Books::VoucherBookOrder(s.db);
+    QStringList plan;
+    if (s.db.isPostgres()) {
+        s.db.exec("set enable_sort=off");
+        Query q = s.db.exec("explain " + sql);
+        while (q.next())
+            plan << q.str(0);
+        s.db.exec("reset enable_sort");
+    } else {
+        Query q = s.db.exec("explain query plan " + sql);
+        while (q.next())
+            plan << q.str(3);
+    }
+    const QString text = plan.join('\n');
+    QVERIFY2(text.contains("zz_pzmaster_book"), qPrintable(text));
+    QVERIFY2(!text.contains("Sort") && !text.contains("TEMP B-TREE"), qPrintable(text));
 }
 
 void TstBooks::lookupsAndTitles()

@@ -1,0 +1,4 @@
+-- The books' order of vouchers, so that a busy account's detail ledger reads
+-- its first block without sorting every line.
+--@sqlite create index zz_pzmaster_book on zz_pzmaster(xyear, xmonth, substr(djdate,9,2), pztp, (case when trim(pzno)<>'' and length(trim(pzno))<=18 and trim(pzno) not glob '*[^0-9]*' then cast(trim(pzno) as integer) else 0 end), pzno, pid);
+--@postgres create index zz_pzmaster_book on zz_pzmaster(xyear, xmonth, substr(djdate,9,2), (pztp collate "C"), (case when trim(pzno)<>'' and length(trim(pzno))<=18 and translate(trim(pzno),'0123456789','')='' then cast(trim(pzno) as bigint) else 0 end), (pzno collate "C"), pid);
