@@ -41,14 +41,18 @@ double openList(TdmMain& dm, const VoucherFilter& f, int* rows = nullptr, bool j
     w.grid->view()->viewport()->repaint();
     QApplication::processEvents();
     const double ms = t.nsecsElapsed() / 1e6;
-    if (rows)
-        *rows = w.grid->rowCount();
     if (jumpToEnd) {
+        // What going to the last voucher does: every key left is read first.
         t.start();
+        w.qryM->FetchAll();
         w.grid->view()->scrollToBottom();
         w.grid->view()->viewport()->repaint();
         QApplication::processEvents();
         *jump = t.nsecsElapsed() / 1e6;
+    }
+    if (rows) {
+        w.qryM->FetchAll();
+        *rows = w.grid->rowCount();
     }
     return ms;
 }
@@ -72,7 +76,7 @@ void bench(const QString& engine)
     const QByteArray name = engine.toUtf8();
     const char* e = name.constData();
 
-    QList<double> vouchers, lines, jumps, keys, counts;
+    QList<double> vouchers, lines, jumps, keys;
     int voucherRows = 0, lineRows = 0;
     for (int i = 0; i < 5; ++i) {
         double jump = 0;
@@ -83,14 +87,11 @@ void bench(const QString& engine)
         t.start();
         VoucherListKeys(db, year(true));
         keys << t.nsecsElapsed() / 1e6;
-        t.start();
-        VoucherListCount(db, year(true));
-        counts << t.nsecsElapsed() / 1e6;
     }
     printf("[%s] year's list, %d vouchers, first screen:   median %7.1f ms (limit 300)\n", e, voucherRows, median(vouchers));
-    printf("[%s] year's list, %d lines, first screen:      median %7.1f ms (limit 300)  [its count %.1f ms; every key %.1f ms]\n",
-           e, lineRows, median(lines), median(counts), median(keys));
-    printf("[%s] jump to the list's last line:                median %7.1f ms\n", e, median(jumps));
+    printf("[%s] year's list, %d lines, first screen:      median %7.1f ms (limit 300)  [every key %.1f ms]\n",
+           e, lineRows, median(lines), median(keys));
+    printf("[%s] jump to the list's last line (every key read): median %5.1f ms\n", e, median(jumps));
 
     // Batch review of a month through the window (question answered, list read again), then back.
     QList<double> review, unreview;

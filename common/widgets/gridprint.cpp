@@ -103,6 +103,7 @@ int RenderGrid(const VGrid* grid, const GridPrintOptions& options, QPrinter* pri
     const qreal pageW = pageRect.width() / scale;
     const qreal pageH = pageRect.height() / scale;
 
+    grid->FetchAllRows();
     const int rows = grid->rowCount();
     const bool footer = grid->isFooterVisible();
     const qreal titlesH = RowHeight * l.titleRows;

@@ -548,6 +548,16 @@ GridModel* VGrid::rowsModel()
 
 int VGrid::rowCount() const { return m_model ? m_model->rowCount() : 0; }
 
+void VGrid::FetchAllRows() const
+{
+    while (m_model && m_model->canFetchMore({})) {
+        const int before = m_model->rowCount();
+        m_model->fetchMore({});
+        if (m_model->rowCount() == before && m_model->canFetchMore({}))
+            break; // a model that cannot read on would be asked forever
+    }
+}
+
 void VGrid::modelChanged()
 {
     m_sumsDirty = true;
@@ -645,6 +655,7 @@ QString VGrid::footerText(int c) const
 
 ReportSource VGrid::Source() const
 {
+    FetchAllRows();
     ReportSource s;
     const QList<int> cols = visibleColumns();
     for (int c : cols) {

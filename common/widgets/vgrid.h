@@ -119,7 +119,11 @@ public:
     // A GridModel owned by the grid, set as its model on first use.
     GridModel* rowsModel();
     QTableView* view() const { return m_view; }
+    // The rows the model holds so far (a model that reads as it is scrolled holds some).
     int rowCount() const;
+    // Has the model read every row it holds back (fetchMore): print and
+    // export render the whole list, not what was scrolled through.
+    void FetchAllRows() const;
 
     // The column's width on screen and in print and export.
     void setColumnWidth(int c, int width);

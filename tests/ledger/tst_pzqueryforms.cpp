@@ -321,20 +321,20 @@ void TstPzQueryForms::pagesAndColumns()
     list.resize(900, 400);
     list.show();
     QApplication::processEvents();
-    QCOMPARE(list.grid->rowCount(), 450);
+    // The list opens on its first chunk of keys and grows as its last row is reached.
+    QCOMPARE(list.grid->rowCount(), 150);
     QVERIFY(list.qryM->PagesHeld() <= 1); // only what is on the screen was read
-    QCOMPARE(list.qryM->KeysHeld(), 300); // the first page's: two chunks of 150
-    // The second page needs keys past those: read when it is reached.
-    QCOMPARE(list.grid->displayText(201, VoucherListModel::Brief), QStringLiteral("第202笔"));
-    QCOMPARE(list.qryM->KeysHeld(), 450);
-    QCOMPARE(list.grid->displayText(449, VoucherListModel::Brief), QStringLiteral("第450笔"));
-    QCOMPARE(list.grid->displayText(449, VoucherListModel::Pzno), QStringLiteral("0450"));
-    QCOMPARE(list.grid->displayText(449, VoucherListModel::Jje), QStringLiteral("450.00"));
+    QCOMPARE(list.grid->displayText(149, VoucherListModel::Brief), QStringLiteral("第150笔"));
+    list.grid->view()->scrollToBottom();
+    QApplication::processEvents();
+    QCOMPARE(list.grid->rowCount(), 300);
+    // The first page was read short, at the chunk's end: its rows past it are read now.
+    QCOMPARE(list.grid->displayText(160, VoucherListModel::Brief), QStringLiteral("第161笔"));
     QCOMPARE(list.grid->displayText(201, VoucherListModel::Brief), QStringLiteral("第202笔"));
     QVERIFY(list.grid->isColumnVisible(VoucherListModel::Brief));
     QVERIFY(!list.grid->isColumnVisible(VoucherListModel::Kmname));
 
-    // Print and export render every row, read as they are reached.
+    // Print and export render every row, the keys left read first.
     QTemporaryDir out;
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -342,29 +342,44 @@ void TstPzQueryForms::pagesAndColumns()
     GridPrintOptions o;
     o.PageTitle = list.pnlTitle->text();
     QVERIFY(RenderGrid(list.grid, o, &printer) > 1);
+    QCOMPARE(list.grid->rowCount(), 450);
     QCOMPARE(list.qryM->PagesHeld(), 3); // all 450 rows
+    QCOMPARE(list.grid->displayText(449, VoucherListModel::Brief), QStringLiteral("第450笔"));
+    QCOMPARE(list.grid->displayText(449, VoucherListModel::Pzno), QStringLiteral("0450"));
+    QCOMPARE(list.grid->displayText(449, VoucherListModel::Jje), QStringLiteral("450.00"));
+    list.OpenList(f);
     WriteGridXlsx(list.grid, out.filePath("list.xlsx"));
+    QCOMPARE(list.grid->rowCount(), 450);
     QVERIFY(QFileInfo(out.filePath("list.xlsx")).size() > 5000);
 
-    // A voucher deleted after its key was read keeps its row, empty, until the list is read again.
+    // Ctrl+End goes to the last row of the list, not of the keys read so far.
     list.OpenList(f);
+    list.grid->view()->setCurrentIndex(list.qryM->index(0, VoucherListModel::Brief));
+    QTest::keyClick(list.grid->view(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(list.grid->rowCount(), 450);
+    QCOMPARE(list.grid->view()->currentIndex().row(), 449);
+
+    // Going to a voucher past the keys read reads on to it.
+    list.OpenList(f);
+    QCOMPARE(list.qryM->RowOfVoucher(1440), 439);
+    QCOMPARE(list.qryM->PidAt(439), qint64(1440));
+
+    // A voucher deleted after its key was read keeps its row, empty, until the list is read again.
     QCOMPARE(list.qryM->PidAt(449), qint64(1450));
     DeleteVoucher(d.dm.conZt, 1300);
     QCOMPARE(list.grid->rowCount(), 450);
     QCOMPARE(list.grid->displayText(299, VoucherListModel::Brief), QString());
     QCOMPARE(list.grid->displayText(300, VoucherListModel::Brief), QStringLiteral("第301笔"));
-    // One deleted before its key was read: the rows after it move up, the last one counted stays empty.
+    // One deleted before its key was read is simply not in the list.
     list.OpenList(f);
-    QCOMPARE(list.grid->rowCount(), 449);
+    QCOMPARE(list.grid->rowCount(), 150);
     DeleteVoucher(d.dm.conZt, 1400);
+    list.qryM->FetchAll();
+    QCOMPARE(list.grid->rowCount(), 448);
     QCOMPARE(list.grid->displayText(299, VoucherListModel::Brief), QStringLiteral("第301笔"));
     QCOMPARE(list.grid->displayText(398, VoucherListModel::Brief), QStringLiteral("第401笔"));
     QCOMPARE(list.grid->displayText(447, VoucherListModel::Brief), QStringLiteral("第450笔"));
-    QCOMPARE(list.grid->displayText(448, VoucherListModel::Brief), QString());
-    QCOMPARE(list.qryM->PidAt(448), qint64(0));
     QVERIFY(rec.records.isEmpty());
-    list.OpenList(f);
-    QCOMPARE(list.grid->rowCount(), 448);
 
     // A list of vouchers hides every line column, whatever the setup says.
     list.ShowDetailColumns(false);

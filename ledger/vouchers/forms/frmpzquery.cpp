@@ -1,6 +1,7 @@
 #include "ledger/vouchers/forms/frmpzquery.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -32,16 +33,12 @@ VoucherListModel::VoucherListModel(QObject* parent) : QAbstractTableModel(parent
 
 void VoucherListModel::Open(Database zt, const VoucherFilter& filter)
 {
-    const int count = VoucherListCount(zt, filter);
     QList<VoucherListKey> keys = VoucherListKeys(zt, filter, nullptr, KeyChunk);
     beginResetModel();
     m_zt = zt;
     m_filter = filter;
-    m_count = count;
-    m_allKeys = keys.size() < KeyChunk || keys.size() >= count;
+    m_allKeys = keys.size() < KeyChunk;
     m_keys = std::move(keys);
-    if (m_keys.size() > m_count)
-        m_keys.resize(m_count); // saved since it was counted: listed when the list is read again
     m_pages.clear();
     endResetModel();
 }
@@ -49,7 +46,6 @@ void VoucherListModel::Open(Database zt, const VoucherFilter& filter)
 void VoucherListModel::Close()
 {
     beginResetModel();
-    m_count = 0;
     m_keys.clear();
     m_allKeys = true;
     m_pages.clear();
@@ -62,39 +58,51 @@ void VoucherListModel::failed(const QString& message) const
     QMetaObject::invokeMethod(self, [self, message] { emit self->loadFailed(message); }, Qt::QueuedConnection);
 }
 
-bool VoucherListModel::keysTo(int row) const
+void VoucherListModel::readKeys(int want)
 {
-    if (row < m_keys.size() || m_allKeys)
-        return true;
-    // A chunk at least; a jump far ahead reads every key up to it at once.
-    const int want = std::max(KeyChunk, row + 1 - int(m_keys.size()));
+    if (m_allKeys)
+        return;
+    QList<VoucherListKey> more;
     try {
         Database zt = m_zt;
-        const QList<VoucherListKey> more = VoucherListKeys(zt, m_filter, m_keys.isEmpty() ? nullptr : &m_keys.last(), want);
-        m_keys.append(more);
-        m_allKeys = more.size() < want || m_keys.size() >= m_count;
+        more = VoucherListKeys(zt, m_filter, m_keys.isEmpty() ? nullptr : &m_keys.last(), want);
     } catch (const VelmarError& e) {
-        // Rows past the keys read show empty; reading the list again tries anew.
+        // The list ends at the keys read, not asking again at every scroll;
+        // reading the list again tries anew.
         m_allKeys = true;
         failed(e.message());
-        return false;
+        return;
     }
-    if (m_keys.size() > m_count)
-        m_keys.resize(m_count);
-    return true;
+    m_allKeys = want <= 0 || more.size() < want;
+    if (more.isEmpty())
+        return;
+    const int first = int(m_keys.size());
+    // A page read short at the old end has rows to take now.
+    if (first % PageRows != 0)
+        m_pages.remove(first / PageRows);
+    beginInsertRows({}, first, first + int(more.size()) - 1);
+    m_keys.append(more);
+    endInsertRows();
 }
+
+bool VoucherListModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && !m_allKeys; }
+
+void VoucherListModel::fetchMore(const QModelIndex& parent)
+{
+    if (!parent.isValid())
+        readKeys(KeyChunk);
+}
+
+void VoucherListModel::FetchAll() { readKeys(0); }
 
 qint64 VoucherListModel::PidAt(int row) const
 {
-    if (row < 0 || row >= m_count)
-        return 0;
-    keysTo(row);
-    return row < m_keys.size() ? m_keys[row].pid : 0;
+    return row >= 0 && row < m_keys.size() ? m_keys[row].pid : 0;
 }
 
-QList<qint64> VoucherListModel::Vouchers() const
+QList<qint64> VoucherListModel::Vouchers()
 {
-    keysTo(m_count - 1);
+    FetchAll();
     QList<qint64> r;
     for (const VoucherListKey& k : std::as_const(m_keys))
         if (r.isEmpty() || r.last() != k.pid)
@@ -102,10 +110,11 @@ QList<qint64> VoucherListModel::Vouchers() const
     return r;
 }
 
-int VoucherListModel::RowOfVoucher(qint64 pid) const
+int VoucherListModel::RowOfVoucher(qint64 pid)
 {
-    if (!m_allKeys && (m_keys.isEmpty() || m_keys.last().pid < pid))
-        keysTo(m_count - 1);
+    // Keys come in voucher order: those read so far tell whether it is past them.
+    if (m_keys.isEmpty() || m_keys.last().pid < pid)
+        FetchAll();
     auto it = std::lower_bound(m_keys.cbegin(), m_keys.cend(), VoucherListKey{pid, 0});
     return it != m_keys.cend() && it->pid == pid ? int(it - m_keys.cbegin()) : -1;
 }
@@ -119,37 +128,31 @@ const QList<VoucherListRow>& VoucherListModel::page(int index) const
     if (m_pages.size() >= 64)
         m_pages.clear();
     const int first = index * PageRows;
-    const int end = std::min(first + PageRows, m_count);
-    keysTo(end - 1);
-    const int keyed = std::min<int>(end, int(m_keys.size()));
+    const int end = std::min<int>(first + PageRows, int(m_keys.size()));
     QList<VoucherListRow> read;
-    if (first < keyed) {
+    if (first < end) {
         try {
             Database zt = m_zt;
-            read = VoucherListRows(zt, m_filter, m_keys[first], m_keys[keyed - 1]);
+            read = VoucherListRows(zt, m_filter, m_keys[first], m_keys[end - 1]);
         } catch (const VelmarError& e) {
             failed(e.message());
         }
     }
     // Row for key: a voucher changed or deleted since the keys were read keeps
-    // its place, shown as it is now or empty; so does a row whose key was never read.
+    // its place, shown as it is now or empty.
     QList<VoucherListRow> rows;
-    rows.reserve(end - first);
+    rows.reserve(std::max(0, end - first));
     qsizetype j = 0;
     for (int i = first; i < end; ++i) {
-        if (i < keyed) {
-            while (j < read.size() && read[j].key() < m_keys[i])
-                ++j;
-            if (j < read.size() && read[j].key() == m_keys[i]) {
-                rows << read[j];
-                continue;
-            }
+        while (j < read.size() && read[j].key() < m_keys[i])
+            ++j;
+        if (j < read.size() && read[j].key() == m_keys[i]) {
+            rows << read[j];
+            continue;
         }
         VoucherListRow empty;
-        if (i < keyed) {
-            empty.pid = m_keys[i].pid;
-            empty.xh = m_keys[i].xh;
-        }
+        empty.pid = m_keys[i].pid;
+        empty.xh = m_keys[i].xh;
         rows << empty;
     }
     return *m_pages.insert(index, std::move(rows));
@@ -157,12 +160,12 @@ const QList<VoucherListRow>& VoucherListModel::page(int index) const
 
 const VoucherListRow& VoucherListModel::Row(int row) const { return page(row / PageRows)[row % PageRows]; }
 
-int VoucherListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_count; }
+int VoucherListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_keys.size()); }
 int VoucherListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant VoucherListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_count || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid() || index.row() >= m_keys.size() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     const int c = index.column();
     if (c >= FirstLineColumn && !m_filter.showDetail)
@@ -290,6 +293,7 @@ TfrmPzQuery::TfrmPzQuery(const LedgerContext& ctx, QWidget* parent) : MdiChildFo
     for (int c : {VoucherListModel::Jhjje, VoucherListModel::Dhjje, VoucherListModel::Jje, VoucherListModel::Dje})
         grid->view()->setItemDelegateForColumn(c, amounts);
     connect(grid->view(), &QAbstractItemView::doubleClicked, this, Guard::Slot(this, [this] { btnPzClick(); }));
+    grid->view()->installEventFilter(this);
 
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(pnlTitle);
@@ -300,6 +304,17 @@ TfrmPzQuery::TfrmPzQuery(const LedgerContext& ctx, QWidget* parent) : MdiChildFo
 }
 
 void TfrmPzQuery::FormCreate() { applyColumns(); }
+
+// Ctrl+End goes to the list's last row, not to the last of the keys read so far.
+bool TfrmPzQuery::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == grid->view() && e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_End && (k->modifiers() & Qt::ControlModifier))
+            qryM->FetchAll();
+    }
+    return MdiChildForm::eventFilter(watched, e);
+}
 
 void TfrmPzQuery::SetMode(int mode)
 {

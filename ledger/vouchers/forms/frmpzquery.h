@@ -14,11 +14,12 @@ class TfrmPzQuerySel;
 class TlvxDBCurrencyEdit;
 class VGrid;
 
-// The voucher list over the keys of a filter: the list opens on the count of
-// its rows and the first chunk of their keys; further keys are read a chunk
-// at a time as rows past them are reached, the rows themselves a page at a
-// time as they come into view, so a year of vouchers neither waits for nor
-// holds every row. Rows keep the keys read for them until the list is read again.
+// The voucher list over the keys of a filter: the list opens on the first
+// chunk of its keys and grows a chunk at a time as the view reaches its last
+// row (fetchMore); the rows themselves are read a page at a time as they come
+// into view, so a year of vouchers neither waits for a count or every key nor
+// holds every row. Going to a voucher, batch review, print and export read
+// every key left. Rows keep the keys read for them until the list is read again.
 class VoucherListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -35,16 +36,18 @@ public:
 
     explicit VoucherListModel(QObject* parent = nullptr);
 
-    // Counts the rows afresh and reads the first keys; the rest follow as they are asked for.
+    // Reads the first keys afresh; the rest follow as they are asked for.
     void Open(Database zt, const VoucherFilter& filter);
     void Close();
     const VoucherFilter& filter() const { return m_filter; }
     // Every voucher of the list, once each, in list order (every key is read).
-    QList<qint64> Vouchers() const;
-    // The first row of the voucher; -1 when it is not listed.
-    int RowOfVoucher(qint64 pid) const;
+    QList<qint64> Vouchers();
+    // The first row of the voucher (every key up to it is read); -1 when it is not listed.
+    int RowOfVoucher(qint64 pid);
     qint64 PidAt(int row) const;
-    // How many keys have been read so far.
+    // Reads every key left, the list growing to its last row.
+    void FetchAll();
+    // How many keys have been read so far (the rows of the list).
     int KeysHeld() const { return int(m_keys.size()); }
     // The row as read from the database (read now when its page is not held).
     const VoucherListRow& Row(int row) const;
@@ -53,22 +56,24 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
 signals:
-    // A page could not be read; its rows show empty. Delivered queued, never while painting.
+    // Keys or a page could not be read; the rows show empty or the list ends
+    // there. Delivered queued, never while painting.
     void loadFailed(const QString& message);
 
 private:
     const QList<VoucherListRow>& page(int index) const;
-    // Reads keys until row's is held, or every key there is; false when reading failed.
-    bool keysTo(int row) const;
+    // Reads up to `want` more keys (every one left when 0) and adds their rows.
+    void readKeys(int want);
     void failed(const QString& message) const;
 
     Database m_zt;
     VoucherFilter m_filter;
-    int m_count = 0;
-    mutable QList<VoucherListKey> m_keys;
-    mutable bool m_allKeys = true;
+    QList<VoucherListKey> m_keys;
+    bool m_allKeys = true;
     mutable QHash<int, QList<VoucherListRow>> m_pages;
 };
 
@@ -106,6 +111,9 @@ public:
     void btnSetupClick();
     void btnExportClick();
     void BatchReview(bool review);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void applyColumns();
