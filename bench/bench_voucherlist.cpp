@@ -101,7 +101,7 @@ void bench(const QString& engine)
         VoucherFilter f = year(false);
         f.monthFrom = f.monthTo = m;
         w.OpenList(f);
-        month = w.grid->rowCount();
+        month = int(w.qryM->Vouchers().size());
         QElapsedTimer t;
         t.start();
         w.BatchReview(true);
