@@ -234,6 +234,9 @@ int addCard(Context& ctx, QCommandLineParser& p)
     const bool addition = p.isSet(QStringLiteral("way"));
     for (const char* name : {"code", "name", "category", "departments", "in-use", "value"})
         RequiredOption(p, QLatin1String(name));
+    // A date or voucher type without a way would be dropped without a word: the card would be taken as an opening one.
+    if (!addition && (p.isSet(QStringLiteral("date")) || p.isSet(QStringLiteral("type"))))
+        throw UsageError(QStringLiteral("--date 和 --type 只用于资产增加，请同时给出 --way"));
     AssetCard c;
     c.code = p.value(CodeOpt).trimmed();
     applyCardOptions(p, c);

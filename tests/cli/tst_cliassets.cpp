@@ -220,6 +220,8 @@ void TstCliAssets::cardRefusals_data()
         *row("a value that is no number") << e << QStringList{"assets", "edit", "--code", "C01", "--value", "1e"}
                                           << 2 << QString("--value 应为数字：1e");
         *row("missing department") << e << card << 2 << QString("缺少 --departments");
+        *row("a date without a way") << e << card + QStringList{"--departments", "1", "--date", "YYYY-01-08"} << 2
+                                     << QString("--date 和 --type 只用于资产增加，请同时给出 --way");
         *row("an unknown code list") << e << QStringList{"assets", "codes", "colours"} << 2
                                      << QString("代码表应为 categories、departments、ways、statuses 或 methods：colours");
     }
