@@ -240,6 +240,9 @@ int main(int argc, char** argv)
             std::printf("[%s] generated 1110 accounts (1000 leaves), 200 item combinations, %d lines in %.1f s (%s)\n",
                         qPrintable(engine), lines, seconds(t), qPrintable(load()));
         }
+        // What the server's autovacuum does within a minute of so many new rows.
+        if (db.isPostgres())
+            db.exec(QStringLiteral("analyze"));
         std::fflush(stdout);
 
         // Posting, month by month, against the plain aggregate of that month.

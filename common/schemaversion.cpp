@@ -117,6 +117,8 @@ const Step Steps[] = {
     {13, Kind::System, [](Database& db) { script(db, "013-sys"); }},
     // The books' order of vouchers, read from an index by a busy account's detail ledger.
     {14, Kind::AccountSet, [](Database& db) { script(db, "014-zt"); }},
+    // That order led by the period as one key: the lookups of a period keep to the number index.
+    {15, Kind::AccountSet, [](Database& db) { script(db, "015-zt"); }},
 };
 
 QMutex g_notesLock;

@@ -119,12 +119,14 @@ create index zz_pzmaster_period on zz_pzmaster(xmonth, checkflag);
 -- joins them by hashing, and there every index of the table takes a new entry
 -- for each voucher that posting flags.
 --@sqlite create index zz_pzmaster_lines on zz_pzmaster(pid, xyear, xmonth, regflag);
--- The books' order of vouchers (period, day, type, number as a number, number
--- as text, id), as the detail ledger's statement spells each key: a busy
--- account's first block is read in this order rather than sorted. The keys
--- must stay the dialects' own expressions (digitsNumberExpr, codeOrderExpr).
---@sqlite create index zz_pzmaster_book on zz_pzmaster(xyear, xmonth, substr(djdate,9,2), pztp, (case when trim(pzno)<>'' and length(trim(pzno))<=18 and trim(pzno) not glob '*[^0-9]*' then cast(trim(pzno) as integer) else 0 end), pzno, pid);
---@postgres create index zz_pzmaster_book on zz_pzmaster(xyear, xmonth, substr(djdate,9,2), (pztp collate "C"), (case when trim(pzno)<>'' and length(trim(pzno))<=18 and translate(trim(pzno),'0123456789','')='' then cast(trim(pzno) as bigint) else 0 end), (pzno collate "C"), pid);
+-- The books' order of vouchers (period as year*100+period, day, type, number
+-- as a number, number as text, id), as the detail ledger's statement spells
+-- each key: a busy account's first block is read in this order rather than
+-- sorted. The keys must stay the dialects' own expressions (digitsNumberExpr,
+-- codeOrderExpr). The period leads as one key so that the lookups of a
+-- year's period keep to zz_pzmaster_number.
+--@sqlite create index zz_pzmaster_book on zz_pzmaster((xyear*100+xmonth), substr(djdate,9,2), pztp, (case when trim(pzno)<>'' and length(trim(pzno))<=18 and trim(pzno) not glob '*[^0-9]*' then cast(trim(pzno) as integer) else 0 end), pzno, pid);
+--@postgres create index zz_pzmaster_book on zz_pzmaster((xyear*100+xmonth), substr(djdate,9,2), (pztp collate "C"), (case when trim(pzno)<>'' and length(trim(pzno))<=18 and translate(trim(pzno),'0123456789','')='' then cast(trim(pzno) as bigint) else 0 end), (pzno collate "C"), pid);
 create table zz_pzdetail (
   pid bigint not null,
   xh integer not null,

@@ -407,9 +407,16 @@ Book GeneralLedger(Database& db, const SessionContext& session, const BookChoice
 
 // ---- detail ledger -----------------------------------------------------------------
 
+namespace {
+// The period as one key (yyyymm): the index on the books' order leads with
+// it, not with the year and period columns, so that the many lookups of a
+// year's period keep to the number index.
+const QString kPeriodKey = QStringLiteral("m.xyear*100+m.xmonth");
+} // namespace
+
 QString VoucherBookOrder(const Database& db)
 {
-    return QStringLiteral("m.xmonth,substr(m.djdate,9,2),") + db.codeOrderExpr(QStringLiteral("m.pztp")) + ','
+    return kPeriodKey + QStringLiteral(",substr(m.djdate,9,2),") + db.codeOrderExpr(QStringLiteral("m.pztp")) + ','
            + db.digitsNumberExpr(QStringLiteral("m.pzno")) + ',' + db.codeOrderExpr(QStringLiteral("m.pzno"))
            + QStringLiteral(",m.pid");
 }
@@ -479,11 +486,13 @@ public:
         const QString number = db.digitsNumberExpr(QStringLiteral("m.pzno"));
         m_voucherOrder = VoucherBookOrder(db);
         m_order = m_voucherOrder + QStringLiteral(",d.xh");
-        m_params = {year, choice.FromPeriod, choice.ToPeriod};
+        m_year = year;
+        m_from = choice.FromPeriod;
+        m_to = choice.ToPeriod;
         const QString codes = inList(accountCodes, m_params);
         m_columns = QStringLiteral("select m.pid,d.xh,d.kmcode,m.xmonth,substr(m.djdate,9,2),m.pztp,") + number
                     + QStringLiteral(",m.pzno,d.brief,d.jstp,d.jje,d.dje,") + extra + QStringLiteral(",m.djdate,d.jsno");
-        m_where = QStringLiteral(" where m.pid=d.pid and m.xyear=? and m.xmonth>=? and m.xmonth<=? and d.kmcode in ") + codes
+        m_where = QStringLiteral(" where m.pid=d.pid and d.kmcode in ") + codes
                   + (choice.IncludeUnposted ? QString() : QStringLiteral(" and m.regflag=1"));
         m_typeNames = codeNames(db, QStringLiteral("zz_pztype"));
         m_methodNames = codeNames(db, QStringLiteral("zz_jstype"));
@@ -507,21 +516,30 @@ public:
                                    : QStringLiteral(" from zz_pzdetail d cross join zz_pzmaster m"))
                       + m_where;
         QVariantList params = m_params;
-        if (after && byVoucher) {
-            // The voucher's own place is where the index is entered (the
-            // server takes the row of keys; SQLite takes the period alone);
-            // the line's then keeps out what was read.
-            sql += QStringLiteral(" and m.xmonth>=? and (") + m_voucherOrder + QStringLiteral(")>=(?,?,?,?,?,?) and (") + m_order
-                   + QStringLiteral(")>(?,?,?,?,?,?,?)");
-            params << after->xmonth << after->xmonth << after->xday << after->pztp << after->pznoNumber << after->pzno
-                   << after->pid << after->xmonth << after->xday << after->pztp << after->pznoNumber << after->pzno
-                   << after->pid << after->xh;
-        } else if (after) {
-            // "+": the period must not lead the planner to take the voucher
-            // table by its number index for every line instead of by its id.
-            sql += QStringLiteral(" and (+") + m_order + QStringLiteral(") > (?,?,?,?,?,?,?)");
-            params << after->xmonth << after->xday << after->pztp << after->pznoNumber << after->pzno << after->pid
-                   << after->xh;
+        const qint64 period = after ? qint64(m_year) * 100 + after->xmonth : 0;
+        if (byVoucher) {
+            // The periods by their one key only: the year and period columns
+            // would lead SQLite to the number index and a sort of every line.
+            // The place's period is where the index is entered (the server
+            // takes the whole row of keys), the line's keeps out what was read.
+            sql += QStringLiteral(" and ") + kPeriodKey + QStringLiteral(">=? and ") + kPeriodKey + QStringLiteral("<=?");
+            params << (after ? period : qint64(m_year) * 100 + m_from) << qint64(m_year) * 100 + m_to;
+            if (after) {
+                sql += QStringLiteral(" and (") + m_voucherOrder + QStringLiteral(")>=(?,?,?,?,?,?) and (") + m_order
+                       + QStringLiteral(")>(?,?,?,?,?,?,?)");
+                params << period << after->xday << after->pztp << after->pznoNumber << after->pzno << after->pid << period
+                       << after->xday << after->pztp << after->pznoNumber << after->pzno << after->pid << after->xh;
+            }
+        } else {
+            sql += QStringLiteral(" and m.xyear=? and m.xmonth>=? and m.xmonth<=?");
+            params << m_year << m_from << m_to;
+            if (after) {
+                // "+": the period must not lead the planner to take the voucher
+                // table by its number index for every line instead of by its id.
+                sql += QStringLiteral(" and (+") + m_order + QStringLiteral(") > (?,?,?,?,?,?,?)");
+                params << period << after->xday << after->pztp << after->pznoNumber << after->pzno << after->pid
+                       << after->xh;
+            }
         }
         // The whole book is ordered here, on the keys the statement computes,
         // in the order the statement would give: sorting every line is the
@@ -590,6 +608,7 @@ private:
     Database& m_db;
     QString m_columns, m_where, m_voucherOrder, m_order;
     QVariantList m_params;
+    int m_year = 0, m_from = 0, m_to = 0;
     QString m_countSql;
     QVariantList m_countParams;
     int m_busy = -1; // whether blocks go in voucher order; -1 until a block is read

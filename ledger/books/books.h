@@ -113,9 +113,9 @@ DetailLedgerInput ReadDetailLedger(Database& db, const SessionContext& session, 
 // lines with their running balance, and each period's totals.
 Book FoldDetailLedger(DetailLedgerInput input);
 
-// The books' order of the vouchers of a year, as an "order by" list over
-// zz_pzmaster m: period, day, type, number as a number, number as text, id.
-// Index zz_pzmaster_book holds these keys in this order.
+// The books' order of vouchers, as an "order by" list over zz_pzmaster m:
+// period (year*100+period), day, type, number as a number, number as text,
+// id. Index zz_pzmaster_book holds these keys in this order.
 QString VoucherBookOrder(const Database& db);
 
 // A detail ledger read a block of lines at a time, in book order, for a

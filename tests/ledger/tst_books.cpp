@@ -445,7 +445,7 @@ void TstBooks::bookOrderFromIndex()
     // to give the vouchers in book order without a sort step.
     QFETCH(QString, engine);
     Setup s(engine);
-    const QString sql = "select m.pid from zz_pzmaster m order by m.xyear," + Books::VoucherBookOrder(s.db);
+    const QString sql = "select m.pid from zz_pzmaster m order by " + Books::VoucherBookOrder(s.db);
     QStringList plan;
     if (s.db.isPostgres()) {
         s.db.exec("set enable_sort=off");
