@@ -232,16 +232,8 @@ QStringList Proposer::propose(const QList<ProposalLine>& lines) const
     }
     if (others.isEmpty())
         return out;
-    for (int i = 0; i < lines.size(); ++i) {
-        if (!m_cash.contains(lines[i].kmcode))
-            continue;
-        const QString fx = sideOf(lines[i]);
-        QList<int> counter;
-        for (int k : others)
-            if (sideOf(lines[k]) != fx)
-                counter << k;
-        if (counter.isEmpty())
-            counter = others;
+    auto amountOf = [&](int k) { return qAbs(lines[k].jje) + qAbs(lines[k].dje); };
+    auto classBy = [&](const QList<int>& counter, const QString& fx) {
         QStringList order;
         QHash<QString, double> share;
         for (int k : counter) {
@@ -250,13 +242,47 @@ QStringList Proposer::propose(const QList<ProposalLine>& lines) const
                 continue;
             if (!share.contains(item))
                 order << item;
-            share[item] += qAbs(lines[k].jje) + qAbs(lines[k].dje);
+            share[item] += amountOf(k);
         }
         QString best;
         for (const QString& item : order)
             if (best.isEmpty() || share.value(item) > share.value(best) + 0.004)
                 best = item;
-        out[i] = best;
+        return best;
+    };
+    // A cash line facing only cash lines is the other end of a move between
+    // cash accounts (a currency sold, a transfer less its bank fee): it takes
+    // the item of the cash line it faces, so that within that item the move
+    // cancels and only what left or entered the books' cash remains.
+    QList<int> transferEnds;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!m_cash.contains(lines[i].kmcode))
+            continue;
+        const QString fx = sideOf(lines[i]);
+        QList<int> counter;
+        bool facesCash = false;
+        for (int k = 0; k < lines.size(); ++k) {
+            if (lines[k].kmcode.isEmpty() || sideOf(lines[k]) == fx)
+                continue;
+            if (m_cash.contains(lines[k].kmcode))
+                facesCash = true;
+            else
+                counter << k;
+        }
+        if (counter.isEmpty() && facesCash) {
+            transferEnds << i;
+            continue;
+        }
+        out[i] = classBy(counter.isEmpty() ? others : counter, fx);
+    }
+    for (int i : transferEnds) {
+        const QString fx = sideOf(lines[i]);
+        int facing = -1;
+        for (int k = 0; k < lines.size(); ++k)
+            if (m_cash.contains(lines[k].kmcode) && sideOf(lines[k]) != fx && !out[k].isEmpty()
+                && (facing < 0 || amountOf(k) > amountOf(facing) + 0.004))
+                facing = k;
+        out[i] = facing >= 0 ? out[facing] : classBy(others, fx);
     }
     return out;
 }

@@ -77,6 +77,9 @@ public:
     // counter-lines on the other side (all non-cash lines when none is); the
     // item that the rules give the largest share of their amount wins, the
     // first in line order on a tie. A counter-line no rule matches counts for nothing.
+    // A cash line facing only cash lines on the other side takes the item of the
+    // largest of them: money moved between cash accounts then cancels within
+    // the item, and a fee or an exchange difference is what the item shows.
     QStringList propose(const QList<ProposalLine>& lines) const;
     // The item of one counter-account for a cash line on side fx; empty for none.
     QString match(const QString& kmcode, const QString& fx) const;

@@ -181,6 +181,12 @@ void TstCashFlow::proposal_data()
     QTest::newRow("two cash lines share the counter-lines")
         << QList<FixtureLine>{{"100201", 0, 5}, {"100202", 0, 1}, {"2211", 4}, {"2221", 2}}
         << QStringList{"04", "04", "", ""} << false;
+    QTest::newRow("currency sold at a gain: both ends take the gain's item")
+        << QList<FixtureLine>{{"100201", 35600}, {"100202", 0, 35500}, {"5603", 0, 100}}
+        << QStringList{"02", "02", ""} << false;
+    QTest::newRow("transfer less its bank fee: both ends take the fee's item")
+        << QList<FixtureLine>{{"100202", 9990}, {"5603", 10}, {"100201", 0, 10000}}
+        << QStringList{"06", "", "06"} << false;
     QTest::newRow("cash to bank needs none")
         << QList<FixtureLine>{{"100202", 10}, {"1001", 0, 10}} << QStringList{"", ""} << false;
     QTest::newRow("bank to bank with three lines needs none")
