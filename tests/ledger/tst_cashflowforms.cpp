@@ -39,6 +39,8 @@ void TstCashFlowForms::assignmentWindowWritesItsPreview()
     Database& db = lf.dm.conZt;
     const int year = db.scalar("select min(xyear) from zz_pzmaster").toInt();
     lf.dm.session.AccountYear = year;
+    // Without the catch-all rules some lines get no proposal: the window lists them all the same.
+    db.exec("delete from zz_xjgz where kmcode=''");
     TfrmXjfp w(lf.dm.Context());
     w.edtFrom->setValue(1);
     w.edtTo->setValue(3);
@@ -61,7 +63,13 @@ void TstCashFlowForms::assignmentWindowWritesItsPreview()
     int unproposed = 0;
     for (const CashFlow::Assignment& a : preview)
         unproposed += a.xmcode.isEmpty() ? 1 : 0;
+    QVERIFY(unproposed > 0);
     QCOMPARE(w.grid->rowCount(), unproposed);
+    QCOMPARE(w.lblCount->text(), QStringLiteral("未指定项目的现金银行分录 %1 条，可分配 0 条").arg(unproposed));
+    QVERIFY(!w.btnAssign->isEnabled());
+    for (const CashFlow::Assignment& a : preview)
+        if (a.xmcode.isEmpty())
+            QCOMPARE(db.scalar("select xjxm from zz_pzdetail where pid=? and xh=?", {a.pid, a.xh}).toString(), QString());
 }
 
 void TstCashFlowForms::voucherEntryProposesAndTakesChoice()
