@@ -85,6 +85,12 @@ int closeMonth(Context& ctx, QCommandLineParser&)
     return finish(ctx, CloseAssetMonth(ctx.zt, ctx.session));
 }
 
+int reopenMonth(Context& ctx, QCommandLineParser&)
+{
+    login(ctx, LedgerRight::AssetMonthEnd);
+    return finish(ctx, ReopenAssetMonth(ctx.zt, ctx.session));
+}
+
 int list(Context& ctx, QCommandLineParser& p)
 {
     login(ctx, LedgerRight::DepreciationList, QStringLiteral("折旧清单"));
@@ -442,6 +448,8 @@ void RegisterAssetCommands()
               depreciate});
     Register({QStringLiteral("assets close"), QStringLiteral("固定资产月末结帐"), [](QCommandLineParser&) {},
               closeMonth});
+    Register({QStringLiteral("assets reopen"), QStringLiteral("固定资产反结帐（最后一个已结帐的期间）"),
+              [](QCommandLineParser&) {}, reopenMonth});
     Register({QStringLiteral("report depreciation"), QStringLiteral("折旧清单"),
               [](QCommandLineParser& p) {
                   addMonth(p);

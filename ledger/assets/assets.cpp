@@ -15,6 +15,8 @@ namespace {
 
 constexpr int AssetMonthParam = Param::AssetMonth;
 constexpr int AssetVoucherTypeParam = Param::AssetVoucherType;
+// "2026:4": the account year and month the module started in (params.pid 42).
+constexpr int AssetStartParam = 42;
 
 QString isoDate(const QDate& d) { return d.isValid() ? d.toString(Qt::ISODate) : QString(); }
 QDate fromIso(const QString& s) { return QDate::fromString(s, Qt::ISODate); }
@@ -596,6 +598,35 @@ void DeleteAssetStatus(Database& zt, const QString& code)
 
 bool AssetsInUse(Database& zt) { return zt.exec(QStringLiteral("select cardid from fa_card limit 1")).next(); }
 
+namespace {
+
+// The start recorded for this account year; 0 when none is (a carried-forward
+// set holds last year's, which is not its own).
+int recordedStart(Database& zt, const SessionContext& session)
+{
+    const QString kept = ReadParam(zt, AssetStartParam);
+    if (kept.section(':', 0, 0).toInt() != session.AccountYear)
+        return 0;
+    const int month = kept.section(':', 1).toInt();
+    return month >= 1 && month <= 12 ? month : 0;
+}
+
+void recordStart(Database& zt, const SessionContext& session, int month)
+{
+    WriteParam(zt, AssetStartParam, QStringLiteral("%1:%2").arg(session.AccountYear).arg(month));
+}
+
+// The module's month and start are fixed once it holds a card.
+void fixStart(Database& zt, const SessionContext& session, int month)
+{
+    if (!ReadParam(zt, AssetMonthParam).isEmpty())
+        return;
+    WriteParam(zt, AssetMonthParam, QString::number(month));
+    recordStart(zt, session, month);
+}
+
+} // namespace
+
 int AssetMonth(Database& zt, const SessionContext& session)
 {
     const QString kept = ReadParam(zt, AssetMonthParam);
@@ -603,11 +634,53 @@ int AssetMonth(Database& zt, const SessionContext& session)
     const int month = kept.toInt(&ok);
     if (ok && month >= 1)
         return month;
+    if (const int start = recordedStart(zt, session))
+        return start;
     // Not started yet: a set that has been keeping its books for some months
     // starts the module in the first month the ledger still has open.
     const QVariant open = zt.scalar(QStringLiteral("select min(kjq) from zz_kjq where kjq>=? and coalesce(ended,0)<>1"),
                                     {std::max(1, session.StartMonth)});
     return open.isValid() && !open.isNull() && open.toInt() >= 1 ? open.toInt() : std::max(1, session.StartMonth);
+}
+
+int AssetStartMonth(Database& zt, const SessionContext& session)
+{
+    if (const int start = recordedStart(zt, session))
+        return start;
+    // A set that started the module before its start was recorded: its first
+    // run of the year, else nothing before the open month.
+    const int current = AssetMonth(zt, session);
+    const QVariant first = zt.scalar(QStringLiteral("select min(xmonth) from fa_run where xyear=?"), {session.AccountYear});
+    return first.isValid() && !first.isNull() && first.toInt() >= 1 ? std::min(first.toInt(), current) : current;
+}
+
+bool AssetStartMovable(Database& zt, const SessionContext& session)
+{
+    return AssetMonth(zt, session) == AssetStartMonth(zt, session)
+           && !zt.exec(QStringLiteral("select xyear from fa_run limit 1")).next()
+           && !zt.exec(QStringLiteral("select cardid from fa_card where addpid<>0 or outpid<>0 or outdate<>'' limit 1")).next()
+           && !zt.exec(QStringLiteral("select chid from fa_change limit 1")).next();
+}
+
+void SetAssetStartMonth(Database& zt, const SessionContext& session, int month)
+{
+    if (month == AssetMonth(zt, session) && recordedStart(zt, session) == month)
+        return;
+    if (!AssetStartMovable(zt, session))
+        refuse(QStringLiteral("固定资产已计提折旧、结帐或有资产增减变动，启用期间不能再改"));
+    const int first = std::max(1, session.StartMonth);
+    if (month < first || month > 12)
+        refuse(QStringLiteral("启用期间必须在第%1期到第12期之间").arg(first));
+    if (IsPeriodEnded(zt, month))
+        refuse(QStringLiteral("第%1期已结账，不能作为固定资产的启用期间").arg(month));
+    const QDate start(session.AccountYear, month, 1);
+    for (const AssetCard& c : AssetCards(zt))
+        if (c.inUse >= start)
+            refuse(QStringLiteral("卡片%1的开始使用日期在第%2期或以后，不能从第%2期启用").arg(c.code).arg(month));
+    Transaction t(zt);
+    WriteParam(zt, AssetMonthParam, QString::number(month));
+    recordStart(zt, session, month);
+    t.commit();
 }
 
 // ---- cards -------------------------------------------------------------------------
@@ -660,9 +733,7 @@ qint64 SaveOpeningCard(Database& zt, const SessionContext& session, AssetCard ca
         refuse(QStringLiteral("已经计提过折旧，新的资产请用资产增加录入"));
     }
     const qint64 id = insertCard(zt, card);
-    // The module's month is fixed once it holds a card.
-    if (ReadParam(zt, AssetMonthParam).isEmpty())
-        WriteParam(zt, AssetMonthParam, QString::number(startMonth));
+    fixStart(zt, session, startMonth);
     t.commit();
     return id;
 }
@@ -925,6 +996,7 @@ ProcedureOutcome AddAsset(Database& zt, Database* sys, const SessionContext& ses
         const TransferOutcome saved = saveModuleVoucher(zt, sys, session, type, date, lines, today, AssetVoucherMark);
         card.addPid = saved.pid;
         insertCard(zt, card);
+        fixStart(zt, session, date.month());
         t.commit();
         logVoucher(sys, session, saved);
         ProcedureOutcome out = ProcedureOutcome::Ok(QStringLiteral("资产增加成功"),
@@ -1100,9 +1172,42 @@ ProcedureOutcome CloseAssetMonth(Database& zt, const SessionContext& session)
     if (!DepreciationDone(zt, session.AccountYear, month)
         && !computeFresh(zt, session.AccountYear, month).rows.isEmpty())
         return ProcedureOutcome::Refusal(QStringLiteral("第%1期尚未计提折旧，请先计提折旧").arg(month));
+    Transaction t(zt);
+    // Reverse closing goes back no further than where the module began.
+    if (!recordedStart(zt, session))
+        recordStart(zt, session, AssetStartMonth(zt, session));
     WriteParam(zt, AssetMonthParam, QString::number(month + 1));
+    t.commit();
     return ProcedureOutcome::Ok(QStringLiteral("固定资产第%1期结帐成功").arg(month),
                                 QStringLiteral("固定资产第%1期月末结帐").arg(month));
+}
+
+ProcedureOutcome ReopenAssetMonth(Database& zt, const SessionContext& session)
+{
+    const int year = session.AccountYear;
+    const int current = AssetMonth(zt, session);
+    const int month = current - 1;
+    if (ReadParam(zt, AssetMonthParam).isEmpty() || month < AssetStartMonth(zt, session))
+        return ProcedureOutcome::Refusal(QStringLiteral("固定资产没有已结帐的期间"));
+    // The ledger's closing took the module's figures as final.
+    if (IsPeriodEnded(zt, month))
+        return ProcedureOutcome::Refusal(QStringLiteral("总帐第%1期已结账，请先对总帐反结帐").arg(month));
+    // What the open month holds was worked out from the month before as closed.
+    if (current <= 12) {
+        if (DepreciationDone(zt, year, current))
+            return ProcedureOutcome::Refusal(
+                QStringLiteral("固定资产第%1期已计提折旧，不能反结帐第%2期").arg(current).arg(month));
+        const QString first = firstDay(year, current);
+        if (zt.exec(QStringLiteral("select cardid from fa_card where adddate>=? or outdate>=? limit 1"), {first, first}).next()
+            || zt.exec(QStringLiteral("select chid from fa_change where chdate>=? limit 1"), {first}).next())
+            return ProcedureOutcome::Refusal(
+                QStringLiteral("固定资产第%1期已有资产增减或变动，不能反结帐第%2期").arg(current).arg(month));
+    }
+    Transaction t(zt);
+    WriteParam(zt, AssetMonthParam, QString::number(month));
+    t.commit();
+    return ProcedureOutcome::Ok(QStringLiteral("固定资产第%1期反结帐成功").arg(month),
+                                QStringLiteral("固定资产第%1期月末反结帐").arg(month));
 }
 
 QString AssetClosingRefusal(Database& zt, const SessionContext& session, int period)

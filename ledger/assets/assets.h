@@ -70,6 +70,15 @@ void DeleteAssetStatus(Database& zt, const QString& code);
 bool AssetsInUse(Database& zt);
 // The module's open month in the account year: the first it has not closed.
 int AssetMonth(Database& zt, const SessionContext& session);
+// 启用期间: the month the module started in this account year, the one its
+// opening cards' brought-in depreciation stands at.
+int AssetStartMonth(Database& zt, const SessionContext& session);
+// Whether the start may still move: no run, no month closed, nothing booked.
+bool AssetStartMovable(Database& zt, const SessionContext& session);
+// A set adopting the module part-way through the year starts it in a later
+// month; the months before stay with what the ledger booked by hand.
+// Refuses with the text to show.
+void SetAssetStartMonth(Database& zt, const SessionContext& session, int month);
 
 // ---- cards -------------------------------------------------------------------------
 
@@ -193,6 +202,10 @@ ProcedureOutcome ChangeAsset(Database& zt, Database* sys, const SessionContext& 
 
 // 固定资产月末结帐: refused before the month's depreciation has run.
 ProcedureOutcome CloseAssetMonth(Database& zt, const SessionContext& session);
+// 固定资产反结帐: reopens the last month the module closed, back to its start;
+// refused once the ledger has closed that period, or while the month open
+// now holds a run, an addition, a disposal or a change.
+ProcedureOutcome ReopenAssetMonth(Database& zt, const SessionContext& session);
 // What the ledger's closing of the period says when the module still has it
 // open; empty when it may close.
 QString AssetClosingRefusal(Database& zt, const SessionContext& session, int period);

@@ -10,6 +10,7 @@
 #include "common/routines.h"
 #include "common/widgets/gridexport.h"
 #include "common/widgets/vgrid.h"
+#include "ledger/assets/assets.h"
 #include "ledger/books/books.h"
 #include "ledger/books/forms/bookmodels.h"
 #include "ledger/books/forms/bookwindow.h"
@@ -64,6 +65,8 @@ private slots:
     void windowAndCommandLineAgree();
     void bankStatementAndReconciliation_data() { TestEnv::addEngineRows(); }
     void bankStatementAndReconciliation();
+    void assetMonthReopened_data() { TestEnv::addEngineRows(); }
+    void assetMonthReopened();
 };
 
 namespace {
@@ -1260,6 +1263,46 @@ void TstCli::bankStatementAndReconciliation()
     Database sys = h.f.engine().open("kvtsys");
     sys.exec("delete from rolelist where opername=? and roleid=1317", {QStringLiteral("张会计")});
     QCOMPARE(h.run({"bank", "match", "--account", "100201"}, Password, "张会计").code, 1);
+}
+
+// The module's month closed too early is reopened from the command line,
+// as far back as the month the module started in.
+void TstCli::assetMonthReopened()
+{
+    QFETCH(QString, engine);
+    CliHome h(engine);
+    Database sys = h.f.engine().open("kvtsys");
+    Database zt = h.f.engine().open("kvtdemo");
+    const SessionContext s = TestFixture::session({4, 2, 2}, QDate::currentDate().year(), 1);
+    SaveAssetCategory(zt, {"01", "运输设备", 48, 5, 1, "160103", "1602"});
+    SaveAssetDepartment(zt, {"1", "行政部", "", "560205"});
+    SaveAssetStatus(zt, {"1", "在用", true});
+    SetAssetStartMonth(zt, s, 4);
+    AssetCard truck;
+    truck.code = "Y001";
+    truck.name = "货车";
+    truck.category = "01";
+    truck.status = "1";
+    truck.departments = {{"1", 100}};
+    truck.inUse = QDate(s.AccountYear - 2, 7, 20);
+    truck.value = 185000;
+    truck.accumulated0 = 73229;
+    truck.used0 = 20;
+    truck.life = 48;
+    truck.rate = 5;
+    SaveOpeningCard(zt, s, truck);
+
+    Run r = h.run({"assets", "reopen"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err.trimmed(), QStringLiteral("固定资产没有已结帐的期间"));
+    QCOMPARE(h.run({"depreciate"}).code, 0);
+    QCOMPARE(h.run({"assets", "close"}).code, 0);
+    QCOMPARE(AssetMonth(zt, s), 5);
+    r = h.run({"assets", "reopen"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.trimmed(), QStringLiteral("固定资产第4期反结帐成功"));
+    QCOMPARE(AssetMonth(zt, s), 4);
+    QVERIFY(logTexts(sys, "李主管").contains(QStringLiteral("固定资产第4期月末反结帐")));
 }
 
 QTEST_MAIN(TstCli)

@@ -41,6 +41,10 @@ private slots:
     void refusals();
     void failedWorkLeavesNoVoucherLogged_data();
     void failedWorkLeavesNoVoucherLogged();
+    void reopenLastClosedMonth_data() { TestEnv::addEngineRows(); }
+    void reopenLastClosedMonth();
+    void startLaterInTheYear_data() { TestEnv::addEngineRows(); }
+    void startLaterInTheYear();
 };
 
 namespace {
@@ -586,6 +590,90 @@ void TstAssets::failedWorkLeavesNoVoucherLogged()
     QVERIFY2(o.done(), qPrintable(o.message));
     QCOMPARE(s.vouchers(), vouchers + 1);
     QCOMPARE(logged(), 1);
+}
+
+void TstAssets::reopenLastClosedMonth()
+{
+    QFETCH(QString, engine);
+    AssetSet s(engine);
+    QCOMPARE(ReopenAssetMonth(s.zt, s.session).message, QString("固定资产没有已结帐的期间"));
+    s.runAndClose(1);
+    s.runAndClose(2);
+    QCOMPARE(AssetMonth(s.zt, s.session), 3);
+
+    // February closed too early: reopened, run again and closed again, its
+    // voucher replaced with the same 1900.00 + 263.89.
+    const ProcedureOutcome reopened = ReopenAssetMonth(s.zt, s.session);
+    QVERIFY2(reopened.done(), qPrintable(reopened.message));
+    QCOMPARE(reopened.message, QString("固定资产第2期反结帐成功"));
+    QCOMPARE(AssetMonth(s.zt, s.session), 2);
+    QVERIFY(!AssetClosingRefusal(s.zt, s.session, 2).isEmpty());
+    QVERIFY(s.run(2, true).done());
+    QCOMPARE(s.lines(s.depreciationVoucher(2)), QString("560106 J 760.00; 560205/01:001 J 1403.89; 1602 D 2163.89"));
+    QCOMPARE(s.vouchers(), 2);
+
+    // January stays closed while February holds its run.
+    QCOMPARE(ReopenAssetMonth(s.zt, s.session).message, QString("固定资产第2期已计提折旧，不能反结帐第1期"));
+    QVERIFY(CloseAssetMonth(s.zt, s.session).done());
+
+    // Once the ledger has closed the period the module's figures are final.
+    s.zt.exec("update zz_kjq set ended=1 where kjq<=2");
+    QCOMPARE(ReopenAssetMonth(s.zt, s.session).message, QString("总帐第2期已结账，请先对总帐反结帐"));
+    s.zt.exec("update zz_kjq set ended=0");
+
+    // Nor while March holds an addition.
+    AssetCard printer = AssetSet::card("C003", "打印机", "02", 6000, 12, 0, 0, {{"3", 100}}, QDate(2026, 3, 5), 1, 0);
+    printer.addWay = "01";
+    QVERIFY(AddAsset(s.zt, &s.sys, s.session, printer, QDate(2026, 3, 5), {}, Today).done());
+    QCOMPARE(ReopenAssetMonth(s.zt, s.session).message, QString("固定资产第3期已有资产增减或变动，不能反结帐第2期"));
+    QCOMPARE(AssetMonth(s.zt, s.session), 3);
+}
+
+void TstAssets::startLaterInTheYear()
+{
+    QFETCH(QString, engine);
+    AssetSet s(engine);
+    // The ledger booked January to March by hand; the module starts in April
+    // and leaves those months to the ledger's own closing.
+    SetAssetStartMonth(s.zt, s.session, 4);
+    QCOMPARE(AssetMonth(s.zt, s.session), 4);
+    QCOMPARE(AssetStartMonth(s.zt, s.session), 4);
+    QVERIFY(AssetClosingRefusal(s.zt, s.session, 3).isEmpty());
+    QVERIFY(!AssetClosingRefusal(s.zt, s.session, 4).isEmpty());
+
+    const auto refusal = [&s](int month) {
+        try {
+            SetAssetStartMonth(s.zt, s.session, month);
+        } catch (const VelmarError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    // A card in use since February cannot start the module in February.
+    SaveOpeningCard(s.zt, s.session,
+                    AssetSet::card("C004", "空调", "02", 3600, 36, 1, 95, {{"1", 100}}, QDate(2026, 2, 10)));
+    QCOMPARE(refusal(2), QString("卡片C004的开始使用日期在第2期或以后，不能从第2期启用"));
+    s.zt.exec("update zz_kjq set ended=1 where kjq=5");
+    QCOMPARE(refusal(5), QString("第5期已结账，不能作为固定资产的启用期间"));
+    QCOMPARE(refusal(13), QString("启用期间必须在第1期到第12期之间"));
+    QVERIFY(AssetStartMovable(s.zt, s.session));
+
+    // April's run: the car 1900.00, the computer 263.89, the air conditioner
+    // (3420 - 95) / 35 = 95.00; then the start is fixed and closing goes back no further.
+    QVERIFY(s.run(4).done());
+    QCOMPARE(ComputeDepreciation(s.zt, 2026, 4).total, 2258.89);
+    QVERIFY(!AssetStartMovable(s.zt, s.session));
+    QCOMPARE(refusal(3), QString("固定资产已计提折旧、结帐或有资产增减变动，启用期间不能再改"));
+    QVERIFY(CloseAssetMonth(s.zt, s.session).done());
+    QVERIFY(ReopenAssetMonth(s.zt, s.session).done());
+    QCOMPARE(ReopenAssetMonth(s.zt, s.session).message, QString("固定资产没有已结帐的期间"));
+    QCOMPARE(AssetMonth(s.zt, s.session), 4);
+
+    // Carried forward, the new year's set does not read this year's start.
+    s.zt.exec("delete from params where pid=?", {Param::AssetMonth});
+    SessionContext next = s.session;
+    next.AccountYear = 2027;
+    QCOMPARE(AssetStartMonth(s.zt, next), 1);
 }
 
 QTEST_GUILESS_MAIN(TstAssets)

@@ -60,5 +60,11 @@ LedgerCommandTable AssetCommands()
              QWidget* parent = host.HostWindow();
              Guard::Run(parent, [&] { CloseAssetMonthCommand(ctx, parent); });
          }},
+        // Reopening is the same right as closing, as the ledger's 反结帐处理 goes with its 期末结帐.
+        {{"m6", "mnuGdReopen", "固定资产反结帐", R::AssetMonthEnd, Opens::Own},
+         [](const LedgerContext& ctx, CommandHost& host) {
+             QWidget* parent = host.HostWindow();
+             Guard::Run(parent, [&] { ReopenAssetMonthCommand(ctx, parent); });
+         }},
     };
 }

@@ -294,6 +294,18 @@ TfrmFaCard::TfrmFaCard(const LedgerContext& ctx, int mode, QWidget* parent) : QD
         cboZk->addItem(s.code + ' ' + s.name, s.code);
 
     auto* form = new QFormLayout;
+    if (mode == 1) {
+        // A set already keeping its books starts the module in a later month;
+        // once something is booked the start stays where it is.
+        edtStart = named(new QSpinBox(this), "edtStart");
+        edtStart->setRange(std::max(1, ctx.session.StartMonth), 12);
+        edtStart->setValue(std::min(AssetMonth(ctx.conZt, ctx.session), 12));
+        edtStart->setPrefix(QStringLiteral("%1年第").arg(ctx.session.AccountYear));
+        edtStart->setSuffix(QStringLiteral("期"));
+        edtStart->setKeyboardTracking(false);
+        edtStart->setEnabled(AssetStartMovable(ctx.conZt, ctx.session));
+        form->addRow(QStringLiteral("启用期间："), edtStart);
+    }
     form->addRow(QStringLiteral("卡片编号："), edtCode);
     form->addRow(QStringLiteral("资产名称："), edtName);
     form->addRow(QStringLiteral("资产类别："), cboLb);
@@ -335,6 +347,8 @@ TfrmFaCard::TfrmFaCard(const LedgerContext& ctx, int mode, QWidget* parent) : QD
     lay->addLayout(right, 2);
 
     connect(cboLb, &QComboBox::currentIndexChanged, this, Guard::Slot(this, [this] { categoryChosen(); }));
+    if (edtStart)
+        connect(edtStart, &QSpinBox::valueChanged, this, Guard::Slot(this, [this] { startChosen(); }));
     connect(lstCards, &QListWidget::currentTextChanged, this,
             Guard::Slot(this, [this](const QString& text) { LoadCard(text.section(' ', 0, 0)); }));
     connect(btnSave, &QPushButton::clicked, this, Guard::Slot(this, [this] { btnSaveClick(); }));
@@ -368,6 +382,19 @@ void TfrmFaCard::categoryChosen()
             edtRate->setValue(c.rate);
             cboMethod->setCurrentIndex(cboMethod->findData(c.method));
         }
+}
+
+void TfrmFaCard::startChosen()
+{
+    try {
+        SetAssetStartMonth(m_dm.conZt, m_dm.session, edtStart->value());
+    } catch (const DbError&) {
+        throw;
+    } catch (const VelmarError& e) {
+        const QSignalBlocker quiet(edtStart);
+        edtStart->setValue(std::min(AssetMonth(m_dm.conZt, m_dm.session), 12));
+        Messages::Refuse(this, e.message());
+    }
 }
 
 void TfrmFaCard::LoadCard(const QString& code)
@@ -421,6 +448,7 @@ void TfrmFaCard::btnSaveClick()
         }
         m_dm.Log(QStringLiteral("资产卡片[%1]").arg(c.code));
         reloadCards();
+        edtStart->setValue(std::min(AssetMonth(m_dm.conZt, m_dm.session), 12));
         Messages::Info(this, QStringLiteral("保存成功"));
         return;
     }
@@ -662,6 +690,18 @@ void TfrmFaReport::btnQueryClick()
     grid->setFooterVisible(t.footer);
     for (auto it = t.footerTexts.begin(); it != t.footerTexts.end(); ++it)
         grid->setFooterText(it.key(), it.value());
+}
+
+void ReopenAssetMonthCommand(const LedgerContext& ctx, QWidget* parent)
+{
+    const int month = AssetMonth(ctx.conZt, ctx.session) - 1;
+    if (month >= AssetStartMonth(ctx.conZt, ctx.session)
+        && !Messages::Ask(parent, QStringLiteral("确认要对固定资产第 %1 期进行反结帐吗？").arg(month)))
+        return;
+    const ProcedureOutcome out = ReopenAssetMonth(ctx.conZt, ctx.session);
+    if (out.done())
+        ctx.Log(out.logText);
+    Messages::ShowOutcome(parent, out);
 }
 
 void CloseAssetMonthCommand(const LedgerContext& ctx, QWidget* parent)

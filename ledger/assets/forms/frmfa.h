@@ -52,6 +52,7 @@ class TfrmFaCard : public QDialog {
 public:
     TfrmFaCard(const LedgerContext& ctx, int mode, QWidget* parent = nullptr);
 
+    QSpinBox* edtStart = nullptr; // Mode 1: 启用期间, while nothing is booked
     QListWidget* lstCards;
     QLineEdit* edtCode;
     QLineEdit* edtName;
@@ -81,6 +82,7 @@ public:
 private:
     void reloadCards();
     void categoryChosen();
+    void startChosen();
     LedgerContext m_dm;
     int m_mode;
 };
@@ -144,5 +146,6 @@ private:
     Report m_report;
 };
 
-// 固定资产月末结帐 after its question.
+// 固定资产月末结帐 and 固定资产反结帐, each after its question.
 void CloseAssetMonthCommand(const LedgerContext& ctx, QWidget* parent);
+void ReopenAssetMonthCommand(const LedgerContext& ctx, QWidget* parent);
