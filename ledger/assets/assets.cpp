@@ -743,10 +743,34 @@ void DeleteAssetCard(Database& zt, const QString& code)
     const std::optional<AssetCard> card = LoadAssetCard(zt, code);
     if (!card)
         refuse(QStringLiteral("卡片%1不存在").arg(code));
-    if (card->addPid != 0 || card->outPid != 0
+    if (card->outPid != 0 || card->disposed.isValid()
         || zt.exec(QStringLiteral("select cardid from fa_zj where cardid=? limit 1"), {card->id}).next())
         refuse(QStringLiteral("卡片%1已有折旧或凭证，不能删除").arg(code));
     Transaction t(zt);
+    // An asset added by mistake is taken back by deleting its card: the
+    // vouchers of its addition and of its value changes go with it, as long
+    // as no one has reviewed or posted them. One already deleted by hand is
+    // no obstacle.
+    QList<qint64> vouchers;
+    if (card->addPid != 0)
+        vouchers << card->addPid;
+    Query ch = zt.exec(QStringLiteral("select pid from fa_change where cardid=? and pid<>0"), {card->id});
+    while (ch.next())
+        vouchers << ch.i(0);
+    for (qint64 pid : vouchers) {
+        Query v = zt.exec(QStringLiteral("select xmonth,checkflag,regflag,checkpsn from zz_pzmaster where pid=?")
+                              + zt.forUpdateClause(),
+                          {pid});
+        if (!v.next())
+            continue;
+        const int month = int(v.i(0));
+        if (v.i(1) != 0 || v.i(2) != 0 || !v.str(3).isEmpty())
+            refuse(QStringLiteral("卡片%1的凭证已审核或过账，不能删除").arg(code));
+        if (IsPeriodEnded(zt, month))
+            refuse(QStringLiteral("第%1期已结账").arg(month));
+        zt.exec(QStringLiteral("delete from zz_pzdetail where pid=?"), {pid});
+        zt.exec(QStringLiteral("delete from zz_pzmaster where pid=?"), {pid});
+    }
     zt.exec(QStringLiteral("delete from fa_cardbm where cardid=?"), {card->id});
     zt.exec(QStringLiteral("delete from fa_gzl where cardid=?"), {card->id});
     zt.exec(QStringLiteral("delete from fa_change where cardid=?"), {card->id});

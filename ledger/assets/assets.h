@@ -117,7 +117,9 @@ std::optional<AssetCard> LoadAssetCard(Database& zt, const QString& code);
 // depreciation is what the opening balance of 1602 holds for it; it books
 // nothing. Refuses with the text to show.
 qint64 SaveOpeningCard(Database& zt, const SessionContext& session, AssetCard card);
-// Deletes a card that no run has depreciated and no voucher booked.
+// Deletes a card that no run has depreciated and that was not disposed of,
+// in one transaction with the vouchers of its addition and value changes;
+// refused while one of those is reviewed or posted, or in a closed period.
 void DeleteAssetCard(Database& zt, const QString& code);
 
 // ---- depreciation ------------------------------------------------------------------

@@ -39,6 +39,8 @@ private slots:
     void cardsReconcileAfterAYear();
     void refusals_data() { TestEnv::addEngineRows(); }
     void refusals();
+    void deletedCardTakesItsVouchers_data() { TestEnv::addEngineRows(); }
+    void deletedCardTakesItsVouchers();
     void failedWorkLeavesNoVoucherLogged_data();
     void failedWorkLeavesNoVoucherLogged();
     void reopenLastClosedMonth_data() { TestEnv::addEngineRows(); }
@@ -546,6 +548,43 @@ void TstAssets::refusals()
     c.addWay = "01";
     QCOMPARE(AddAsset(s.zt, &s.sys, s.session, c, QDate(2026, 2, 1), {}, Today).message,
              QString("日期必须在固定资产的当前期间（第1期）内"));
+}
+
+// An asset added by mistake is taken back by deleting its card, its voucher
+// with it; a reviewed voucher keeps both; a card already depreciated stays.
+void TstAssets::deletedCardTakesItsVouchers()
+{
+    QFETCH(QString, engine);
+    AssetSet s(engine);
+    auto refusal = [&](const QString& code) {
+        try {
+            DeleteAssetCard(s.zt, code);
+        } catch (const VelmarError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    const int before = s.vouchers();
+    AssetCard c = AssetSet::card("C003", "打印机", "02", 3600, 36, 0, 0, {{"1", 100}}, QDate(2026, 1, 8));
+    c.addWay = "01";
+    QVERIFY(AddAsset(s.zt, &s.sys, s.session, c, QDate(2026, 1, 8), {}, Today).done());
+    // Its value corrected the same month: a second voucher of the card.
+    QVERIFY(ChangeAsset(s.zt, &s.sys, s.session, "C003", "yz", "3800", QDate(2026, 1, 9), "01", {}, Today).done());
+    QCOMPARE(s.vouchers(), before + 2);
+    QCOMPARE(refusal("C003"), QString());
+    QVERIFY(!LoadAssetCard(s.zt, "C003"));
+    QCOMPARE(s.vouchers(), before);
+    QCOMPARE(s.zt.scalar("select count(*) from fa_change").toInt(), 0);
+
+    // Added again, and its voucher reviewed: the card stays, and so does the voucher.
+    QVERIFY(AddAsset(s.zt, &s.sys, s.session, c, QDate(2026, 1, 8), {}, Today).done());
+    const qint64 pid = LoadAssetCard(s.zt, "C003")->addPid;
+    s.zt.exec("update zz_pzmaster set checkflag=1,checkpsn='李主管' where pid=?", {pid});
+    QCOMPARE(refusal("C003"), QString("卡片C003的凭证已审核或过账，不能删除"));
+    QVERIFY(LoadAssetCard(s.zt, "C003"));
+    QCOMPARE(s.vouchers(), before + 1);
+    QVERIFY(s.run(1).done());
+    QCOMPARE(refusal("C001"), QString("卡片C001已有折旧或凭证，不能删除"));
 }
 
 void TstAssets::failedWorkLeavesNoVoucherLogged_data()
