@@ -78,7 +78,7 @@ void ForgetAssetBookings(Database& zt)
     zt.exec(QStringLiteral("delete from fa_run"));
     // The straight-line amount is worked out from where the card came in.
     zt.exec(QStringLiteral("update fa_card set bljzj=ljzj0,bused=used0"));
-    // The module's month follows the ledger's first open one again.
+    // The module's month goes back to its recorded start (else the ledger's first open month).
     zt.exec(QStringLiteral("delete from params where pid=?"), {Param::AssetMonth});
     t.commit();
 }
