@@ -671,8 +671,11 @@ void SetAssetStartMonth(Database& zt, const SessionContext& session, int month)
     const int first = std::max(1, session.StartMonth);
     if (month < first || month > 12)
         refuse(QStringLiteral("启用期间必须在第%1期到第12期之间").arg(first));
-    if (IsPeriodEnded(zt, month))
-        refuse(QStringLiteral("第%1期已结账，不能作为固定资产的启用期间").arg(month));
+    // The module could never close a month the ledger has closed after it.
+    const QVariant closed =
+        zt.scalar(QStringLiteral("select max(kjq) from zz_kjq where kjq>=? and ended=1"), {month});
+    if (closed.isValid() && !closed.isNull() && closed.toInt() >= month)
+        refuse(QStringLiteral("总帐第%1期已结账，固定资产须从第%2期或以后启用").arg(closed.toInt()).arg(closed.toInt() + 1));
     const QDate start(session.AccountYear, month, 1);
     for (const AssetCard& c : AssetCards(zt))
         if (c.inUse >= start)

@@ -692,8 +692,10 @@ void TstAssets::startLaterInTheYear()
     SaveOpeningCard(s.zt, s.session,
                     AssetSet::card("C004", "空调", "02", 3600, 36, 1, 95, {{"1", 100}}, QDate(2026, 2, 10)));
     QCOMPARE(refusal(2), QString("卡片C004的开始使用日期在第2期或以后，不能从第2期启用"));
+    // Nor start in or before a period the ledger has closed.
     s.zt.exec("update zz_kjq set ended=1 where kjq=5");
-    QCOMPARE(refusal(5), QString("第5期已结账，不能作为固定资产的启用期间"));
+    QCOMPARE(refusal(5), QString("总帐第5期已结账，固定资产须从第6期或以后启用"));
+    QCOMPARE(refusal(3), refusal(5));
     QCOMPARE(refusal(13), QString("启用期间必须在第1期到第12期之间"));
     QVERIFY(AssetStartMovable(s.zt, s.session));
 
