@@ -22,7 +22,7 @@ private slots:
     void initialiseGroups();
     void failedInitialisationEmptiesNothing_data() { TestEnv::addEngineRows(); }
     void failedInitialisationEmptiesNothing();
-    void initialisedVouchersFreeTheAssets_data() { TestEnv::addEngineRows(); }
+    void initialisedVouchersFreeTheAssets_data();
     void initialisedVouchersFreeTheAssets();
     void carryChecks_data();
     void carryChecks();
@@ -163,12 +163,23 @@ void TstMaintenance::failedInitialisationEmptiesNothing()
     QVERIFY(count(a.sys(), "xlog") > 0);
 }
 
+void TstMaintenance::initialisedVouchersFreeTheAssets_data()
+{
+    TestEnv::addEngineColumn();
+    QTest::addColumn<int>("start");
+    for (const QString& e : TestEnv::engines()) {
+        QTest::newRow(qPrintable("module from January [" + e + "]")) << e << 1;
+        QTest::newRow(qPrintable("module adopted in April [" + e + "]")) << e << 4;
+    }
+}
+
 // The module's runs, an addition, a disposal and a value change all stand on
 // vouchers: once the vouchers are gone, so are they, the cards are as they
-// were entered and January runs again to the same figure.
+// were entered and the module's first month runs again to the same figure.
 void TstMaintenance::initialisedVouchersFreeTheAssets()
 {
     QFETCH(QString, engine);
+    QFETCH(int, start);
     AdminFixture a(engine);
     Database zt = a.open("000");
     Database* sys = &a.sys();
@@ -196,6 +207,8 @@ void TstMaintenance::initialisedVouchersFreeTheAssets()
     car.life = 120;
     car.rate = 5;
     SaveOpeningCard(zt, s, car);
+    SetAssetStartMonth(zt, s, start);
+    const int second = start + 1, third = start + 2;
     auto run = [&](int month) {
         DepreciationRequest r;
         r.month = month;
@@ -204,7 +217,7 @@ void TstMaintenance::initialisedVouchersFreeTheAssets()
             qWarning("%s", qPrintable(o.message));
         return o.done();
     };
-    QVERIFY(run(1));
+    QVERIFY(run(start));
     QVERIFY(CloseAssetMonth(zt, s).done());
     AssetCard van = car;
     van.code = "C02";
@@ -212,16 +225,16 @@ void TstMaintenance::initialisedVouchersFreeTheAssets()
     van.value = 60000;
     van.accumulated0 = 0;
     van.used0 = 0;
-    van.inUse = QDate(year, 2, 10);
+    van.inUse = QDate(year, second, 10);
     van.addWay = "01";
-    QVERIFY(AddAsset(zt, sys, s, van, QDate(year, 2, 10), {}, today).done());
-    QVERIFY(ChangeAsset(zt, sys, s, "C01", "life", "96", QDate(year, 2, 15), {}, {}, today).done());
-    QVERIFY(ChangeAsset(zt, sys, s, "C01", "bm", "1:60;3:40", QDate(year, 2, 15), {}, {}, today).done());
-    QVERIFY(ChangeAsset(zt, sys, s, "C01", "yz", "190000", QDate(year, 2, 15), "01", {}, today).done());
-    QVERIFY(run(2));
+    QVERIFY(AddAsset(zt, sys, s, van, QDate(year, second, 10), {}, today).done());
+    QVERIFY(ChangeAsset(zt, sys, s, "C01", "life", "96", QDate(year, second, 15), {}, {}, today).done());
+    QVERIFY(ChangeAsset(zt, sys, s, "C01", "bm", "1:60;3:40", QDate(year, second, 15), {}, {}, today).done());
+    QVERIFY(ChangeAsset(zt, sys, s, "C01", "yz", "190000", QDate(year, second, 15), "01", {}, today).done());
+    QVERIFY(run(second));
     QVERIFY(CloseAssetMonth(zt, s).done());
-    QVERIFY(run(3));
-    QVERIFY(DisposeAsset(zt, sys, s, "C01", "11", QDate(year, 3, 20), {}, today).done());
+    QVERIFY(run(third));
+    QVERIFY(DisposeAsset(zt, sys, s, "C01", "11", QDate(year, third, 20), {}, today).done());
 
     InitialiseData(a.dm, "000", {InitGroup::Vouchers});
     QCOMPARE(zt.scalar("select count(*) from zz_pzmaster").toInt(), 0);
@@ -240,10 +253,10 @@ void TstMaintenance::initialisedVouchersFreeTheAssets()
     QCOMPARE(back->departments.first().department, QString("1"));
     // The changes without a voucher wait for their month again.
     QCOMPARE(zt.scalar("select count(*) from fa_change").toInt(), 2);
-    QCOMPARE(AssetMonth(zt, s), 1);
+    QCOMPARE(AssetMonth(zt, s), start);
 
-    QVERIFY(run(1));
-    QCOMPARE(ComputeDepreciation(zt, year, 1).total, 1464.58);
+    QVERIFY(run(start));
+    QCOMPARE(ComputeDepreciation(zt, year, start).total, 1464.58);
     QCOMPARE(zt.scalar("select jhjje from zz_pzmaster").toDouble(), 1464.58);
 }
 
