@@ -258,6 +258,7 @@ void TstAssetsForms::additionTyped()
     QCOMPARE(w.edtValue->value(), 6000.0);
 
     typeInto(w.edtBm, "3:100");
+    shot(&w, "addition");
     w.btnSave->click();
     QVERIFY2(s.rec.last().startsWith("资产增加成功，凭证号 "), qPrintable(s.rec.last()));
     const std::optional<AssetCard> card = LoadAssetCard(s.zt, "C002");
@@ -296,6 +297,7 @@ void TstAssetsForms::disposalTyped()
     s.run();
     s.rec.clear();
     s.rec.answer(true);
+    shot(&w, "disposal");
     w.btnOk->click();
     QVERIFY2(s.rec.last().startsWith("资产减少成功，凭证号 "), qPrintable(s.rec.last()));
     QCOMPARE(w.result(), int(QDialog::Accepted));
@@ -334,6 +336,7 @@ void TstAssetsForms::changeTyped()
         choose(w.cboKind, "yz");
         typeInto(w.edtValue, "126000");
         choose(w.cboFs, "01");
+        shot(&w, "change");
         w.btnOk->click();
         QVERIFY2(s.rec.last().startsWith("资产变动已保存，自下月起生效，凭证号 "), qPrintable(s.rec.last()));
     }
