@@ -13,8 +13,8 @@
 #include "common/errors.h"
 #include "common/rowstream.h"
 #include "common/routines.h"
-#include "ledger/customreports/workbookfiles.h"
 #include "ledger/vouchers/voucher.h"
+#include "ledger/vouchers/xlsxrows.h"
 
 namespace {
 
@@ -146,40 +146,38 @@ void readCsv(const QString& path, const std::function<void(SheetRow&)>& take)
         endRow();
 }
 
-QString cellText(const Reports::Cell& c)
+QString cellText(const XlsxCell& c)
 {
     switch (c.kind) {
-    case Reports::Cell::Text: return c.text;
-    case Reports::Cell::Number:
+    case XlsxCell::Text: return c.text;
+    case XlsxCell::Number:
         return std::abs(c.number - std::round(c.number)) < 1e-9 ? QString::number(qint64(std::llround(c.number)))
                                                                  : QString::number(c.number, 'g', 15);
-    case Reports::Cell::Formula:
-        return c.cachedIsText ? c.cachedText : QString::number(c.number, 'g', 15);
     default: return {};
     }
 }
 
 // The first columnCount columns of the first sheet; a number in dateColumn
-// (from 1; 0 for none) is a date.
+// (from 1; 0 for none) is a date, also where a formula worked it out.
 void readXlsx(const QString& path, int columnCount, int dateColumn, const std::function<void(SheetRow&)>& take)
 {
-    const Reports::Workbook wb = Reports::ReadWorkbook(path, Reports::FileType::Xlsx);
-    const Reports::Sheet& s = wb.sheet(0);
-    for (int r = 1; r <= s.LastRow(); ++r) {
-        SheetRow row{r, {}};
+    SheetRow row;
+    ReadXlsxRows(path, columnCount, [&](int number, const QList<XlsxCell>& cells) {
+        row.number = number;
+        row.cells.clear();
         bool any = false;
         for (int c = 1; c <= columnCount; ++c) {
-            const Reports::Cell& cell = s.cell(r, c);
+            const XlsxCell& cell = cells.at(c - 1);
             QString t = cellText(cell);
             // A date typed into a spreadsheet is a day number counted from 1899-12-30.
-            if (c == dateColumn && cell.kind == Reports::Cell::Number)
+            if (c == dateColumn && cell.kind == XlsxCell::Number)
                 t = QDate(1899, 12, 30).addDays(qint64(cell.number)).toString(Qt::ISODate);
             any = any || !t.trimmed().isEmpty();
             row.cells << t;
         }
         if (any)
             take(row);
-    }
+    });
 }
 
 QDate parseDate(const QString& text)

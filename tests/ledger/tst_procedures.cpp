@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <cstdio>
+#include <zip.h>
 
 #include "common/engine.h"
 
@@ -25,6 +26,10 @@ private slots:
     void importTakesCentsAndOneSide_data();
     void importTakesCentsAndOneSide();
     void csvSheetRows();
+    void xlsxSheetRows();
+    void xlsxSheetRowsOfALargeSheet();
+    void xlsxSheetUnreadable_data();
+    void xlsxSheetUnreadable();
     void sheetEncodings_data();
     void sheetEncodings();
     void importReportsEveryFault_data() { TestEnv::addEngineRows(); }
@@ -280,6 +285,139 @@ void TstProcedures::csvSheetRows()
     QCOMPARE(rows[0].cells, (QStringList{"a", "1,000.50", "say \"hi\""}));
     QCOMPARE(rows[1].number, 3);
     QCOMPARE(rows[1].cells, (QStringList{"b", "2", ""}));
+}
+
+namespace {
+
+using Parts = QList<std::pair<QString, QByteArray>>;
+
+// A package of the given parts, as a spreadsheet program writes one.
+void writeZip(const QString& path, const Parts& parts)
+{
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(z);
+    for (const auto& [name, bytes] : parts) {
+        zip_source_t* src = zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        QVERIFY(zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_OVERWRITE) >= 0);
+    }
+    QCOMPARE(zip_close(z), 0);
+}
+
+const QByteArray MainNs = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+
+Parts workbookParts(const QByteArray& firstSheet)
+{
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    return {
+        {"_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                        "<Relationship Id=\"rId1\" Type=\"" + rel + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        // The first sheet in the workbook's order is not the first by id.
+        {"xl/workbook.xml", "<workbook " + MainNs + "><sheets><sheet name=\"凭证\" sheetId=\"2\" r:id=\"rId2\"/>"
+                            "<sheet name=\"其他\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                       "<Relationship Id=\"rId1\" Type=\"" + rel + "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                                       "<Relationship Id=\"rId2\" Type=\"" + rel + "worksheet\" Target=\"/xl/worksheets/vouchers.xml\"/>"
+                                       "<Relationship Id=\"rId3\" Type=\"" + rel + "sharedStrings\" Target=\"strings.xml\"/>"
+                                       "</Relationships>"},
+        {"xl/strings.xml", "<sst " + MainNs + "><si><t>记帐</t></si>"
+                           // Runs joined, the phonetic guide left out.
+                           "<si><r><t>办公</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">用品 </t></r><rPh sb=\"0\" eb=\"2\"><t>bangong</t></rPh></si>"
+                           "<si><t xml:space=\"preserve\">  </t></si></sst>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet " + MainNs + "><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>not this sheet</t></is></c></row></sheetData></worksheet>"},
+        {"xl/worksheets/vouchers.xml", firstSheet},
+    };
+}
+
+} // namespace
+
+// Rows streamed from the first sheet: shared, rich and inline strings, numbers,
+// truth values, formulas' last results, dates typed, as text and worked out,
+// rows and cells without their references, blank rows left out.
+void TstProcedures::xlsxSheetRows()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("in.xlsx");
+    writeZip(path, workbookParts("<worksheet " + MainNs + "><sheetData>"
+                                 "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>46091</v></c><c r=\"B1\" t=\"s\"><v>0</v></c><c r=\"C1\"><v>7</v></c>"
+                                 "<c r=\"D1\" t=\"s\"><v>1</v></c><c r=\"E1\"><v>560202</v></c><c r=\"F1\"><v>50.5</v></c>"
+                                 "<c r=\"H1\" t=\"inlineStr\"><is><t>01:001</t></is></c><c r=\"M1\" t=\"inlineStr\"><is><t>past the columns</t></is></c></row>"
+                                 "<row><c t=\"str\"><f>TEXT(A1+1,\"yyyy-mm-dd\")</f><v>2026-03-11</v></c><c t=\"s\"><v>0</v></c><c t=\"b\"><v>1</v></c>"
+                                 "<c t=\"e\"><f>NA()</f><v>#N/A</v></c><c><f>1000+1</f><v>1001</v></c><c s=\"2\"/><c><v>0.1</v></c></row>"
+                                 "<row r=\"5\"><c r=\"A5\" t=\"s\"><v>2</v></c><c r=\"F5\" s=\"3\"/></row>"
+                                 "<row r=\"7\"><c r=\"A7\"><f>A1+2</f><v>46093</v></c><c r=\"B7\" t=\"d\"><v>2026-03-13T00:00:00</v></c>"
+                                 "<c r=\"L7\" t=\"inlineStr\"><is><r><t>转</t></r><r><t>帐</t></r></is></c></row>"
+                                 "</sheetData></worksheet>"));
+    const QList<SheetRow> rows = ReadVoucherSheet(path);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0].number, 1);
+    QCOMPARE(rows[0].cells, (QStringList{"2026-03-10", "记帐", "7", "办公用品 ", "560202", "50.5", "", "01:001", "", "", "", ""}));
+    QCOMPARE(rows[1].number, 2);
+    QCOMPARE(rows[1].cells, (QStringList{"2026-03-11", "记帐", "1", "#N/A", "1001", "", "0.1", "", "", "", "", ""}));
+    QCOMPARE(rows[2].number, 7);
+    QCOMPARE(rows[2].cells, (QStringList{"2026-03-12", "46094", "", "", "", "", "", "", "", "", "", "转帐"}));
+}
+
+// A sheet far longer than one block of what is inflated at a time, its
+// elements prefixed as some programs write them, escaped text and a comment:
+// every row arrives once, whole and in order.
+void TstProcedures::xlsxSheetRowsOfALargeSheet()
+{
+    QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                       "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                       "<x:dimension ref=\"A1:D20000\"/><x:sheetData>";
+    const int count = 20000;
+    for (int r = 1; r <= count; ++r) {
+        sheet += QStringLiteral("<x:row r=\"%1\" spans=\"1:4\"><x:c r=\"A%1\" t=\"inlineStr\"><x:is><x:t>甲&amp;乙 %1</x:t></x:is></x:c>"
+                                "<x:c r=\"D%1\"><x:v>%1.5</x:v></x:c></x:row>")
+                     .arg(r)
+                     .toUtf8();
+        if (r % 1000 == 0)
+            sheet += "<!-- 小计 -->";
+    }
+    sheet += "</x:sheetData><x:pageMargins left=\"0.7\"/></x:worksheet>";
+    Parts parts = workbookParts({});
+    parts.last().second = sheet;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("in.xlsx");
+    writeZip(path, parts);
+    int next = 1;
+    ReadVoucherSheet(path, [&](SheetRow& row) {
+        if (row.number != next || row.cells.value(0) != QStringLiteral("甲&乙 %1").arg(next)
+            || row.cells.value(3) != QStringLiteral("%1.5").arg(next))
+            QFAIL(qPrintable(QStringLiteral("row %1: %2").arg(row.number).arg(row.cells.join('|'))));
+        ++next;
+    });
+    QCOMPARE(next, count + 1);
+}
+
+void TstProcedures::xlsxSheetUnreadable_data()
+{
+    QTest::addColumn<Parts>("parts"); // none: not a package at all
+    QTest::newRow("not a package") << Parts{};
+    QTest::newRow("no workbook") << Parts{{"a.txt", "x"}};
+    QTest::newRow("sheet cut off") << workbookParts("<worksheet " + MainNs + "><sheetData><row r=\"1\"><c r=\"A1\"><v>1");
+}
+
+void TstProcedures::xlsxSheetUnreadable()
+{
+    QFETCH(Parts, parts);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("in.xlsx");
+    if (parts.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("日期,类别\n");
+    } else {
+        writeZip(path, parts);
+    }
+    try {
+        ReadVoucherSheet(path);
+        QFAIL("read");
+    } catch (const VelmarError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("in.xlsx无法读取(")), qPrintable(e.message()));
+    }
 }
 
 void TstProcedures::sheetEncodings_data()
