@@ -563,4 +563,82 @@ void CopyRowsToPostgres(const QSqlDriver* pg, const QString& table, const QStrin
     finishCopy(conn);
 }
 
+bool InsertRowsToSqlite(const QSqlDriver* driver, const QString& table, const QStringList& columns,
+                        const QList<QVariantList>& rows)
+{
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+    if (!db)
+        throw DbError(QStringLiteral("数据库连接不可用"));
+    if (rows.isEmpty())
+        return true;
+    // Bound straight from the values: the driver's own binding looks every
+    // placeholder up by name, which on a statement of many rows costs more
+    // than the insert itself. Several rows to a statement, as for the copies.
+    const int ncols = int(columns.size());
+    const int perStatement = qBound(1, sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1) / qMax(1, ncols), 50);
+    const QString row = '(' + QStringList(ncols, QStringLiteral("?")).join(',') + ')';
+    const QString insertSql = QStringLiteral("insert into %1(%2) values").arg(table, copyColumns(columns));
+    static const char16_t empty[] = u"";
+    auto bindRow = [&](sqlite3_stmt* st, int first, const QVariantList& values) {
+        for (int c = 0; c < ncols; ++c) {
+            const QVariant& v = values.at(c);
+            const int at = first + c;
+            switch (v.typeId()) {
+            case QMetaType::UnknownType: sqlite3_bind_null(st, at); break;
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Long: sqlite3_bind_int64(st, at, v.toLongLong()); break;
+            case QMetaType::QByteArray: {
+                const QByteArray& bytes = *static_cast<const QByteArray*>(v.constData());
+                sqlite3_bind_blob(st, at, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+                break;
+            }
+            case QMetaType::Double:
+            case QMetaType::Float: sqlite3_bind_double(st, at, v.toDouble()); break;
+            case QMetaType::QString: {
+                // The text stays in the value until the statement has run.
+                const QString& text = *static_cast<const QString*>(v.constData());
+                sqlite3_bind_text16(st, at, text.isNull() ? static_cast<const void*>(empty) : text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+                break;
+            }
+            default:
+                if (v.isNull()) {
+                    sqlite3_bind_null(st, at);
+                } else {
+                    const QByteArray t = v.toString().toUtf8();
+                    sqlite3_bind_text(st, at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                }
+            }
+        }
+    };
+    auto run = [](Statement& st) {
+        st.step();
+        st.reset();
+        sqlite3_clear_bindings(st);
+    };
+    qsizetype r = 0;
+    if (rows.size() >= perStatement) {
+        Statement many(db, insertSql + QStringList(perStatement, row).join(','));
+        for (; r + perStatement <= rows.size(); r += perStatement) {
+            for (int k = 0; k < perStatement; ++k)
+                bindRow(many, k * ncols + 1, rows.at(r + k));
+            run(many);
+        }
+    }
+    if (r < rows.size()) {
+        Statement one(db, insertSql + row);
+        for (; r < rows.size(); ++r) {
+            bindRow(one, 1, rows.at(r));
+            run(one);
+        }
+    }
+    return true;
+}
+
 }

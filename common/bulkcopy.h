@@ -55,6 +55,14 @@ qint64 PostgresToSqlite(const QSqlDatabase& pg, const QString& table, const QStr
 void CopyRowsToPostgres(const QSqlDriver* pg, const QString& table, const QStringList& columns,
                         const QList<QVariantList>& rows);
 
+// Inserts rows of values into the columns of a table of an SQLite database
+// open through the Qt driver, with the SQLite library's own statements on
+// the driver's connection, inside its current transaction: an invalid value
+// is NULL, a null text is empty text. False, with nothing done, when the
+// driver gives no SQLite connection.
+bool InsertRowsToSqlite(const QSqlDriver* sqlite, const QString& table, const QStringList& columns,
+                        const QList<QVariantList>& rows);
+
 // Copies the rows of a table of the file into the same columns of a
 // PostgreSQL table, inside the connection's current transaction.
 qint64 SqliteToPostgres(SqliteFile& in, const QString& table, const QStringList& columns, const QSqlDatabase& pg);

@@ -128,6 +128,8 @@ QString SqliteDialect::codeOrderExpr(const QString& text) const { return text; }
 bool SqliteDialect::insertRows(QSqlQuery& q, const QString& table, const QStringList& columns,
                                const QList<QVariantList>& rows) const
 {
+    if (Bulk::InsertRowsToSqlite(q.driver(), table, columns, rows))
+        return true;
     // Several rows to a statement, prepared once and run for each full group:
     // what each run costs besides its rows is paid once per group. The rest
     // go one at a time through a statement of one row.

@@ -28,7 +28,33 @@ QString journalText(QString s)
 
 double cents(double v) { return RoundMoney(v); }
 
-QString amountText(double v) { return FormatAmount(v, false) + QStringLiteral(" CNY"); }
+// "-1234.50 CNY", as FormatAmount writes the amount, without the general
+// number formatter: a year's journal has hundreds of thousands of amounts.
+void appendAmount(QString& out, double v)
+{
+    const double r = cents(v);
+    if (!(std::fabs(r) < 1e13)) {
+        out += FormatAmount(v, false);
+    } else {
+        qint64 c = std::llround(std::fabs(r) * 100);
+        char16_t digits[24];
+        int n = 0;
+        digits[n++] = char16_t('0' + c % 10);
+        c /= 10;
+        digits[n++] = char16_t('0' + c % 10);
+        c /= 10;
+        digits[n++] = u'.';
+        do {
+            digits[n++] = char16_t('0' + c % 10);
+            c /= 10;
+        } while (c);
+        if (r < 0)
+            digits[n++] = u'-';
+        std::reverse(digits, digits + n);
+        out.append(reinterpret_cast<const QChar*>(digits), n);
+    }
+    out += QLatin1String(" CNY");
+}
 
 class Chart {
 public:
@@ -71,12 +97,17 @@ private:
     mutable QHash<QString, QString> m_paths;
 };
 
-QString posting(const QString& account, double amount, const QString& tags = QString())
+void appendPosting(QString& out, const QString& account, double amount, const QString& tags = QString())
 {
-    QString line = QStringLiteral("    ") + account + QStringLiteral("  ") + amountText(amount);
-    if (!tags.isEmpty())
-        line += QStringLiteral("  ; ") + tags;
-    return line + '\n';
+    out += QLatin1String("    ");
+    out += account;
+    out += QLatin1String("  ");
+    appendAmount(out, amount);
+    if (!tags.isEmpty()) {
+        out += QLatin1String("  ; ");
+        out += tags;
+    }
+    out += '\n';
 }
 
 QMap<QString, double> openingBalances(Database& zt, const Chart& chart, int year, const JournalRange& range)
@@ -127,23 +158,30 @@ QString JournalText(Database& zt, const SessionContext& session, const JournalRa
         out += (openDate.isValid() ? openDate : QDate(year, 1, 1)).toString(Qt::ISODate) + QStringLiteral(" * 期初余额\n");
         double residual = 0;
         for (auto it = opening.cbegin(); it != opening.cend(); ++it) {
-            out += posting(chart.accountName(it.key()), it.value());
+            appendPosting(out, chart.accountName(it.key()), it.value());
             residual += it.value();
         }
         // Opening balances not yet confirmed as balanced still load: the
         // difference is shown on an account of its own.
         residual = cents(residual);
         if (!IsZeroAmount(residual))
-            out += posting(QStringLiteral("期初余额不平衡"), -residual);
+            appendPosting(out, QStringLiteral("期初余额不平衡"), -residual);
         out += '\n';
     }
 
+    // The few types by code, rather than joined onto every line.
+    QHash<QString, QString> typeNames;
+    {
+        Query t = zt.exec(QStringLiteral("select tpcode, tpname from zz_pztype"));
+        while (t.next())
+            typeNames.insert(t.str(0), t.str(1));
+    }
     // Every line of the range in the journal's order, headers joined on, read
     // as one stream: a voucher ends where the next pid begins. A voucher
     // without lines still shows, as its header alone.
-    RowStream d(zt, QStringLiteral("select m.pid, m.djdate, t.tpname, m.pztp, m.pzno, m.checkflag, m.regflag, "
+    RowStream d(zt, QStringLiteral("select m.pid, m.djdate, m.pztp, m.pzno, m.checkflag, m.regflag, "
                                            "d.brief, d.kmcode, d.hscode, d.jje, d.dje, d.sl, d.xjxm from zz_pzmaster m "
-                                           "left join zz_pztype t on t.tpcode=m.pztp left join zz_pzdetail d on d.pid=m.pid "
+                                           "left join zz_pzdetail d on d.pid=m.pid "
                                            "where m.xyear=? and m.xmonth>=? and m.xmonth<=?")
                                 + posted + QStringLiteral(" order by m.djdate, m.xmonth, m.pztp, m.pzno, m.pid, d.xh"),
                 {year, range.from, range.to});
@@ -163,20 +201,22 @@ QString JournalText(Database& zt, const SessionContext& session, const JournalRa
             endVoucher();
             any = true;
             pid = d.i(0);
-            const QString type = d.str(2).isEmpty() ? d.str(3) : d.str(2);
-            const QString status = d.i(6) == 1 ? QStringLiteral(" *") : d.i(5) == 1 ? QStringLiteral(" !") : QString();
-            head = d.str(1) + status + QStringLiteral(" (") + journalText(type + '-' + d.str(4)).remove(')') + QStringLiteral(") ");
+            const QString code = d.str(2);
+            const QString name = typeNames.value(code);
+            const QString& type = name.isEmpty() ? code : name;
+            const QString status = d.i(5) == 1 ? QStringLiteral(" *") : d.i(4) == 1 ? QStringLiteral(" !") : QString();
+            head = d.str(1) + status + QStringLiteral(" (") + journalText(type + '-' + d.str(3)).remove(')') + QStringLiteral(") ");
         }
-        if (d.isNull(8))
+        if (d.isNull(7))
             continue; // the header of a voucher without lines
         if (description.isEmpty()) {
-            const QString brief = d.str(7);
+            const QString brief = d.str(6);
             auto text = briefTexts.constFind(brief);
             if (text == briefTexts.cend())
                 text = briefTexts.insert(brief, journalText(brief));
             description = *text;
         }
-        const QString hscode = d.str(9);
+        const QString hscode = d.str(8);
         auto tags = itemTags.constFind(hscode);
         if (tags == itemTags.cend()) {
             QStringList pairs;
@@ -185,18 +225,18 @@ QString JournalText(Database& zt, const SessionContext& session, const JournalRa
             tags = itemTags.insert(hscode, pairs.join(QStringLiteral(", ")));
         }
         QString lineTags = *tags;
-        if (std::abs(d.d(12)) > 0) {
+        if (const double quantity = d.d(11); std::abs(quantity) > 0) {
             if (!lineTags.isEmpty())
                 lineTags += QStringLiteral(", ");
-            lineTags += QStringLiteral("qty:") + QString::number(d.d(12), 'g', 15);
+            lineTags += QStringLiteral("qty:") + QString::number(quantity, 'g', 15);
         }
         // The cash-flow item of a cash or bank line, so that a journal reader can class the cash moved.
-        if (const QString item = d.str(13); !item.isEmpty()) {
+        if (const QString item = d.str(12); !item.isEmpty()) {
             if (!lineTags.isEmpty())
                 lineTags += QStringLiteral(", ");
             lineTags += QStringLiteral("cashflow:") + journalText(item).replace(',', ' ');
         }
-        lines += posting(chart.accountName(d.str(8)), d.d(10) - d.d(11), lineTags);
+        appendPosting(lines, chart.accountName(d.str(7)), d.d(9) - d.d(10), lineTags);
     }
     endVoucher();
     return out;

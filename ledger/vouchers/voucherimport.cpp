@@ -146,6 +146,19 @@ void readCsv(const QString& path, const std::function<void(SheetRow&)>& take)
         endRow();
 }
 
+// yyyy-MM-dd without the general formatter, which costs more than the rest
+// of a line's reading: a year's sheet has hundreds of thousands of dates.
+QString isoDate(const QDate& d)
+{
+    const int y = d.year(), m = d.month(), day = d.day();
+    if (!d.isValid() || y < 1 || y > 9999)
+        return d.toString(Qt::ISODate);
+    const char16_t text[10] = {char16_t('0' + y / 1000), char16_t('0' + y / 100 % 10), char16_t('0' + y / 10 % 10),
+                               char16_t('0' + y % 10), u'-', char16_t('0' + m / 10), char16_t('0' + m % 10), u'-',
+                               char16_t('0' + day / 10), char16_t('0' + day % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
+}
+
 QString cellText(const XlsxCell& c)
 {
     switch (c.kind) {
@@ -171,7 +184,7 @@ void readXlsx(const QString& path, int columnCount, int dateColumn, const std::f
             QString t = cellText(cell);
             // A date typed into a spreadsheet is a day number counted from 1899-12-30.
             if (c == dateColumn && cell.kind == XlsxCell::Number)
-                t = QDate(1899, 12, 30).addDays(qint64(cell.number)).toString(Qt::ISODate);
+                t = isoDate(QDate(1899, 12, 30).addDays(qint64(cell.number)));
             any = any || !t.trimmed().isEmpty();
             row.cells << t;
         }
@@ -315,7 +328,7 @@ public:
     // The held voucher with the same lines, as "记-0005"; empty when there is none.
     QString same(const VoucherDraft& draft) const
     {
-        const auto it = m_held.constFind(draft.date.toString(Qt::ISODate) + '\x1f' + draft.pztp + '\x1f'
+        const auto it = m_held.constFind(isoDate(draft.date) + '\x1f' + draft.pztp + '\x1f'
                                          + QString::number(draft.date.month()));
         if (it == m_held.cend())
             return {};
@@ -428,19 +441,19 @@ public:
             // row it would only be refused again as unbalanced.
             const QString number = row.cells.value(CNumber).trimmed();
             if (date.isValid() && !type.isEmpty()) {
-                const QString k = keyOf(date, type, row);
+                const VoucherKey k{date, type, number};
                 if (m_any && k == m_key)
                     m_current.lostRow = true;
                 else
                     m_droppedKey = k;
-            } else if (m_any && !number.isEmpty() && number == m_key.section('\x1f', 2)) {
+            } else if (m_any && !number.isEmpty() && number == m_key.number) {
                 // Its number still tells whose row it was.
                 m_current.lostRow = true;
             }
             return;
         }
         const QString number = row.cells.value(CNumber).trimmed();
-        const QString k = keyOf(date, type, row);
+        const VoucherKey k{date, type, number};
         // Lines belong together while date, type and number stay the same;
         // without a number a voucher also ends where its lines balance.
         const bool balanced = number.isEmpty() && std::abs(m_open) < 0.005 && m_any && !m_current.draft.lines.isEmpty();
@@ -457,7 +470,7 @@ public:
             m_key = k;
             m_open = 0;
         }
-        m_droppedKey.clear();
+        m_droppedKey = {};
         line.xh = int(m_current.draft.lines.size()) + 1;
         m_current.draft.lines << line;
         m_current.rows << row.number;
@@ -478,10 +491,12 @@ public:
     int vouchers = 0;
 
 private:
-    static QString keyOf(const QDate& date, const QString& type, const SheetRow& row)
-    {
-        return date.toString(Qt::ISODate) + '\x1f' + type + '\x1f' + row.cells.value(CNumber).trimmed();
-    }
+    // What the rows of one voucher share.
+    struct VoucherKey {
+        QDate date;
+        QString type, number;
+        bool operator==(const VoucherKey&) const = default;
+    };
 
     // Every fault of the row, not only its first: a sheet is put right in one go.
     bool lineOf(const SheetRow& row, VoucherLine& line, QDate& date, QString& type)
@@ -578,8 +593,8 @@ private:
     DraftFromSheet m_current;
     bool m_any = false;   // a voucher is being gathered
     bool m_first = true;  // the next row is the sheet's first
-    QString m_key;
-    QString m_droppedKey; // of a refused row that came before any line of its voucher
+    VoucherKey m_key;
+    VoucherKey m_droppedKey; // of a refused row that came before any line of its voucher
     double m_open = 0;    // debit less credit of the voucher being gathered
 };
 
@@ -597,7 +612,7 @@ public:
         const qint64 pid = m_books.nextPid++;
         const QString pzno = m_books.takeNumber(draft.pztp, month);
         const VoucherTotals totals = DraftTotals(draft.lines);
-        m_masters.append(QVariantList{pid, m_session.AccountYear, month, draft.pztp, pzno, draft.date.toString(Qt::ISODate),
+        m_masters.append(QVariantList{pid, m_session.AccountYear, month, draft.pztp, pzno, isoDate(draft.date),
                                       draft.fj, totals.debit, totals.credit, draft.djpsn, QString(), QString(), 0, 0, 0});
         for (const VoucherLine& l : draft.lines)
             m_lines.append(QVariantList{pid, l.xh, l.brief, l.kmcode, l.hscode, l.jstp, l.jsno, l.jje, l.dje, l.sl, l.price,
