@@ -19,6 +19,9 @@
 //                             posting is not timed
 //   VELMAR_BENCH_BOOK_SORTED  "1": the busy leaf's blocks are read as a quiet
 //                             account's are (every line sorted), for comparison
+//   VELMAR_BENCH_BOOK_SHOT    a .png file: the detail ledger window as its
+//                             first screen shows, and then scrolled to its end
+//                             (…-end.png); the closing balance is printed
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -336,6 +339,9 @@ int main(int argc, char** argv)
             w.grid->view()->viewport()->repaint();
             firstScreen = seconds(t);
             rss = memoryMiB("VmHWM:") - before;
+            const QString shot = qEnvironmentVariable("VELMAR_BENCH_BOOK_SHOT");
+            if (!shot.isEmpty())
+                w.grab().save(shot);
             firstRows = w.tmp->rowCount();
             // Scrolled to the end of what was read: the next block.
             t.start();
@@ -348,6 +354,14 @@ int main(int argc, char** argv)
             w.tmp->fetchAll();
             allRows = seconds(t);
             shownRows = w.tmp->rowCount();
+            if (!shot.isEmpty()) {
+                w.grid->view()->scrollToBottom();
+                QApplication::processEvents();
+                w.grab().save(QString(shot).replace(QStringLiteral(".png"), QStringLiteral("-end.png")));
+                const Books::BookRow& last = w.tmp->book().rows.last();
+                std::printf("[%s] the detail ledger of %s ends on %s: %s %.2f\n", qPrintable(engine), qPrintable(Busy),
+                            qPrintable(last.brief), qPrintable(last.fx), last.qmje);
+            }
         }
         int dlRows = 0;
         const double dl = bestCpu(dlCpu, [&] { dlRows = int(Books::DetailLedger(db, dm.session, busy).rows.size()); });
