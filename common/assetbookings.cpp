@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "common/database.h"
+#include "common/reportvalue.h"
 #include "common/routines.h"
 
 namespace {
@@ -26,6 +27,59 @@ void restoreDepartments(Database& zt, qint64 card, const QString& text)
 }
 
 } // namespace
+
+QString AssetVoucherRefusal(Database& zt, qint64 pid)
+{
+    if (pid == 0)
+        return {};
+    Query run = zt.exec(QStringLiteral("select xmonth from fa_run where pid=?"), {pid});
+    if (run.next())
+        // Deleting it would leave the month's rows booked nowhere; running the
+        // month again replaces this voucher with a fresh one.
+        return QStringLiteral("该凭证由固定资产第%1期计提折旧生成，不能在此删除，请在【固定资产】计提折旧中重新计提")
+            .arg(run.i(0));
+    Query added = zt.exec(QStringLiteral("select cardno from fa_card where addpid=?"), {pid});
+    if (added.next())
+        return QStringLiteral("该凭证由固定资产卡片%1的资产增加生成，不能在此删除，增加有误请在【固定资产】中删除该卡片")
+            .arg(added.str(0));
+    Query out = zt.exec(QStringLiteral("select cardno from fa_card where outpid=?"), {pid});
+    if (out.next())
+        return QStringLiteral("该凭证由固定资产卡片%1的资产减少生成，不能在此删除").arg(out.str(0));
+    Query changed = zt.exec(
+        QStringLiteral("select c.cardno from fa_change h join fa_card c on c.cardid=h.cardid where h.pid=?"), {pid});
+    if (changed.next())
+        return QStringLiteral("该凭证由固定资产卡片%1的原值变动生成，不能在此删除，原值有误请在【固定资产】资产变动中改回")
+            .arg(changed.str(0));
+    return {};
+}
+
+void CarryAssetBookings(Database& zt, int year)
+{
+    Transaction t(zt);
+    struct Carried {
+        qint64 card = 0;
+        double accumulated = 0, units = 0;
+        int months = 0;
+    };
+    QList<Carried> carried;
+    Query q = zt.exec(QStringLiteral("select z.cardid,max(c.ljzj0)+sum(z.zje),count(*),sum(z.gzl) from fa_zj z "
+                                     "join fa_card c on c.cardid=z.cardid where z.xyear<? group by z.cardid"),
+                      {year});
+    while (q.next())
+        carried << Carried{q.i(0), RoundMoney(q.d(1)), q.d(3), int(q.i(2))};
+    for (const Carried& c : carried)
+        zt.exec(QStringLiteral("update fa_card set ljzj0=?,used0=used0+?,gzl0=gzl0+? where cardid=?"),
+                {c.accumulated, c.months, c.units, c.card});
+    for (const char* table : {"fa_zj", "fa_run", "fa_gzl"})
+        zt.exec(QStringLiteral("delete from %1 where xyear<?").arg(QLatin1String(table)), {year});
+    // An applied change has written its terms onto the card; one still waiting
+    // for its month stays, its voucher left in last year's books.
+    zt.exec(QStringLiteral("delete from fa_change where applied=1"));
+    zt.exec(QStringLiteral("update fa_change set pid=0 where pid<>0"));
+    // Added or disposed of last year: in the new year a card like any brought in.
+    zt.exec(QStringLiteral("update fa_card set addpid=0,outpid=0 where addpid<>0 or outpid<>0"));
+    t.commit();
+}
 
 void ForgetAssetBookings(Database& zt)
 {

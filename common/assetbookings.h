@@ -1,6 +1,19 @@
 #pragma once
+#include <QString>
 
 class Database;
+
+// Why a voucher the fixed assets made may not be deleted by hand (the module
+// still points at it and would not find it again); empty for any other
+// voucher. Every path that deletes a single voucher asks this first.
+QString AssetVoucherRefusal(Database& zt, qint64 pid);
+
+// A year carried forward has none of last year's vouchers: the cards take
+// last year's depreciation in as brought in (accumulated, months, work
+// units), last year's runs, units and applied changes go, and nothing the
+// new year keeps points at a voucher. year is the new year. Runs in the
+// caller's transaction.
+void CarryAssetBookings(Database& zt, int year);
 
 // The fixed assets' rows that stand on vouchers, for when every voucher of the
 // set is removed (initialising the set's vouchers): the months' runs and

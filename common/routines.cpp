@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "common/assetbookings.h"
 #include "common/database.h"
 #include "common/engine.h"
 #include "common/errors.h"
@@ -413,6 +414,9 @@ bool DeleteVoucher(Database& db, qint64 pid)
 {
     try {
         Transaction t(db);
+        // The fixed assets would be left pointing at a voucher that is gone.
+        if (!AssetVoucherRefusal(db, pid).isEmpty())
+            return false;
         db.exec(QStringLiteral("delete from zz_pzdetail where pid=?"), {pid});
         db.exec(QStringLiteral("delete from zz_pzmaster where pid=?"), {pid});
         t.commit();

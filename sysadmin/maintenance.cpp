@@ -356,8 +356,9 @@ CarryResult CarryForward(TdmSys& dm, const CarryInput& in, const Progress& progr
             // The copied periods carry last year's dates and closing marks and would
             // refuse every posting: the new year gets its own twelve open periods.
             Initializer::WritePeriods(zt, year);
-            // The fixed assets come along with their cards and history and
-            // start the new year at its first month.
+            // The fixed assets come along with their cards, last year's
+            // depreciation taken into them, and start the new year at its first month.
+            CarryAssetBookings(zt, year);
             zt.exec(QStringLiteral("delete from params where pid=?"), {Param::AssetMonth});
             WriteParam(zt, Param::CarriedFrom, carriedFromValue(source));
             t.commit();

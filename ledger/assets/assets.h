@@ -188,8 +188,10 @@ ProcedureOutcome AddAsset(Database& zt, Database* sys, const SessionContext& ses
                           const QDate& date, const QString& pztp, const QDate& today);
 
 // 资产减少: sale or scrapping in the module's month, after the month's
-// depreciation. The voucher goes through 1606 固定资产清理: 借 清理 and 借 累计折旧,
-// 贷 the asset account; the way's counter-account is left to the sale's own vouchers.
+// depreciation. The way's counter-account is the clearing account (1606
+// 固定资产清理 when the way names none): 借 清理 the net value and 借 累计折旧,
+// 贷 the asset account. The proceeds and costs of the sale, and clearing the
+// account, are left to the sale's own vouchers.
 ProcedureOutcome DisposeAsset(Database& zt, Database* sys, const SessionContext& session, const QString& code,
                               const QString& way, const QDate& date, const QString& pztp, const QDate& today);
 

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include "common/activitylog.h"
+#include "common/assetbookings.h"
 #include "common/database.h"
 #include "common/errors.h"
 #include "common/routines.h"
@@ -597,6 +598,9 @@ DeleteOutcome DeleteVoucherChecked(Database& zt, const SessionContext& session, 
             out.message = periodEndedText(month);
             return out;
         }
+        out.message = AssetVoucherRefusal(zt, pid);
+        if (!out.message.isEmpty())
+            return out;
         // The guarded delete holds the row: a review committed meanwhile wins.
         const Query d = zt.exec(
             QStringLiteral("delete from zz_pzmaster where pid=? and checkflag=0 and regflag=0 and checkpsn=''"), {pid});

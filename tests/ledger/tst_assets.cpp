@@ -6,6 +6,7 @@
 #include "ledger/assets/assets.h"
 #include "ledger/assets/depreciation.h"
 #include "ledger/periodend/closing.h"
+#include "ledger/vouchers/voucher.h"
 #include "tests/support/testsupport.h"
 
 // Fixed assets: the four methods on schedules worked by hand, then the
@@ -41,6 +42,8 @@ private slots:
     void refusals();
     void deletedCardTakesItsVouchers_data() { TestEnv::addEngineRows(); }
     void deletedCardTakesItsVouchers();
+    void moduleVouchersNotDeletedByHand_data() { TestEnv::addEngineRows(); }
+    void moduleVouchersNotDeletedByHand();
     void failedWorkLeavesNoVoucherLogged_data();
     void failedWorkLeavesNoVoucherLogged();
     void reopenLastClosedMonth_data() { TestEnv::addEngineRows(); }
@@ -585,6 +588,49 @@ void TstAssets::deletedCardTakesItsVouchers()
     QCOMPARE(s.vouchers(), before + 1);
     QVERIFY(s.run(1).done());
     QCOMPARE(refusal("C001"), QString("卡片C001已有折旧或凭证，不能删除"));
+}
+
+// A voucher the module made stays until the module undoes it: deleted by
+// hand, the card, disposal or change would point at nothing. A voucher still
+// gone from under the module (deleted while the link was missed) is no obstacle.
+void TstAssets::moduleVouchersNotDeletedByHand()
+{
+    QFETCH(QString, engine);
+    AssetSet s(engine);
+    QVERIFY(s.run(1).done());
+    AssetCard c = AssetSet::card("C003", "打印机", "02", 3600, 36, 0, 0, {{"1", 100}}, QDate(2026, 1, 8));
+    c.addWay = "01";
+    QVERIFY(AddAsset(s.zt, &s.sys, s.session, c, QDate(2026, 1, 8), {}, Today).done());
+    QVERIFY(ChangeAsset(s.zt, &s.sys, s.session, "C001", "yz", "121000", QDate(2026, 1, 9), "01", {}, Today).done());
+    QVERIFY(DisposeAsset(s.zt, &s.sys, s.session, "C002", "11", QDate(2026, 1, 20), {}, Today).done());
+    const QList<std::pair<qint64, QString>> made{
+        {s.depreciationVoucher(1), "该凭证由固定资产第1期计提折旧生成，不能在此删除，请在【固定资产】计提折旧中重新计提"},
+        {LoadAssetCard(s.zt, "C003")->addPid,
+         "该凭证由固定资产卡片C003的资产增加生成，不能在此删除，增加有误请在【固定资产】中删除该卡片"},
+        {s.zt.scalar("select pid from fa_change where kind='yz'").toLongLong(),
+         "该凭证由固定资产卡片C001的原值变动生成，不能在此删除，原值有误请在【固定资产】资产变动中改回"},
+        {LoadAssetCard(s.zt, "C002")->outPid, "该凭证由固定资产卡片C002的资产减少生成，不能在此删除"},
+    };
+    const int vouchers = s.vouchers();
+    QCOMPARE(vouchers, 4);
+    for (const auto& [pid, text] : made) {
+        QVERIFY(pid != 0);
+        const DeleteOutcome out = DeleteVoucherChecked(s.zt, s.session, pid);
+        QVERIFY(!out.deleted);
+        QVERIFY(!out.dbFailure);
+        QCOMPARE(out.message, text);
+        QVERIFY(!DeleteVoucher(s.zt, pid));
+    }
+    QCOMPARE(s.vouchers(), vouchers);
+
+    // Undone where the message says: the card added by mistake takes its voucher,
+    // and the month run again books a fresh one in place of the old.
+    DeleteAssetCard(s.zt, "C003");
+    QCOMPARE(s.vouchers(), vouchers - 1);
+    const qint64 first = s.depreciationVoucher(1);
+    QVERIFY(s.run(1, true).done());
+    QVERIFY(s.depreciationVoucher(1) != first);
+    QCOMPARE(s.vouchers(), vouchers - 1);
 }
 
 void TstAssets::failedWorkLeavesNoVoucherLogged_data()

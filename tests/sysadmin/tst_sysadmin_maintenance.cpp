@@ -426,9 +426,19 @@ void TstMaintenance::carryTurnsBalancesIntoOpenings()
     balance("zz_hsye", debit, 4, 0, 40, "01:001");
     src.exec("insert into zz_pzno(pztp,xmonth,pzno) values('0',1,12)");
     src.exec("update zz_kjq set ended=1 where kjq<=3");
-    // A fixed asset with a year of depreciation, its module closed through December.
-    src.exec("insert into fa_card(cardid,cardno,cardname,yz,ljzj0,life) values(1,'C001','小汽车',120000,22800,60)");
-    src.exec("insert into fa_zj(xyear,xmonth,cardid,zje) values(2026,12,1,1900)");
+    // Fixed assets with their last months depreciated and the module closed
+    // through December: C001 brought in, C002 added in October by voucher 7,
+    // worked 30 and 40 units, its life changed from November (voucher 8, a
+    // run has applied it) and its value from January (voucher 9, waiting).
+    src.exec("insert into fa_card(cardid,cardno,cardname,yz,ljzj0,used0,life) values(1,'C001','小汽车',120000,22800,12,60)");
+    src.exec("insert into fa_card(cardid,cardno,cardname,yz,ljzj0,gzl0,life,method,addpid) "
+             "values(2,'C002','车床',5000,0,10,60,2,7)");
+    src.exec("insert into fa_zj(xyear,xmonth,cardid,zje,gzl) values(2026,11,1,1900,0),(2026,12,1,1900.01,0),"
+             "(2026,11,2,15.2,30),(2026,12,2,20.27,40)");
+    src.exec("insert into fa_run(xyear,xmonth,pid) values(2026,11,5),(2026,12,6)");
+    src.exec("insert into fa_gzl(xyear,xmonth,cardid,gzl) values(2026,11,2,30),(2026,12,2,40)");
+    src.exec("insert into fa_change(chid,cardid,xyear,xmonth,kind,oldvalue,newvalue,pid,applied) values"
+             "(1,2,2026,11,'life','72','60',8,1),(2,2,2027,1,'yz','5000.00','5200.00',9,0)");
     WriteParam(src, Param::AssetMonth, "13");
     src = Database();
 
@@ -452,9 +462,21 @@ void TstMaintenance::carryTurnsBalancesIntoOpenings()
     // Twelve open periods of the new year.
     QCOMPARE(zt.scalar("select count(*) from zz_kjq where ended=0 and sdt like '2027-%'").toInt(), 12);
     QCOMPARE(zt.scalar("select edt from zz_kjq where kjq=2").toString(), QStringLiteral("2027-02-28"));
-    // The cards come with their history; the module opens at the new year's first month.
-    QCOMPARE(zt.scalar("select sum(ljzj0) from fa_card").toDouble() + zt.scalar("select sum(zje) from fa_zj").toDouble(),
-             24700.0);
+    // The cards bring last year's depreciation in as their own; the vouchers
+    // being gone, nothing of the module points at one, and the change still
+    // waiting for January stays.
+    auto cards = [&] {
+        QStringList all;
+        Query q = zt.exec("select cardno,ljzj0,used0,gzl0,addpid,outpid from fa_card order by cardno");
+        while (q.next())
+            all << QString("%1 %2 %3 %4 %5/%6").arg(q.str(0)).arg(q.d(1), 0, 'f', 2).arg(q.i(2)).arg(q.d(3))
+                       .arg(q.i(4)).arg(q.i(5));
+        return all.join(';');
+    };
+    QCOMPARE(cards(), QStringLiteral("C001 26600.01 14 0 0/0;C002 35.47 2 80 0/0"));
+    QCOMPARE(count(zt, "fa_zj") + count(zt, "fa_run") + count(zt, "fa_gzl"), 0);
+    QCOMPARE(zt.scalar("select count(*) from fa_change where pid<>0 or applied<>0").toInt(), 0);
+    QCOMPARE(zt.scalar("select newvalue from fa_change").toString(), QStringLiteral("5200.00"));
     QCOMPARE(ReadParam(zt, Param::AssetMonth), QString());
     Query listed = a.sys().exec("select ztname,xyear,master,sdate,kmjs,kmc1 from ztparam where ztcode='002'");
     QVERIFY(listed.next());

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/assetbookings.h"
 #include "common/errors.h"
 #include "common/routines.h"
 #include "common/widgets/guarded.h"
@@ -561,7 +562,10 @@ void TfrmPz::btnDelClick()
 {
     if (!m_loaded)
         return;
-    const QString refusal = CheckDeleteAllowed(m_session, m_loaded->header);
+    QString refusal = CheckDeleteAllowed(m_session, m_loaded->header);
+    // Refused before asking: a voucher of the fixed assets is undone there.
+    if (refusal.isEmpty())
+        refusal = AssetVoucherRefusal(m_zt, currentPid());
     if (!refusal.isEmpty()) {
         Messages::Error(this, refusal);
         return;
