@@ -496,6 +496,9 @@ void TstMaintenance::carryTurnsBalancesIntoOpenings()
     } catch (const VelmarError& e) {
         QCOMPARE(e.message(), QStringLiteral("帐套编号已存在"));
     }
+    // The new year's vouchers initialised: last year's depreciation is no run of its to undo.
+    InitialiseData(a.dm, "002", {InitGroup::Vouchers});
+    QCOMPARE(cards(), QStringLiteral("C001 26600.01 14 0 0/0;C002 35.47 2 80 0/0"));
 }
 
 // Balance rows kept with fractions of a cent (by an older version, or a year's
