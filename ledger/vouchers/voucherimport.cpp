@@ -659,6 +659,22 @@ private:
     int m_firstRow = 0;
 };
 
+// A large import on the server changes the tables' shape faster than
+// autovacuum notices, and until it does the planner reads a busy account's
+// ledger by sorting it rather than from the books' order index. The
+// statistics are refreshed at once; failing to is no reason to fail an import
+// that has been committed. Inside a caller's transaction it is left to
+// autovacuum: a failed statement there would spoil the caller's work.
+void RefreshPlannerStatistics(Database& zt, int saved)
+{
+    if (!zt.isPostgres() || saved < 1000 || zt.inTransaction())
+        return;
+    try {
+        zt.exec("analyze zz_pzmaster, zz_pzdetail");
+    } catch (const VelmarError&) {
+    }
+}
+
 } // namespace
 
 QString DecodeSheetText(QByteArray bytes) { return QString::fromUtf8(sheetUtf8(std::move(bytes))); }
@@ -777,8 +793,10 @@ ImportOutcome ImportVouchersFrom(Database& zt, const SessionContext& session, co
     if (result.faults.isEmpty()) {
         books.storeCounters();
         // Without the commit the guard rolls every voucher of the sheet back.
-        if (!trial)
+        if (!trial) {
             t.commit();
+            RefreshPlannerStatistics(zt, result.saved);
+        }
     }
     if (!result.faults.isEmpty() || trial)
         result.logTexts.clear();
