@@ -28,28 +28,77 @@ void restoreDepartments(Database& zt, qint64 card, const QString& text)
 
 } // namespace
 
-QString AssetVoucherRefusal(Database& zt, qint64 pid)
+namespace {
+
+// What the fixed assets booked on a voucher: the run's month or the card's number.
+struct AssetOrigin {
+    enum class Kind { None, Run, Added, Disposed, Changed } kind = Kind::None;
+    QString what;
+};
+
+AssetOrigin assetOrigin(Database& zt, qint64 pid)
 {
     if (pid == 0)
         return {};
     Query run = zt.exec(QStringLiteral("select xmonth from fa_run where pid=?"), {pid});
     if (run.next())
-        // Deleting it would leave the month's rows booked nowhere; running the
-        // month again replaces this voucher with a fresh one.
-        return QStringLiteral("该凭证由固定资产第%1期计提折旧生成，不能在此删除，请在【固定资产】计提折旧中重新计提")
-            .arg(run.i(0));
+        return {AssetOrigin::Kind::Run, QString::number(run.i(0))};
     Query added = zt.exec(QStringLiteral("select cardno from fa_card where addpid=?"), {pid});
     if (added.next())
-        return QStringLiteral("该凭证由固定资产卡片%1的资产增加生成，不能在此删除，增加有误请在【固定资产】中删除该卡片")
-            .arg(added.str(0));
+        return {AssetOrigin::Kind::Added, added.str(0)};
     Query out = zt.exec(QStringLiteral("select cardno from fa_card where outpid=?"), {pid});
     if (out.next())
-        return QStringLiteral("该凭证由固定资产卡片%1的资产减少生成，不能在此删除").arg(out.str(0));
+        return {AssetOrigin::Kind::Disposed, out.str(0)};
     Query changed = zt.exec(
         QStringLiteral("select c.cardno from fa_change h join fa_card c on c.cardid=h.cardid where h.pid=?"), {pid});
     if (changed.next())
+        return {AssetOrigin::Kind::Changed, changed.str(0)};
+    return {};
+}
+
+} // namespace
+
+QString AssetVoucherRefusal(Database& zt, qint64 pid)
+{
+    const AssetOrigin o = assetOrigin(zt, pid);
+    switch (o.kind) {
+    case AssetOrigin::Kind::None:
+        break;
+    case AssetOrigin::Kind::Run:
+        // Deleting it would leave the month's rows booked nowhere; running the
+        // month again replaces this voucher with a fresh one.
+        return QStringLiteral("该凭证由固定资产第%1期计提折旧生成，不能在此删除，请在【固定资产】计提折旧中重新计提")
+            .arg(o.what);
+    case AssetOrigin::Kind::Added:
+        return QStringLiteral("该凭证由固定资产卡片%1的资产增加生成，不能在此删除，增加有误请在【固定资产】中删除该卡片")
+            .arg(o.what);
+    case AssetOrigin::Kind::Disposed:
+        return QStringLiteral("该凭证由固定资产卡片%1的资产减少生成，不能在此删除").arg(o.what);
+    case AssetOrigin::Kind::Changed:
         return QStringLiteral("该凭证由固定资产卡片%1的原值变动生成，不能在此删除，原值有误请在【固定资产】资产变动中改回")
-            .arg(changed.str(0));
+            .arg(o.what);
+    }
+    return {};
+}
+
+QString AssetVoucherChangeRefusal(Database& zt, qint64 pid)
+{
+    const AssetOrigin o = assetOrigin(zt, pid);
+    switch (o.kind) {
+    case AssetOrigin::Kind::None:
+        break;
+    case AssetOrigin::Kind::Run:
+        return QStringLiteral("该凭证由固定资产第%1期计提折旧生成，只能修改摘要和附件数，折旧有误请在【固定资产】计提折旧中重新计提")
+            .arg(o.what);
+    case AssetOrigin::Kind::Added:
+        return QStringLiteral("该凭证由固定资产卡片%1的资产增加生成，只能修改摘要和附件数，增加有误请在【固定资产】中删除该卡片")
+            .arg(o.what);
+    case AssetOrigin::Kind::Disposed:
+        return QStringLiteral("该凭证由固定资产卡片%1的资产减少生成，只能修改摘要和附件数").arg(o.what);
+    case AssetOrigin::Kind::Changed:
+        return QStringLiteral("该凭证由固定资产卡片%1的原值变动生成，只能修改摘要和附件数，原值有误请在【固定资产】资产变动中改回")
+            .arg(o.what);
+    }
     return {};
 }
 

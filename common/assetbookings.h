@@ -8,6 +8,12 @@ class Database;
 // voucher. Every path that deletes a single voucher asks this first.
 QString AssetVoucherRefusal(Database& zt, qint64 pid);
 
+// Why such a voucher may not be changed by hand beyond its summaries and its
+// number of attachments (the module would no longer agree with the books);
+// empty for any other voucher. Saving a modification asks this when the
+// date, type or a line's account, items or amounts differ from what is stored.
+QString AssetVoucherChangeRefusal(Database& zt, qint64 pid);
+
 // A year carried forward has none of last year's vouchers: the cards take
 // last year's depreciation in as brought in (accumulated, months, work
 // units), last year's runs, units and applied changes go, and nothing the

@@ -96,6 +96,27 @@ private:
     Database& m_zt;
 };
 
+// Whether a modification leaves what the books hold of the stored voucher as
+// it was: its date, its type and, line by line, the account, the items and
+// the amounts. Summaries, attachments, settlement and cash-flow items may differ.
+bool bookedAsStored(Database& zt, const VoucherDraft& draft, const QList<int>& stored, const QString& oldDate,
+                    const QString& oldType)
+{
+    if (QDate::fromString(oldDate.left(10), Qt::ISODate) != draft.date || oldType != draft.pztp)
+        return false;
+    Query q = zt.exec(QStringLiteral("select kmcode,hscode,jje,dje from zz_pzdetail where pid=? order by xh"), {draft.pid});
+    int k = 0;
+    while (q.next()) {
+        if (k >= stored.size())
+            return false;
+        const VoucherLine& l = draft.lines[stored[k++]];
+        if (q.str(0) != l.kmcode || q.str(1) != l.hscode || !IsZeroAmount(q.d(2) - l.jje)
+            || !IsZeroAmount(q.d(3) - l.dje))
+            return false;
+    }
+    return k == stored.size();
+}
+
 } // namespace
 
 // ---- reading -------------------------------------------------------------------------
@@ -460,7 +481,7 @@ SaveOutcome SaveVoucher(Database& zt, Database* sys, const SessionContext& sessi
         }
         if (draft.mode == 2) {
             Query cur = zt.exec(
-                QStringLiteral("select xmonth,pztp,pzno,djpsn,checkflag,regflag from zz_pzmaster where pid=?"),
+                QStringLiteral("select xmonth,pztp,pzno,djdate,djpsn,checkflag,regflag from zz_pzmaster where pid=?"),
                 {draft.pid});
             if (!cur.next()) {
                 out.message = QStringLiteral("凭证不存在");
@@ -473,6 +494,7 @@ SaveOutcome SaveVoucher(Database& zt, Database* sys, const SessionContext& sessi
             const int oldMonth = int(cur.i(QStringLiteral("xmonth")));
             const QString oldType = cur.str(QStringLiteral("pztp"));
             const QString oldNumber = cur.str(QStringLiteral("pzno"));
+            const QString oldDate = cur.str(QStringLiteral("djdate"));
             if (maker != session.OperatorName) {
                 out.message = QStringLiteral("不能修改别人做的凭证");
                 out.stale = true;
@@ -487,6 +509,14 @@ SaveOutcome SaveVoucher(Database& zt, Database* sys, const SessionContext& sessi
                 out.message = periodEndedText(oldMonth);
                 out.stale = true;
                 return out;
+            }
+            // The fixed assets undo and replace their own vouchers; changed here,
+            // the module would no longer agree with the books. Not stale: what
+            // was typed stays for the user to take back.
+            if (!bookedAsStored(zt, draft, stored, oldDate, oldType)) {
+                out.message = AssetVoucherChangeRefusal(zt, draft.pid);
+                if (!out.message.isEmpty())
+                    return out;
             }
             // Same type and period: the voucher keeps its number.
             out.pzno = oldType == draft.pztp && oldMonth == month ? oldNumber

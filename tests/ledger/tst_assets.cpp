@@ -44,6 +44,8 @@ private slots:
     void deletedCardTakesItsVouchers();
     void moduleVouchersNotDeletedByHand_data() { TestEnv::addEngineRows(); }
     void moduleVouchersNotDeletedByHand();
+    void moduleVouchersKeepTheirLines_data();
+    void moduleVouchersKeepTheirLines();
     void failedWorkLeavesNoVoucherLogged_data();
     void failedWorkLeavesNoVoucherLogged();
     void reopenLastClosedMonth_data() { TestEnv::addEngineRows(); }
@@ -631,6 +633,97 @@ void TstAssets::moduleVouchersNotDeletedByHand()
     QVERIFY(s.run(1, true).done());
     QVERIFY(s.depreciationVoucher(1) != first);
     QCOMPARE(s.vouchers(), vouchers - 1);
+}
+
+void TstAssets::moduleVouchersKeepTheirLines_data()
+{
+    TestEnv::addEngineColumn();
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    for (const QString& e : TestEnv::engines()) {
+        QTest::newRow(qPrintable("run [" + e + "]"))
+            << e << QString("run")
+            << QString("该凭证由固定资产第1期计提折旧生成，只能修改摘要和附件数，折旧有误请在【固定资产】计提折旧中重新计提");
+        QTest::newRow(qPrintable("addition [" + e + "]"))
+            << e << QString("addition")
+            << QString("该凭证由固定资产卡片C003的资产增加生成，只能修改摘要和附件数，增加有误请在【固定资产】中删除该卡片");
+        QTest::newRow(qPrintable("value change [" + e + "]"))
+            << e << QString("change")
+            << QString("该凭证由固定资产卡片C001的原值变动生成，只能修改摘要和附件数，原值有误请在【固定资产】资产变动中改回");
+        QTest::newRow(qPrintable("disposal [" + e + "]"))
+            << e << QString("disposal") << QString("该凭证由固定资产卡片C002的资产减少生成，只能修改摘要和附件数");
+    }
+}
+
+// Saved as a modification, a module voucher may take other summaries and
+// attachments, but a changed amount, account or date would leave the module
+// disagreeing with the books. The refusal is not stale: the typed voucher
+// stays on screen. The module still replaces its own voucher afterwards.
+void TstAssets::moduleVouchersKeepTheirLines()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    AssetSet s(engine);
+    QVERIFY(s.run(1).done());
+    AssetCard c = AssetSet::card("C003", "打印机", "02", 3600, 36, 0, 0, {{"1", 100}}, QDate(2026, 1, 8));
+    c.addWay = "01";
+    QVERIFY(AddAsset(s.zt, &s.sys, s.session, c, QDate(2026, 1, 8), {}, Today).done());
+    QVERIFY(ChangeAsset(s.zt, &s.sys, s.session, "C001", "yz", "121000", QDate(2026, 1, 9), "01", {}, Today).done());
+    QVERIFY(DisposeAsset(s.zt, &s.sys, s.session, "C002", "11", QDate(2026, 1, 20), {}, Today).done());
+    const qint64 pid = kind == "run"        ? s.depreciationVoucher(1)
+                       : kind == "addition" ? LoadAssetCard(s.zt, "C003")->addPid
+                       : kind == "change"   ? s.zt.scalar("select pid from fa_change where kind='yz'").toLongLong()
+                                            : LoadAssetCard(s.zt, "C002")->outPid;
+    QVERIFY(pid != 0);
+    const std::optional<Voucher> v = LoadVoucher(s.zt, pid);
+    QVERIFY(v);
+    VoucherDraft asStored;
+    asStored.mode = 2;
+    asStored.pid = pid;
+    asStored.date = QDate::fromString(v->header.djdate.left(10), Qt::ISODate);
+    asStored.pztp = v->header.pztp;
+    asStored.pzno = v->header.pzno;
+    asStored.fj = v->header.fj;
+    asStored.djpsn = v->header.djpsn;
+    asStored.lines = v->lines;
+    auto amounts = [&] {
+        return s.zt.scalar("select sum(jje)*1000+sum(dje) from zz_pzdetail where pid=?", {pid}).toDouble();
+    };
+    const double booked = amounts();
+
+    VoucherDraft reworded = asStored;
+    reworded.lines[0].brief = "改过的摘要";
+    reworded.fj = "2";
+    SaveOutcome out = SaveVoucher(s.zt, nullptr, s.session, reworded, Today);
+    QVERIFY2(out.saved, qPrintable(out.message));
+    QCOMPARE(s.zt.scalar("select brief from zz_pzdetail where pid=? order by xh", {pid}).toString(),
+             QString("改过的摘要"));
+
+    // One more yuan on each side keeps the voucher balanced, so only the
+    // module's refusal stands in the way.
+    VoucherDraft changed = asStored;
+    for (bool debit : {true, false})
+        for (VoucherLine& l : changed.lines)
+            if (debit ? !IsZeroAmount(l.jje) : !IsZeroAmount(l.dje)) {
+                (debit ? l.jje : l.dje) += 1;
+                break;
+            }
+    out = SaveVoucher(s.zt, nullptr, s.session, changed, Today);
+    QVERIFY(!out.saved);
+    QVERIFY(!out.stale);
+    QVERIFY(!out.dbFailure);
+    QCOMPARE(out.message, message);
+    QCOMPARE(amounts(), booked);
+
+    VoucherDraft redated = asStored;
+    redated.date = asStored.date.addDays(-1);
+    out = SaveVoucher(s.zt, nullptr, s.session, redated, Today);
+    QCOMPARE(out.message, message);
+
+    const int vouchers = s.vouchers();
+    QVERIFY(s.run(1, true).done());
+    QCOMPARE(s.vouchers(), vouchers);
 }
 
 void TstAssets::failedWorkLeavesNoVoucherLogged_data()
