@@ -55,6 +55,7 @@ private slots:
     void othersAndReviewed();
     void reviewedMeanwhile_data() { TestEnv::addEngineRows(); }
     void reviewedMeanwhile();
+    void moduleVoucherKeepsWhatWasTyped();
     void closeQuestion();
     void cancelAsksFirst();
     void amountCellKeys_data();
@@ -956,6 +957,37 @@ void TstPz::reviewedMeanwhile()
     QCOMPARE(w->EntryMode, 3);
     w->btnAppend->click();
     QCOMPARE(w->EntryMode, 1);
+}
+
+// A voucher the fixed assets booked takes a new summary, but a new date is
+// refused on saving and stays on screen to be taken back.
+void TstPz::moduleVoucherKeepsWhatWasTyped()
+{
+    Env env("sqlite");
+    const SaveOutcome saved = SaveVoucher(env.db, nullptr, env.session, draft(3), kToday);
+    QVERIFY(saved.saved);
+    env.db.exec("insert into fa_run(xyear,xmonth,pid) values(2026,3,?)", {saved.pid});
+    TfrmPz* w = env.open();
+    w->btnCancel->click();
+    QCOMPARE(w->currentPid(), saved.pid);
+    w->btnMdy->click();
+    w->grid->setFocus();
+    w->grid->setCurrentIndex(w->tmp->index(0, PzLineModel::ColBrief));
+    type("改");
+    key(Qt::Key_Return);
+    w->btnSave->click();
+    QVERIFY2(rec.records.isEmpty(), qPrintable(rec.texts().join(";")));
+    QCOMPARE(w->EntryMode, 3);
+
+    w->btnMdy->click();
+    w->edtDt->setDate(QDate(2026, 3, 9));
+    w->btnSave->click();
+    QCOMPARE(rec.texts(), QStringList({"该凭证由固定资产第3期计提折旧生成，只能修改摘要和附件数，"
+                                       "折旧有误请在【固定资产】计提折旧中重新计提"}));
+    QCOMPARE(w->EntryMode, 2);
+    QCOMPARE(w->edtDt->date(), QDate(2026, 3, 9));
+    QCOMPARE(env.db.scalar("select djdate from zz_pzmaster where pid=?", {saved.pid}).toString(),
+             QString("2026-03-10"));
 }
 
 void TstPz::closeQuestion()
