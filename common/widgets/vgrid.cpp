@@ -2,13 +2,17 @@
 
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "common/widgets/gridfind.h"
 
@@ -278,6 +282,27 @@ GridHeader::GridHeader(VGrid* grid) : QHeaderView(Qt::Horizontal, grid), m_grid(
     connect(this, &QHeaderView::sectionResized, this, [this] { viewport()->update(); });
 }
 
+// A section resized while the user works the header (dragging a divider,
+// double-clicking one) is the user's width, which the grid leaves alone.
+void GridHeader::mousePressEvent(QMouseEvent* e)
+{
+    m_grid->m_userResizing = true;
+    QHeaderView::mousePressEvent(e);
+}
+
+void GridHeader::mouseReleaseEvent(QMouseEvent* e)
+{
+    QHeaderView::mouseReleaseEvent(e);
+    m_grid->m_userResizing = false;
+}
+
+void GridHeader::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    m_grid->m_userResizing = true;
+    QHeaderView::mouseDoubleClickEvent(e);
+    m_grid->m_userResizing = false;
+}
+
 QSize GridHeader::sizeHint() const
 {
     QSize s = QHeaderView::sizeHint();
@@ -423,6 +448,10 @@ VGrid::VGrid(QWidget* parent) : QWidget(parent)
     connect(m_hbar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
     for (auto signal : {&QHeaderView::sectionResized, &QHeaderView::sectionMoved})
         connect(m_header, signal, m_footer, qOverload<>(&QWidget::update));
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int c) {
+        if (m_userResizing)
+            m_userSized.insert(c);
+    });
     connect(m_header, &QHeaderView::geometriesChanged, m_footer, qOverload<>(&QWidget::update));
 
     auto* find = new QShortcut(QKeySequence::Find, this, this, [this] { ShowFindDialog(); });
@@ -456,6 +485,8 @@ void VGrid::setColumns(const QList<GridColumn>& columns)
         m_ownModel->setColumnCount(int(columns.size()));
     m_footerTexts.clear();
     m_sumsDirty = true;
+    m_userSized.clear();
+    resetFigures();
     applyColumnWidths();
     m_header->updateGeometry();
     m_header->viewport()->update();
@@ -493,14 +524,130 @@ void VGrid::setColumnWidth(int c, int width)
 {
     if (c < 0 || c >= m_columns.size())
         return;
-    m_columns[c].Width = width;
-    m_header->resizeSection(c, width);
+    m_columns[c].Width = std::max(width, figureWidth(c));
+    m_header->resizeSection(c, m_columns[c].Width);
 }
 
 void VGrid::applyColumnWidths()
 {
-    for (int c = 0; c < m_columns.size(); ++c)
+    for (int c = 0; c < m_columns.size(); ++c) {
+        m_columns[c].Width = std::max(m_columns[c].Width, figureWidth(c));
         m_header->resizeSection(c, m_columns[c].Width);
+    }
+}
+
+// ---- number columns fit their figures ----------------------------------------------
+
+namespace {
+
+// The text as wide as it can be drawn: every digit the font's widest. A
+// figure's width then depends on its count of digits alone, so the lowest
+// and the highest number of a column stand for every number between.
+int widestAdvance(const QFontMetrics& fm, const QString& text)
+{
+    int digit = 0;
+    for (char d = '0'; d <= '9'; ++d)
+        digit = std::max(digit, fm.horizontalAdvance(QLatin1Char(d)));
+    int digits = 0;
+    QString rest;
+    for (QChar ch : text) {
+        if (ch.isDigit())
+            ++digits;
+        else
+            rest += ch;
+    }
+    return fm.horizontalAdvance(rest) + digits * digit;
+}
+
+} // namespace
+
+void VGrid::resetFigures()
+{
+    m_figures = QList<Figures>(m_columns.size());
+    if (m_model)
+        noteFigures(0, m_model->rowCount() - 1);
+}
+
+void VGrid::noteFigures(int first, int last)
+{
+    if (!m_model || m_figures.size() != m_columns.size())
+        return;
+    const int columns = std::min(int(m_columns.size()), m_model->columnCount());
+    std::optional<QFontMetrics> fm;
+    for (int c = 0; c < columns; ++c) {
+        if (!m_columns[c].Numeric)
+            continue;
+        Figures& f = m_figures[c];
+        for (int r = first; r <= last; ++r) {
+            const QVariant v = m_model->data(m_model->index(r, c), Qt::DisplayRole);
+            double d = 0;
+            if (numberOf(v, d)) {
+                if (std::isfinite(d)) {
+                    f.low = std::min(f.low, d);
+                    f.high = std::max(f.high, d);
+                }
+            } else if (v.isValid() && !v.isNull()) {
+                if (!fm)
+                    fm.emplace(m_view->fontMetrics());
+                f.textWidth = std::max(f.textWidth, widestAdvance(*fm, cellText(&m_columns[c], v)));
+            }
+        }
+    }
+}
+
+int VGrid::figureWidth(int c) const
+{
+    if (c < 0 || c >= m_columns.size() || !m_columns[c].Numeric)
+        return 0;
+    const GridColumn& column = m_columns[c];
+    const QFontMetrics fm = m_view->fontMetrics();
+    // What the item delegate keeps free on either side of a cell's text, the
+    // grid line, and a little air so a figure never touches its neighbour.
+    const int margin = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) + 1 + 6;
+    int text = 0;
+    if (c < m_figures.size()) {
+        const Figures& f = m_figures[c];
+        text = std::max({f.textWidth, widestAdvance(fm, cellText(&column, f.low)), widestAdvance(fm, cellText(&column, f.high))});
+    }
+    int width = text + margin;
+    if (m_footerVisible) {
+        // The footer draws bold, four pixels in from each side of its cell.
+        QFont bold = m_footer->font();
+        bold.setBold(true);
+        width = std::max(width, widestAdvance(QFontMetrics(bold), footerText(c)) + 8 + 6);
+    }
+    return width;
+}
+
+void VGrid::fitFigures()
+{
+    m_fitPending = false;
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (!m_columns[c].Numeric || m_userSized.contains(c))
+            continue;
+        const int least = figureWidth(c);
+        if (m_columns[c].Width < least) {
+            m_columns[c].Width = least;
+            m_header->resizeSection(c, least);
+        }
+    }
+}
+
+// Blocks of a long list arrive one after another, and a model filled row by
+// row announces each row: the widths are set once the arrivals are over.
+void VGrid::fitFiguresLater()
+{
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QMetaObject::invokeMethod(this, [this] { fitFigures(); }, Qt::QueuedConnection);
+}
+
+void VGrid::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        fitFiguresLater();
 }
 
 void VGrid::setModel(QAbstractItemModel* model)
@@ -515,14 +662,31 @@ void VGrid::setModel(QAbstractItemModel* model)
         auto reset = [this] {
             applyHiddenColumns();
             modelChanged();
+            resetFigures();
+            fitFigures();
+        };
+        auto arrived = [this](const QModelIndex& parent, int first, int last) {
+            modelChanged();
+            if (parent.isValid())
+                return;
+            noteFigures(first, last);
+            fitFiguresLater();
+        };
+        auto changed = [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+            modelChanged();
+            if (topLeft.parent().isValid())
+                return;
+            noteFigures(topLeft.row(), bottomRight.row());
+            fitFiguresLater();
         };
         m_modelConnections << connect(model, &QAbstractItemModel::modelReset, this, reset)
                            << connect(model, &QAbstractItemModel::columnsInserted, this, reset)
-                           << connect(model, &QAbstractItemModel::dataChanged, this, dirty)
-                           << connect(model, &QAbstractItemModel::rowsInserted, this, dirty)
+                           << connect(model, &QAbstractItemModel::dataChanged, this, changed)
+                           << connect(model, &QAbstractItemModel::rowsInserted, this, arrived)
                            << connect(model, &QAbstractItemModel::rowsRemoved, this, dirty)
                            << connect(model, &QAbstractItemModel::layoutChanged, this, dirty);
     }
+    resetFigures();
     applyColumnWidths();
     applyHiddenColumns();
     modelChanged();
@@ -598,6 +762,8 @@ void VGrid::setFooterVisible(bool visible)
     m_footer->setVisible(visible);
     m_view->setHorizontalScrollBarPolicy(visible ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     syncScrollBars();
+    if (visible)
+        fitFiguresLater();
 }
 
 void VGrid::syncScrollBars()
@@ -615,6 +781,7 @@ void VGrid::setFooterText(int c, const QString& text)
 {
     m_footerTexts[c] = text;
     m_footer->update();
+    fitFiguresLater();
 }
 
 double VGrid::footerSum(int c) const

@@ -87,6 +87,9 @@ public:
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
     void drawCell(QPainter* painter, const QRect& rect, const QString& text, int logicalIndex) const;
@@ -125,8 +128,12 @@ public:
     // export render the whole list, not what was scrolled through.
     void FetchAllRows() const;
 
-    // The column's width on screen and in print and export.
+    // The column's width on screen and in print and export. A number column
+    // is never set narrower than the widest figure it has held.
     void setColumnWidth(int c, int width);
+    // The least width that shows every figure of a number column read so far
+    // (cells and footer) in full; 0 for a text column.
+    int figureWidth(int c) const;
     void setColumnVisible(int c, bool visible);
     bool isColumnVisible(int c) const;
     // Visible columns in the order they are shown.
@@ -163,6 +170,17 @@ private:
     void syncScrollBars();
     void applyColumnWidths();
     void applyHiddenColumns();
+    // Number columns grow to their figures as rows arrive; only the rows
+    // the model hands over are read, never the rest of a long list.
+    void resetFigures();
+    void noteFigures(int first, int last);
+    void fitFigures();
+    void fitFiguresLater();
+
+protected:
+    void changeEvent(QEvent* e) override;
+
+private:
 
     QList<GridColumn> m_columns;
     QTableView* m_view;
@@ -180,6 +198,18 @@ private:
     mutable QHash<int, double> m_sums;
     mutable bool m_sumsDirty = true;
     QPointer<TfrmFind> m_find;
+    // Per column, the lowest and highest number held so far, and for a
+    // number that came as text the widest such text.
+    struct Figures {
+        double low = 0, high = 0;
+        int textWidth = 0;
+    };
+    QList<Figures> m_figures;
+    // Columns the user sized by hand keep the user's width.
+    QSet<int> m_userSized;
+    bool m_userResizing = false;
+    bool m_fitPending = false;
 
     friend class GridFooter;
+    friend class GridHeader;
 };

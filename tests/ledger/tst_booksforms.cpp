@@ -24,6 +24,7 @@
 #include "ledger/shell/forms/ledgercommands.h"
 #include "ledger/vouchers/forms/frmpz2.h"
 #include "tests/ledger/booksfixture.h"
+#include "tests/support/figurefit.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/testsupport.h"
@@ -48,6 +49,8 @@ private slots:
     void voucherOfALine();
     void balanceReportWindow_data() { TestEnv::addEngineRows(); }
     void balanceReportWindow();
+    void amountsFitTheirColumns_data() { TestEnv::addEngineRows(); }
+    void amountsFitTheirColumns();
     void rowsHandedOutInBatches();
     void detailLedgerReadInBlocks_data() { TestEnv::addEngineRows(); }
     void detailLedgerReadInBlocks();
@@ -411,6 +414,60 @@ void TstBooksForms::balanceReportWindow()
     QCOMPARE(w.grid->displayText(0, 3), QString());
     QCOMPARE(w.grid->displayText(4, 0), QString("1122/03:001"));
     QCOMPARE(w.grid->displayText(4, 1), QString("应收账款/甲公司"));
+}
+
+void TstBooksForms::amountsFitTheirColumns()
+{
+    QFETCH(QString, engine);
+    Env env(engine);
+    Database& db = env.dm.conZt;
+    // January's 600 small lines fill the first block; April, read in a later
+    // block, moves billions through 100201: its balance ends at -2,503,434,467.12
+    // (513.00 before January's lines, which net to zero), April's debit total
+    // is 9,876,543,218.99.
+    {
+        Transaction t(db);
+        for (int k = 1; k <= 300; ++k)
+            BooksFixture::voucher(db, 1, 1 + k % 28, "1", QString::number(k), {{"100201", 1.25}, {"100201", 0, 1.25}}, false);
+        t.commit();
+    }
+    BooksFixture::voucher(db, 4, 8, "0", "5", {{"100201", 9876543210.99}, {"4001", 0, 9876543210.99}});
+    BooksFixture::voucher(db, 4, 9, "0", "6", {{"2202", 12379978191.11}, {"100201", 0, 12379978191.11}});
+    Posting::PostPeriod(db, TestLayout(), 2026, 4, "李主管");
+    const Books::BookChoice choice{"100201", 1, 4, 0, true};
+
+    TfrmBookDetail detail(env.dm.Context());
+    detail.show();
+    detail.ShowBook(choice);
+    QApplication::processEvents();
+    QVERIFY(detail.tmp->canFetchMore({}));
+    // Scrolled through to the end as a reader would, a block at a time.
+    while (detail.tmp->canFetchMore({})) {
+        detail.grid->view()->scrollToBottom();
+        QApplication::processEvents();
+    }
+    const int last = detail.grid->rowCount() - 1;
+    QCOMPARE(detail.grid->displayText(last - 1, BookRowsModel::Jje), QStringLiteral("9876543218.99"));
+    QCOMPARE(detail.grid->displayText(last, BookRowsModel::Qmje), QStringLiteral("-2503434467.12"));
+    QCOMPARE(ClippedFigures(detail.grid), QStringList());
+    // The abstract gives up the room the figures took: the balance stays on the screen.
+    QVERIFY(detail.grid->view()->horizontalHeader()->length() <= detail.grid->view()->viewport()->width());
+
+    TfrmBookTotal total(env.dm.Context());
+    total.show();
+    total.ShowBook(choice);
+    QApplication::processEvents();
+    QCOMPARE(ClippedFigures(total.grid), QStringList());
+
+    TfrmKmyeRep balance(env.dm.Context());
+    balance.show();
+    balance.RunBalanceReport({1, 4, "", "", true, true});
+    QApplication::processEvents();
+    QCOMPARE(balance.grid->displayText(balance.grid->rowCount() - 1, BalanceRowsModel::Jje), QStringLiteral("22256523232.10"));
+    QCOMPARE(ClippedFigures(balance.grid), QStringList());
+    // The names are not squeezed out by the figures.
+    const QFontMetrics fm = balance.grid->view()->fontMetrics();
+    QVERIFY(balance.grid->view()->columnWidth(BalanceRowsModel::KmName) > fm.horizontalAdvance(QStringLiteral("主营业务收入")));
 }
 
 void TstBooksForms::rowsHandedOutInBatches()

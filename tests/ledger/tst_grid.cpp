@@ -16,6 +16,7 @@
 #include "common/widgets/gridprint.h"
 #include "common/widgets/messages.h"
 #include "common/widgets/vgrid.h"
+#include "tests/support/figurefit.h"
 
 // The shared grid: formats, footer, column setup, export, print, find.
 class TstGrid : public QObject {
@@ -25,6 +26,9 @@ private slots:
     void formatFloat_data();
     void formatFloat();
     void cellsAndFooter();
+    void figureColumnsFitTheirFigures();
+    void figureColumnsGrowAsBlocksArrive();
+    void userWidthKept();
     void twoLevelTitles();
     void columnSetupPersists();
     void missingSetupShowsAll();
@@ -117,6 +121,123 @@ void TstGrid::cellsAndFooter()
     g.rowsModel()->appendRow({QStringLiteral("2001"), QStringLiteral("短期借款"), 0.0, 24.69});
     QCOMPARE(g.footerText(3), QString());
     QCOMPARE(g.footerText(2), QStringLiteral("6003.00"));
+}
+
+void TstGrid::figureColumnsFitTheirFigures()
+{
+    VGrid g;
+    g.resize(900, 300);
+    fill(g);
+    g.setFooterVisible(true);
+    QHeaderView* h = g.view()->horizontalHeader();
+    // Ten-digit figures, and a debit footer of eleven digits wider than any of its cells.
+    g.rowsModel()->setRows({{QStringLiteral("1001"), QStringLiteral("库存现金"), 9876543210.99, -2503434980.12},
+                            {QStringLiteral("1002"), QStringLiteral("银行存款"), 9000000000.0, -7500000000.0}});
+    QApplication::processEvents();
+    QCOMPARE(g.footerText(2), QStringLiteral("18876543210.99"));
+    QCOMPARE(ClippedFigures(&g), QStringList());
+
+    // A window asking for a narrow column gets the figures' width.
+    g.setColumnWidth(3, 20);
+    QCOMPARE(ClippedFigures(&g), QStringList());
+    QCOMPARE(g.column(3).Width, h->sectionSize(3)); // print and export see the same width
+
+    // A row added later with a wider figure widens its column; a text column is left as set.
+    const int credit = h->sectionSize(3);
+    g.rowsModel()->appendRow({QStringLiteral("2001"), QStringLiteral("短期借款"), 0.0, -99999999999.99});
+    QApplication::processEvents();
+    QCOMPARE(ClippedFigures(&g), QStringList());
+    QVERIFY(h->sectionSize(3) > credit);
+    QCOMPARE(h->sectionSize(1), 160);
+
+    // Smaller figures later never make a column narrower under the user's eyes.
+    const int debit = h->sectionSize(2);
+    g.rowsModel()->setRows({{QStringLiteral("1001"), QStringLiteral("库存现金"), 1.0, 2.0}});
+    QApplication::processEvents();
+    QCOMPARE(h->sectionSize(2), debit);
+}
+
+namespace {
+
+// A long list handed out a hundred rows at a time; one figure deep down is far wider than the rest.
+class BlockModel : public QAbstractTableModel {
+public:
+    static constexpr int Rows = 3000, Block = 100, Wide = 2500;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_shown; }
+    int columnCount(const QModelIndex& = {}) const override { return 2; }
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        if (i.column() == 0)
+            return QString::number(i.row());
+        return i.row() == Wide ? -1234567890.12 : double(i.row());
+    }
+    bool canFetchMore(const QModelIndex& parent) const override { return !parent.isValid() && m_shown < Rows; }
+    void fetchMore(const QModelIndex& parent) override
+    {
+        if (!canFetchMore(parent))
+            return;
+        const int n = std::min(Block, Rows - m_shown);
+        beginInsertRows({}, m_shown, m_shown + n - 1);
+        m_shown += n;
+        endInsertRows();
+    }
+
+private:
+    int m_shown = Block;
+};
+
+} // namespace
+
+void TstGrid::figureColumnsGrowAsBlocksArrive()
+{
+    VGrid g;
+    g.resize(600, 300);
+    g.setColumns({GridColumn::Text(QStringLiteral("行")), GridColumn::Money(QStringLiteral("余额"), 40)});
+    BlockModel m;
+    g.setModel(&m);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    // Only the rows handed over are measured: the grid reads no further on its own.
+    QCOMPARE(g.rowCount(), BlockModel::Block);
+    QCOMPARE(ClippedFigures(&g), QStringList());
+    const int first = g.view()->columnWidth(1);
+    while (g.rowCount() <= BlockModel::Wide)
+        m.fetchMore({});
+    QApplication::processEvents();
+    QVERIFY(m.canFetchMore({}));
+    QCOMPARE(g.displayText(BlockModel::Wide, 1), QStringLiteral("-1234567890.12"));
+    QCOMPARE(ClippedFigures(&g), QStringList());
+    QVERIFY(g.view()->columnWidth(1) > first);
+}
+
+void TstGrid::userWidthKept()
+{
+    VGrid g;
+    g.resize(900, 300);
+    fill(g);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QHeaderView* h = g.view()->horizontalHeader();
+    // The user drags the debit column's right divider 40 pixels to the left.
+    QWidget* vp = h->viewport();
+    const int divider = h->sectionViewportPosition(2) + h->sectionSize(2) - 1;
+    const int before = h->sectionSize(2);
+    const QPoint at(divider, h->height() - 4);
+    QTest::mousePress(vp, Qt::LeftButton, {}, at);
+    QMouseEvent move(QEvent::MouseMove, at - QPoint(40, 0), vp->mapToGlobal(at - QPoint(40, 0)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, at - QPoint(40, 0));
+    QCOMPARE(h->sectionSize(2), before - 40);
+
+    // A wider figure arriving later leaves the user's width alone.
+    g.rowsModel()->appendRow({QStringLiteral("2001"), QStringLiteral("短期借款"), 99999999999.99, 99999999999.99});
+    QApplication::processEvents();
+    QCOMPARE(h->sectionSize(2), before - 40);
+    QCOMPARE(ClippedFigures(&g).size(), 1);
+    QVERIFY(ClippedFigures(&g).first().contains(QStringLiteral("column 2")));
 }
 
 void TstGrid::twoLevelTitles()

@@ -127,6 +127,12 @@ public:
     {
         setObjectName(QStringLiteral("columnFit"));
         grid->view()->viewport()->installEventFilter(this);
+        // A figure column that grows as later rows arrive takes its room from
+        // the stretching column, so the balance stays on the screen.
+        connect(grid->view()->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c) {
+            if (!m_fitting && c != m_stretch)
+                stretch();
+        });
     }
     void fit(int stretchColumn)
     {
@@ -140,6 +146,7 @@ public:
         // No column wider than this for its content alone: one long abstract
         // should not push the figures of every line off the screen.
         const int widest = std::max(240, text.horizontalAdvance(QLatin1Char('0')) * 40);
+        m_fitting = true;
         for (int c : m_grid->visibleColumns()) {
             const int titleWidth = title.horizontalAdvance(m_grid->leafTitle(c)) + 16;
             int width = titleWidth;
@@ -147,6 +154,7 @@ public:
                 width = std::max(width, text.horizontalAdvance(m_grid->displayText(r, c)) + 12);
             m_grid->setColumnWidth(c, std::min(width, std::max(widest, titleWidth)));
         }
+        m_fitting = false;
         m_least = m_stretch >= 0 && m_stretch < m_grid->columnCount() ? m_grid->column(m_stretch).Width : 0;
         stretch();
     }
@@ -179,6 +187,8 @@ private:
     VGrid* m_grid;
     int m_stretch = -1;
     int m_least = 0;
+    // Sizing every column: the stretching one is worked out once they are done.
+    bool m_fitting = false;
 };
 
 } // namespace

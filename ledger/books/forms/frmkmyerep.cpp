@@ -25,8 +25,8 @@ TfrmKmyeRep::TfrmKmyeRep(const LedgerContext& ctx, QWidget* parent) : BookWindow
     columns.removeAt(Books::BalanceFx);
     grid->setColumns(columns);
     grid->setModel(tmp);
-    grid->view()->horizontalHeader()->setSectionResizeMode(BalanceRowsModel::KmName, QHeaderView::Stretch);
     ApplyColumnSetup(grid->SetupKey, grid);
+    FitColumnsToContent(grid, BalanceRowsModel::KmName);
 }
 
 void TfrmKmyeRep::RunBalanceReport(const Books::BalanceFilter& filter)
@@ -34,6 +34,9 @@ void TfrmKmyeRep::RunBalanceReport(const Books::BalanceFilter& filter)
     QList<Books::BalanceRow> rows = Books::AccountBalanceReport(m_dm.conZt, m_dm.session, filter);
     lblTitle->setText(Books::BalanceTitleLine(m_dm.conZt, m_dm.session, filter));
     tmp->setRows(std::move(rows));
+    // The names keep their room however wide the figures grow; the name
+    // column takes what the window leaves.
+    FitColumnsToContent(grid, BalanceRowsModel::KmName);
 }
 
 void TfrmKmyeRep::btnQueryClick()
