@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "common/widgets/gridfind.h"
 
@@ -260,7 +259,11 @@ protected:
         if (index.column() >= m_grid->columnCount())
             return;
         const GridColumn& c = m_grid->column(index.column());
-        option->text = cellText(&c, index.data(Qt::DisplayRole));
+        const QVariant value = index.data(Qt::DisplayRole);
+        option->text = cellText(&c, value);
+        // Whatever is drawn is measured, whether or not its row was when it arrived.
+        if (c.Numeric)
+            m_grid->noteFigure(index.column(), value);
         option->features |= QStyleOptionViewItem::HasDisplay;
         option->displayAlignment = alignmentOf(c);
     }
@@ -570,29 +573,37 @@ void VGrid::resetFigures()
 
 void VGrid::noteFigures(int first, int last)
 {
-    if (!m_model || m_figures.size() != m_columns.size())
+    if (!m_model || !m_measureArrivals || m_figures.size() != m_columns.size())
         return;
     const int columns = std::min(int(m_columns.size()), m_model->columnCount());
-    std::optional<QFontMetrics> fm;
     for (int c = 0; c < columns; ++c) {
         if (!m_columns[c].Numeric)
             continue;
-        Figures& f = m_figures[c];
-        for (int r = first; r <= last; ++r) {
-            const QVariant v = m_model->data(m_model->index(r, c), Qt::DisplayRole);
-            double d = 0;
-            if (numberOf(v, d)) {
-                if (std::isfinite(d)) {
-                    f.low = std::min(f.low, d);
-                    f.high = std::max(f.high, d);
-                }
-            } else if (v.isValid() && !v.isNull()) {
-                if (!fm)
-                    fm.emplace(m_view->fontMetrics());
-                f.textWidth = std::max(f.textWidth, widestAdvance(*fm, cellText(&m_columns[c], v)));
-            }
-        }
+        for (int r = first; r <= last; ++r)
+            noteFigure(c, m_model->data(m_model->index(r, c), Qt::DisplayRole));
     }
+}
+
+void VGrid::noteFigure(int c, const QVariant& value)
+{
+    if (c < 0 || c >= m_figures.size() || m_figures.size() != m_columns.size())
+        return;
+    Figures& f = m_figures[c];
+    double d = 0;
+    if (numberOf(value, d)) {
+        if (!std::isfinite(d) || (d >= f.low && d <= f.high))
+            return;
+        f.low = std::min(f.low, d);
+        f.high = std::max(f.high, d);
+    } else {
+        if (!value.isValid() || value.isNull())
+            return;
+        const int w = widestAdvance(m_view->fontMetrics(), cellText(&m_columns[c], value));
+        if (w <= f.textWidth)
+            return;
+        f.textWidth = w;
+    }
+    fitFiguresLater();
 }
 
 int VGrid::figureWidth(int c) const

@@ -131,9 +131,17 @@ public:
     // The column's width on screen and in print and export. A number column
     // is never set narrower than the widest figure it has held.
     void setColumnWidth(int c, int width);
-    // The least width that shows every figure of a number column read so far
+    // The least width that shows every figure of a number column met so far
     // (cells and footer) in full; 0 for a text column.
     int figureWidth(int c) const;
+    // Number columns grow to the figures of the rows as the model hands them
+    // over, and to every figure drawn. A model that reads its cells' contents
+    // only when they are asked for (pages of a long list) turns the first off,
+    // so that measuring does not read what nobody looks at.
+    void setMeasureArrivingRows(bool measure) { m_measureArrivals = measure; }
+    // A cell's value as it is drawn: its column widens, soon after, when the
+    // figure is wider than any before.
+    void noteFigure(int c, const QVariant& value);
     void setColumnVisible(int c, bool visible);
     bool isColumnVisible(int c) const;
     // Visible columns in the order they are shown.
@@ -209,6 +217,7 @@ private:
     QSet<int> m_userSized;
     bool m_userResizing = false;
     bool m_fitPending = false;
+    bool m_measureArrivals = true;
 
     friend class GridFooter;
     friend class GridHeader;

@@ -28,6 +28,7 @@ private slots:
     void cellsAndFooter();
     void figureColumnsFitTheirFigures();
     void figureColumnsGrowAsBlocksArrive();
+    void drawnFiguresMeasured();
     void userWidthKept();
     void twoLevelTitles();
     void columnSetupPersists();
@@ -163,12 +164,15 @@ namespace {
 class BlockModel : public QAbstractTableModel {
 public:
     static constexpr int Rows = 3000, Block = 100, Wide = 2500;
+    // The deepest row whose contents were asked for.
+    mutable int deepest = -1;
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_shown; }
     int columnCount(const QModelIndex& = {}) const override { return 2; }
     QVariant data(const QModelIndex& i, int role) const override
     {
         if (role != Qt::DisplayRole)
             return {};
+        deepest = std::max(deepest, i.row());
         if (i.column() == 0)
             return QString::number(i.row());
         return i.row() == Wide ? -1234567890.12 : double(i.row());
@@ -210,6 +214,29 @@ void TstGrid::figureColumnsGrowAsBlocksArrive()
     QCOMPARE(g.displayText(BlockModel::Wide, 1), QStringLiteral("-1234567890.12"));
     QCOMPARE(ClippedFigures(&g), QStringList());
     QVERIFY(g.view()->columnWidth(1) > first);
+}
+
+void TstGrid::drawnFiguresMeasured()
+{
+    VGrid g;
+    g.resize(600, 300);
+    g.setColumns({GridColumn::Text(QStringLiteral("行")), GridColumn::Money(QStringLiteral("余额"), 40)});
+    // A list that reads its contents as they are shown: nothing is read to measure it.
+    g.setMeasureArrivingRows(false);
+    BlockModel m;
+    g.setModel(&m);
+    while (m.rowCount() <= BlockModel::Wide)
+        m.fetchMore({});
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QApplication::processEvents();
+    QVERIFY(m.deepest >= 0);
+    QVERIFY(m.deepest < 50);
+    // The wide figure is measured as it comes into view.
+    g.view()->scrollTo(m.index(BlockModel::Wide, 1));
+    QTRY_VERIFY(g.figureWidth(1) > g.view()->fontMetrics().horizontalAdvance(QStringLiteral("-1234567890.12")));
+    QTRY_COMPARE(g.view()->columnWidth(1), g.figureWidth(1));
+    QCOMPARE(ClippedFigures(&g), QStringList());
 }
 
 void TstGrid::userWidthKept()

@@ -274,6 +274,8 @@ TfrmPzQuery::TfrmPzQuery(const LedgerContext& ctx, QWidget* parent) : MdiChildFo
     grid->setColumns(listColumns());
     qryM = new VoucherListModel(this);
     qryM->setObjectName(QStringLiteral("qryM"));
+    // The list reads its rows' contents a page at a time as they are shown.
+    grid->setMeasureArrivingRows(false);
     grid->setModel(qryM);
     connect(qryM, &VoucherListModel::loadFailed, this, [this](const QString& text) { Messages::Error(this, text); });
 
