@@ -2,6 +2,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -65,6 +66,7 @@ private slots:
     void accountPickerKeys();
     void listsOnAKey();
     void locateAndPrint();
+    void templateEditorAsksBeforeLeaving();
     void lineDialogMath_data();
     void lineDialogMath();
     void currencyDialogOpening_data();
@@ -1274,6 +1276,49 @@ void TstPz::locateAndPrint()
     const QString pdf = QDir(env.f.home()).filePath("pz.pdf");
     QVERIFY(SaveVoucherPdf(html, pdf));
     QVERIFY(QFileInfo(pdf).size() > 1000);
+}
+
+// An edited voucher template is not lost by closing the editor: 取消 stays
+// with the text, 是 saves it, 否 leaves the file as it was; unedited, no question.
+void TstPz::templateEditorAsksBeforeLeaving()
+{
+    Env env("sqlite");
+    const QString stored = ReadVoucherTemplate();
+    TfrmPzDesign w{VoucherPrintData{}};
+    w.show();
+    w.reject();
+    QVERIFY(rec.records.isEmpty());
+    QVERIFY(!w.isVisible());
+
+    w.show();
+    const QString edited = stored + "<p>审核</p>";
+    w.edtTemplate->setPlainText(edited);
+    rec.answerSave(Messages::Answer::Cancel);
+    w.btnClose->click();
+    QCOMPARE(rec.texts(), QStringList({"凭证格式已修改，保存吗？"}));
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.edtTemplate->toPlainText(), edited);
+    QCOMPARE(ReadVoucherTemplate(), stored);
+
+    rec.answerSave(Messages::Answer::No);
+    w.reject();
+    QVERIFY(!w.isVisible());
+    QCOMPARE(ReadVoucherTemplate(), stored);
+
+    w.show();
+    rec.answerSave(Messages::Answer::Yes);
+    w.reject();
+    QVERIFY(!w.isVisible());
+    QCOMPARE(ReadVoucherTemplate(), edited);
+
+    // 恢复默认 without saving is an edit like any other.
+    rec.clear();
+    w.show();
+    w.btnDefault->click();
+    rec.answerSave(Messages::Answer::No);
+    w.reject();
+    QCOMPARE(rec.texts(), QStringList({"凭证格式已修改，保存吗？"}));
+    QCOMPARE(ReadVoucherTemplate(), edited);
 }
 
 void TstPz::lineDialogMath_data()

@@ -101,7 +101,8 @@ TfrmPzDesign::TfrmPzDesign(const VoucherPrintData& voucher, QWidget* parent) : Q
     connect(btnSave, &QPushButton::clicked, this, Guard::Slot(this, &TfrmPzDesign::btnSaveClick));
     connect(btnDefault, &QPushButton::clicked, this, Guard::Slot(this, &TfrmPzDesign::btnDefaultClick));
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    edtTemplate->setPlainText(ReadVoucherTemplate());
+    m_saved = ReadVoucherTemplate();
+    edtTemplate->setPlainText(m_saved);
     refresh();
 }
 
@@ -113,7 +114,9 @@ void TfrmPzDesign::refresh()
 void TfrmPzDesign::btnSaveClick()
 {
     try {
-        WriteVoucherTemplate(edtTemplate->toPlainText());
+        const QString text = edtTemplate->toPlainText();
+        WriteVoucherTemplate(text);
+        m_saved = text;
         edtTemplate->document()->setModified(false);
         Messages::Info(this, QStringLiteral("保存成功"));
     } catch (const VelmarError& e) {
@@ -125,4 +128,24 @@ void TfrmPzDesign::btnDefaultClick()
 {
     edtTemplate->setPlainText(DefaultVoucherTemplate());
     refresh();
+}
+
+void TfrmPzDesign::reject()
+{
+    // A save that fails keeps the window open with what was typed.
+    const bool close = Guard::Value(this, false, [&] {
+        const QString text = edtTemplate->toPlainText();
+        if (text == m_saved)
+            return true;
+        switch (Messages::AskSave(this, QStringLiteral("凭证格式已修改，保存吗？"))) {
+        case Messages::Answer::Cancel: return false;
+        case Messages::Answer::No: return true;
+        case Messages::Answer::Yes: break;
+        }
+        WriteVoucherTemplate(text);
+        m_saved = text;
+        return true;
+    });
+    if (close)
+        QDialog::reject();
 }

@@ -31,9 +31,13 @@ public:
 public slots:
     void btnSaveClick();
     void btnDefaultClick();
+    // 关闭, Esc and the window's close button all come here: an edited
+    // template is asked about before it is left.
+    void reject() override;
 
 private:
     void refresh();
+    QString m_saved; // the template as it stands in the file
     VoucherPrintData m_voucher;
     QTimer* m_timer;
 };
