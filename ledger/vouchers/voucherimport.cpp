@@ -11,6 +11,7 @@
 
 #include "common/database.h"
 #include "common/errors.h"
+#include "common/plannerstats.h"
 #include "common/rowstream.h"
 #include "common/routines.h"
 #include "ledger/vouchers/voucher.h"
@@ -659,22 +660,6 @@ private:
     int m_firstRow = 0;
 };
 
-// A large import on the server changes the tables' shape faster than
-// autovacuum notices, and until it does the planner reads a busy account's
-// ledger by sorting it rather than from the books' order index. The
-// statistics are refreshed at once; failing to is no reason to fail an import
-// that has been committed. Inside a caller's transaction it is left to
-// autovacuum: a failed statement there would spoil the caller's work.
-void RefreshPlannerStatistics(Database& zt, int saved)
-{
-    if (!zt.isPostgres() || saved < 1000 || zt.inTransaction())
-        return;
-    try {
-        zt.exec("analyze zz_pzmaster, zz_pzdetail");
-    } catch (const VelmarError&) {
-    }
-}
-
 } // namespace
 
 QString DecodeSheetText(QByteArray bytes) { return QString::fromUtf8(sheetUtf8(std::move(bytes))); }
@@ -795,7 +780,8 @@ ImportOutcome ImportVouchersFrom(Database& zt, const SessionContext& session, co
         // Without the commit the guard rolls every voucher of the sheet back.
         if (!trial) {
             t.commit();
-            RefreshPlannerStatistics(zt, result.saved);
+            if (result.saved >= 1000)
+                RefreshVoucherStatistics(zt);
         }
     }
     if (!result.faults.isEmpty() || trial)
